@@ -124,6 +124,15 @@ void PkgNotaFiscal::registerRoutines() {
                 if (letra == QLatin1String(s.letra))
                     call.result = QString::fromUtf8(s.descricao);
         });
+    // The emission forms of a note in words, as the host's lists show them.
+    oracle::PackageRegistry::instance().addFunction(
+        QStringLiteral("KEVRA_NFE.DESCRICAO_FORMA_EMISSAO"), {inNumber("P_FORMA_EMISSAO")}, db::FieldType::String,
+        [](oracle::RoutineCall& call) {
+            static const char* const formas[] = {"Normal", "Normal",  "Contingência", "SCAN",    "EPEC",
+                                                 "FS-DA",  "SVC-AN",  "SVC-RS",       "Normal",  "Off-line"};
+            const int forma = call.arg(0).isNull() ? 1 : call.arg(0).toInt();
+            call.result = QString::fromUtf8(forma >= 0 && forma <= 9 ? formas[forma] : "Normal");
+        });
     auto& r = oracle::PackageRegistry::instance();
     // A denied note: the authority's denial recorded in its row.
     r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE"), {inNumber("P_ID_NOTA")},

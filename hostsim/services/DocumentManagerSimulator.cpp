@@ -1097,20 +1097,30 @@ int DocumentManagerSimulator::start(int port) {
         }
         res.set_content(xml.toStdString(), "application/xml; charset=utf-8");
     });
-    auto atender = [p](const httplib::Request& req, httplib::Response& res) {
+    auto atender = [p](const httplib::Request& req, httplib::Response& res, const std::string& recebido) {
         const QString alvo = QString::fromStdString(req.target);
         const int interrogacao = alvo.indexOf(QLatin1Char('?'));
         const QString caminho = interrogacao < 0 ? alvo : alvo.left(interrogacao);
         const QString consulta = interrogacao < 0 ? QString() : alvo.mid(interrogacao + 1);
         int status = 200;
         const QString corpo =
-            p->atender(QString::fromStdString(req.method), caminho, consulta, QString::fromStdString(req.body),
+            p->atender(QString::fromStdString(req.method), caminho, consulta, QString::fromStdString(recebido),
                        QString::fromStdString(req.get_header_value("Cookie")), status);
         res.status = status;
         res.set_content(corpo.toStdString(), "text/plain; charset=utf-8");
     };
-    d->server->Get(".*", atender);
-    d->server->Post(".*", atender);
+    d->server->Get(".*", [atender](const httplib::Request& req, httplib::Response& res) { atender(req, res, req.body); });
+    // The body is read as it arrives: the library refuses a url-encoded form it reads itself past
+    // a few kilobytes, and a lot of several notes is far larger; the service takes it.
+    d->server->Post(".*", [atender](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& leitor) {
+        std::string corpo;
+        leitor([&corpo](const char* dados, size_t tamanho) {
+            corpo.append(dados, tamanho);
+            return true;
+        });
+        atender(req, res, corpo);
+    });
     d->port =
         port == 0 ? d->server->bind_to_any_port("127.0.0.1") : (d->server->bind_to_port("127.0.0.1", port) ? port : -1);
     if (d->port <= 0)

@@ -72,14 +72,6 @@ void setarSituacaoNFeDigitacao(double id_nota) {
         QStringLiteral("Problemas ao setar a NFe em digitação\r"));
 }
 
-void setarFormaEmissaoNFeNormal(double id_nota) {
-    gravar(
-        {QStringLiteral("  update KEVRA_NFE.nota_fiscal set forma_emissao = 1, motivo_contingencia = NULL"),
-         QStringLiteral("   where id_nota_fiscal = :id_nota;")},
-        [&](TQuery* q) { q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota); },
-        QStringLiteral("Problemas ao setar a forma de emissão da NFe\r"));
-}
-
 void setarFormaEmissaoNFe(double id_nota, int forma_emissao, const QString& justificativa) {
     gravar(
         {QStringLiteral("  KEVRA_NFE.PKG_NOTA_FISCAL.setarformaemissao(:p_id_nota, :p_forma_emissao, "

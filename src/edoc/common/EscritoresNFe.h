@@ -16,8 +16,6 @@ void setarSituacaoNFeAutorizada(const QString& protocolo, const QString& data_au
                                 double id_nota);
 void setarSituacaoNFeDenegada(double id_nota);
 void setarSituacaoNFeDigitacao(double id_nota);
-// Back to the normal emission form, without a contingency reason.
-void setarFormaEmissaoNFeNormal(double id_nota);
 // The note's emission form and contingency reason (its key follows the form).
 void setarFormaEmissaoNFe(double id_nota, int forma_emissao, const QString& justificativa);
 // The note's stored XML; an empty text writes nothing.

@@ -451,7 +451,6 @@ public:
     TPaginaNFe* paginaNFe = nullptr;
     void Q_RomaneioAfterOpen(TDataSet* DataSet);
     void btnExportaRomaneioExcelClick(TObject* Sender);
-    void DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TColor& fonte);
     // The access key of the note (or received document) shown, to the clipboard.
     void CopiarChaveAcesso1Click(TObject* Sender);
     // "Cancela" on the NF-e and NFS-e pages: the selection checked, confirmed, the reasons

@@ -20,6 +20,7 @@
 #include "framework/FormParts.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/common/U_eDoc_NFSe.h"
 #include "platform/rtl/Variants.h"
 
@@ -384,6 +385,8 @@ void TF_eDocCentro::btnEnviaClick(TObject*) {
     }
     paginaNFe->validarDataFaturamentoRomaneio();
     comBotoesDesabilitados([this] { enviarFacade(); });
+    // The carrier and the customers of a romaneio hear of its notes once the buttons are back.
+    TSeguimentosNFe(contextoSeguimentos()).aposEnvioRomaneio();
 }
 
 void TF_eDocCentro::enviarFacade() {

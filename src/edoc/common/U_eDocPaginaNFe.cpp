@@ -10,6 +10,8 @@
 #include <memory>
 
 #include <QDate>
+#include <QImage>
+#include <QPainter>
 
 #include "billing/rest/Webhooks.API.Reclassificacao.h"
 #include "edoc/common/EdocApoio.h"
@@ -219,10 +221,8 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
                &DBTVRomaneioSEL);
     DBTVRomaneioIdNotaFiscal = DBTVRomaneio->ColumnByFieldName(QStringLiteral("ID_NOTA_FISCAL"));
     DBTVRomaneioBoletosPendentes = DBTVRomaneio->ColumnByFieldName(QStringLiteral("QUANTIDADE_BOLETOS_PENDENTES"));
-    DBTVRomaneio->OnCustomDrawCell = [form](TcxGridDBTableView*, int record, TcxGridDBColumn* column, bool,
-                                            TcxCellStyle& style) {
-        form->DBTVRomaneioCustomDrawCell(record, column, style.FontColor);
-    };
+    DBTVRomaneio->OnCustomDrawCell = [this](TcxGridDBTableView*, int record, TcxGridDBColumn* column, bool,
+                                            TcxCellStyle& style) { DBTVRomaneioCustomDrawCell(record, column, style); };
 
     criarVista(form, DBTVOrdemCompra,
                QList<Coluna>{{"TIPO", "Tipo", 35}, {"MODELO", "Mod", 35}} + kDocumento + kDestino +
@@ -633,11 +633,33 @@ void TF_eDocCentro::btnExportaRomaneioExcelClick(TObject*) {
         ExportaGridExcel(paginaNFe->cxGrid2);
 }
 
-void TF_eDocCentro::DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TColor& fonte) {
-    if (column != paginaNFe->DBTVRomaneioBoletosPendentes)
+QImage TPaginaNFe::imagemBoletoPendente() {
+    // A slip with its bar code.
+    static const QImage imagem = [] {
+        QImage i(16, 16, QImage::Format_ARGB32);
+        i.fill(Qt::transparent);
+        QPainter p(&i);
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.setBrush(QColor(0xFF, 0xF4, 0xC8));
+        p.drawRect(0, 2, 15, 11);
+        p.setPen(Qt::black);
+        for (int x : {2, 3, 5, 7, 8, 10, 12, 13})
+            p.drawLine(x, 8, x, 11);
+        p.setPen(QColor(0xC0, 0x00, 0x00));
+        p.drawLine(2, 4, 9, 4);
+        p.drawLine(2, 6, 6, 6);
+        return i;
+    }();
+    return imagem;
+}
+
+void TPaginaNFe::DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TcxCellStyle& estilo) {
+    if (!desenhaBoletosPendentes || column != DBTVRomaneioBoletosPendentes)
         return;
-    if (VarToStr(paginaNFe->DBTVRomaneio->Value(record, column)).toInt() > 0)
-        fonte = clRed;
+    if (VarToStr(DBTVRomaneio->Value(record, column)).toInt() > 0) {
+        estilo.FontColor = clRed;
+        estilo.Image = imagemBoletoPendente();
+    }
 }
 
 void TPaginaNFe::selecionarTodosNFe(int valor) {
@@ -750,17 +772,11 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         Abort();
     f->RichProgresso->Clear();
     TSeguimentosNFe seguimentos(f->contextoSeguimentos());
+    // A failed send (or a refused pre-authorisation before it) comes back to the list, ticked as
+    // it was, with its reason in red; the notes already put in processing stay so for the
+    // resolve.
     try {
         seguimentos.antesDoEnvio();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        f->exibirLog(e.Message, clRed);
-        Abort();
-    }
-    // A failed send comes back to the list, ticked as it was, with its reason in red; the notes
-    // already put in processing stay so for the resolve.
-    try {
         TRetornoManager retorno;
         selecao->First();
         f->enviarLoteNFe(selecao, retorno);
@@ -769,9 +785,10 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         try {
             imprimirValePallet();
         } catch (const EAbort&) {
-        } catch (const Exception& e) {
-            f->exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
+        } catch (const Exception&) {
         }
+        f->reselecionarDocumentos(notas);
+        seguimentos.integracoesAposEnvio();
     } catch (const EAbort&) {
         f->reselecionarDocumentos(notas);
         throw;
@@ -779,9 +796,7 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         f->reselecionarDocumentos(notas);
         f->exibirLog(QString(), clRed);
         f->exibirLog(e.Message, clRed);
-        return;
     }
-    f->reselecionarDocumentos(notas);
 }
 
 void TPaginaNFe::enviarEmailAposAutorizacao(const QList<int>& notas) {
@@ -1097,12 +1112,18 @@ void TF_eDocCentro::cancelarNotaNaoEletronica(double id_nota_fiscal) {
     paginaNFe->cancelarNotaImpressa(id_nota_fiscal);
 }
 
-void TPaginaNFe::cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota,
-                                         const QString& data_cancelamento) {
-    // A blank justification is the note's own, and then the typing error's (cancelarNFeBanco).
+QString TPaginaNFe::justificativaCancelamentoNFe(const QString& justificativaNota) const {
     QString justificativa = f->justificativaCancelamento();
     if (justificativa.trimmed().isEmpty())
         justificativa = justificativaNota;
+    if (justificativa.trimmed().isEmpty())
+        justificativa = QStringLiteral("Erro na Digitação da Nota Fiscal");
+    return justificativa;
+}
+
+void TPaginaNFe::cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota,
+                                         const QString& data_cancelamento) {
+    const QString justificativa = justificativaCancelamentoNFe(justificativaNota);
     // The reception and the destination order are the dialog's, or, when it listed several
     // notes with reader items, each note's own; one below 1 on both sides goes as null.
     QVariant recepcao = f->recepcaoCancelamento();

@@ -32,6 +32,8 @@ class TUpdateSQL;
 class TcxGrid;
 class TcxGridDBColumn;
 class TcxGridDBTableView;
+struct TcxCellStyle;
+class QImage;
 
 class TPaginaNFe : public TComponent, public TPaginaDocumento {
 public:
@@ -140,6 +142,9 @@ public:
     // reception and destination order (each note's own when the dialog listed several notes with
     // reader items), the note's justification when the user gave none; a server error is
     // raised in the user's words.
+    // The justification a cancellation goes with: the dialog's; blank, the note's stored one;
+    // without one, the typing error's.
+    QString justificativaCancelamentoNFe(const QString& justificativaNota) const;
     void cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota, const QString& data_cancelamento);
     // The coupon of a point-of-sale note marked cancelled, inside the caller's transaction.
     void setarNFCeCancelada(double id_nota_fiscal, const QString& justificativa);
@@ -261,6 +266,11 @@ public:
     TcxGridDBColumn* DBTVRomaneioSEL = nullptr;
     TcxGridDBColumn* DBTVRomaneioIdNotaFiscal = nullptr;
     TcxGridDBColumn* DBTVRomaneioBoletosPendentes = nullptr;
+    // The native centre draws a note's pending slips (the slip's image and a red count); the
+    // document manager's grid shows the count plainly.
+    bool desenhaBoletosPendentes = false;
+    void DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TcxCellStyle& estilo);
+    static QImage imagemBoletoPendente();
     TcxGridDBColumn* DBTVOrdemCompraSEL = nullptr;
     // The cancellation-reasons dialog while an NF-e cancellation runs.
     TF_eDocNFeCancelamento* dialogoCancelamentoNFe = nullptr;

@@ -1485,13 +1485,18 @@ void TCentroPDV::CarregarMotivosContingenciaNFCe(TComboBox* Combo) {
 // The coupon's TX2 document
 
 QString TCentroPDV::textoAmbiente() {
+    return textoAmbiente(centroPDV()->lblAmbiente,
+                         [this] { return clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfce/status")); });
+}
+
+QString TCentroPDV::textoAmbiente(const TLabel* rotulo, const std::function<QString()>& statusNFCe) {
     // The label shows the environment once a status was read; until then it holds its own title,
     // which names no environment.
-    const QString rotulo = centroPDV()->lblAmbiente ? centroPDV()->lblAmbiente->Caption().trimmed() : QString();
-    if (!rotulo.isEmpty() && rotulo != QLatin1String("Ambiente"))
-        return rotulo;
+    const QString legenda = rotulo ? rotulo->Caption().trimmed() : QString();
+    if (!legenda.isEmpty() && legenda != QLatin1String("Ambiente"))
+        return legenda;
     try {
-        return ValidarStatusNFCe(clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfce/status"))).Ambiente;
+        return ValidarStatusNFCe(statusNFCe()).Ambiente;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {

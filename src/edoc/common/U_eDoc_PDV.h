@@ -29,6 +29,7 @@ class TClienteManager;
 class TMontadorTX2Cupom;
 class TComboBox;
 class TDatabase;
+class TLabel;
 class TF_eDocCentro;
 class TQuery;
 class TRichEdit;
@@ -150,6 +151,9 @@ public:
     // Status and emission modes.
     TStatusNFCe ConsultarStatusNFCe(IFitaCupom* mmFita);
     static TStatusNFCe ValidarStatusNFCe(const QString& retorno, TStatusNFCe status = {});
+    // The environment a centre's label names once a status was read; before that, the one of the
+    // NFC-e status the service answers (statusNFCe gives its reply); empty when neither names one.
+    static QString textoAmbiente(const TLabel* rotulo, const std::function<QString()>& statusNFCe);
     static TStatusNFCe ValidarStatusNFeParametros(const QString& retorno, TStatusNFCe status = {});
     bool verificarManagerAtivoNFCe();
     QString ConsultaFormaEmissaoNFCE();

@@ -56,6 +56,21 @@ void TSeguimentosNFe::antesDoEnvio() {
     consultarPagamentosCartao();
 }
 
+namespace {
+
+// The notes of the selection (key 1), in their numbers' order.
+std::unique_ptr<TQuery> notasDaSelecao() {
+    auto notas = NovaConsulta(
+        {QStringLiteral("SELECT NF.ID_NOTA_FISCAL, NF.SITUACAO, NF.CHAVE_ACESSO, NF.ARQUIVO_NFE, NF.CODIGO_EMPRESA,"),
+         QStringLiteral("       NF.NUMERO_DOCUMENTO, NF.ID_ENTIDADE_DEST, NF.NOME_DEST"),
+         QStringLiteral("  FROM KEVRA_NFE.NOTA_FISCAL NF"), QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + kSelecao,
+         QStringLiteral(" ORDER BY NF.NUMERO_DOCUMENTO")});
+    notas->Open();
+    return notas;
+}
+
+}  // namespace
+
 void TSeguimentosNFe::aposEnvio() {
     if (c_.paginaRomaneio) {
         passo([this] { supplierPayEnviarFaturamento(); });
@@ -63,19 +78,22 @@ void TSeguimentosNFe::aposEnvio() {
         passo([this] { capturarTransacoesCartao(); });
     }
     log(QString(), clBlack);
-    auto notas = NovaConsulta(
-        {QStringLiteral("SELECT NF.ID_NOTA_FISCAL, NF.SITUACAO, NF.CHAVE_ACESSO, NF.ARQUIVO_NFE, NF.CODIGO_EMPRESA,"),
-         QStringLiteral("       NF.NUMERO_DOCUMENTO, NF.ID_ENTIDADE_DEST, NF.NOME_DEST"),
-         QStringLiteral("  FROM KEVRA_NFE.NOTA_FISCAL NF"), QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + kSelecao,
-         QStringLiteral(" ORDER BY NF.NUMERO_DOCUMENTO")});
-    notas->Open();
+    auto notas = notasDaSelecao();
+    if (!notas->IsEmpty())
+        passo([&] { processarBoletos(notas.get()); });
+}
+
+void TSeguimentosNFe::aposEnvioRomaneio() {
+    if (!c_.paginaRomaneio)
+        return;
+    auto notas = notasDaSelecao();
     if (notas->IsEmpty())
         return;
-    passo([&] { processarBoletos(notas.get()); });
-    if (c_.paginaRomaneio) {
-        passo([&] { EnviarEmailTransportadora(notas.get()); });
-        passo([&] { enviarArquivosExpedicao(notas.get()); });
-    }
+    passo([&] { EnviarEmailTransportadora(notas.get()); });
+    passo([&] { enviarArquivosExpedicao(notas.get()); });
+}
+
+void TSeguimentosNFe::integracoesAposEnvio() {
     if (utilizaSistemaMonitoramento())
         passo([this] { enviarXMLViagemMonitoramento(); });
     if (utilizaIntegracaoSafeTrace())

@@ -61,10 +61,14 @@ public:
     explicit TSeguimentosNFe(TContextoSeguimentos contexto);
 
     // The centre's send of the selection: before the lot (Supplier Pay pre-authorisations,
-    // raised on refusal so the lot is not sent) and after it (everything else, in the order
-    // the centres run them).
+    // raised on refusal so the lot is not sent); after it, the invoicing and the slips
+    // (aposEnvio), then, once the list is ticked again, the trip monitoring and traceability
+    // (integracoesAposEnvio); and on the romaneio page, once the buttons are back, the carrier's
+    // e-mail and the customers' expedition files (aposEnvioRomaneio).
     void antesDoEnvio();
     void aposEnvio();
+    void integracoesAposEnvio();
+    void aposEnvioRomaneio();
     // After the centre resolved the selection.
     void aposResolucao();
     // After one note's cancellation, and after all cancellations of a run.

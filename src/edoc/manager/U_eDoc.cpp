@@ -28,6 +28,7 @@
 #include "platform/vcl/TPanel.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/db/TUpdateSQL.h"
 #include "platform/vcl/TOpenDialog.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
@@ -134,6 +135,21 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     ComboBoxImpressoras->setBounds(170, 122, 228, 21);
     ComboBoxImpressoras->AddItem(QStringLiteral("Impressora Padrão eDoc"));
     ComboBoxImpressoras->setVisible(false);
+    ComboBoxImpressoras->OnCloseUp = [this](TObject* s) { ComboBoxImpressorasCloseUp(s); };
+    // The person's row is written back by its key; a new one carries the user, screen and
+    // preference name too, by which the host keys its per-screen settings in the same table.
+    auto* updPreferencias = new TUpdateSQL(this);
+    updPreferencias->Name = QStringLiteral("UpdUsuarioPreferencias");
+    updPreferencias->ModifySQL = {
+        QStringLiteral("update KEVRA.USUARIO_PREFERENCIAS"),
+        QStringLiteral("   set UTILIZA_IMPRESSAO_EDOC = :UTILIZA_IMPRESSAO_EDOC, IMPRESSORA = :IMPRESSORA"),
+        QStringLiteral(" where ID_USUARIO_PREFERENCIAS = :OLD_ID_USUARIO_PREFERENCIAS")};
+    updPreferencias->InsertSQL = {
+        QStringLiteral("insert into KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
+                       "IMPRESSORA, ID_ENTIDADE, USERNAME, TELA, PREFERENCIA)"),
+        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE, "
+                       ":USERNAME, :TELA, :PREFERENCIA)")};
+    Q_UsuarioPreferencias->SetUpdateObject(updPreferencias);
     // The preference is written at every close; a database error goes to the application's
     // error dialog and keeps the centre open.
     OnCloseQuery = [this](TObject*, bool& podeFechar) {
@@ -216,8 +232,8 @@ void TF_eDoc::gerenciarMDFe() {
 }
 
 void TF_eDoc::FormShow(TObject* Sender) {
+    // The shared showing loads the preference (carregarPreferenciaUsuario) twice.
     TF_eDocCentro::FormShow(Sender);
-    carregaPreferenciasUsuario();
     lerModoManager();
 }
 
@@ -584,20 +600,24 @@ bool TF_eDoc::resolucaoPendenteMDFe(TRetornoManager& consultado) {
     return !final;
 }
 
-TRetornoManager TF_eDoc::requisitarResolucaoMDFe(int id_mdfe, const QString& chave_acesso) {
-    QString resposta;
+QString TF_eDoc::requisitarResolve(const QString& tipo, const QString& documento, const QString& chave_acesso) {
     try {
-        resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/resolve"),
-                                  {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+        return requisitarPost(kRaiz + tipo + QStringLiteral("/resolve"),
+                              {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        // No answer of the service (a time-out, a refused connection, an HTTP error): what
-        // became of the manifest is unknown, so it stays in processing for a later resolve.
-        throw Exception(QStringLiteral("O MDFe continua em processamento: o Manager e-Doc não respondeu ao "
+        // No answer of the service (a time-out, a refused connection, an HTTP error): what became
+        // of the document is unknown, so it stays in processing for a later resolve.
+        throw Exception(documento +
+                        QStringLiteral(" continua em processamento: o Manager e-Doc não respondeu ao "
                                        "pedido de resolução. Tente resolver novamente mais tarde.\r") +
                         e.Message);
     }
+}
+
+TRetornoManager TF_eDoc::requisitarResolucaoMDFe(int id_mdfe, const QString& chave_acesso) {
+    const QString resposta = requisitarResolve(QStringLiteral("mdfe"), QStringLiteral("O MDFe"), chave_acesso);
     try {
         Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
                              QStringLiteral("Resolve MDFE - ") + texto(paginaMDFe->Q_MDFe, "NUMERO_MDFE") +
@@ -785,43 +805,39 @@ void TF_eDoc::imprimirDAMDFE(TQuery* selecao) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Printer preference: one row of KEVRA.USUARIO_PREFERENCIAS per person (the staff record of the
-// database user), made with the next value of KEVRA.SQ_USUARIO_PREFERENCIAS on first use. The
-// host keeps its per-screen settings in the same table, so the row carries the user and the
-// screen too.
+// Printer preference: the person's row of KEVRA.USUARIO_PREFERENCIAS as the shared loader reads
+// it (Q_UsuarioPreferencias, in edit from the showing to the closing: a new row takes the next
+// value of KEVRA.SQ_USUARIO_PREFERENCIAS); the box, the list and the choice change it in memory,
+// the close writes it.
 
-bool TF_eDoc::lerLinhaPreferencia() {
-    auto pessoa = NovaConsulta({QStringLiteral("select ID_ENTIDADE from KEVRA_RH.FUNCIONARIO"),
-                                QStringLiteral(" where UPPER(USERNAME) = TRIM(USER)")});
-    pessoa->Open();
-    vIdEntidadePreferencia = pessoa->IsEmpty() ? 0 : pessoa->FieldByName(QStringLiteral("ID_ENTIDADE"))->AsFloat();
-    auto q =
-        NovaConsulta({QStringLiteral("select ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA"),
-                      QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"),
-                      QStringLiteral(" where ID_ENTIDADE = :id_entidade and ID_USUARIO_PREFERENCIAS is not null")});
-    q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(vIdEntidadePreferencia);
-    q->Open();
-    vPreferenciaLida = true;
-    vPreferenciaNova = q->IsEmpty();
-    if (vPreferenciaNova) {
-        vIdUsuarioPreferencias = ProximoSequencial(QStringLiteral("KEVRA.SQ_USUARIO_PREFERENCIAS"));
-        impressoraGuardada.clear();
-        return false;
+void TF_eDoc::carregarPreferenciaUsuario() {
+    carregaPreferenciasUsuario();
+}
+
+TQuery* TF_eDoc::linhaPreferencia() {
+    if (!Q_UsuarioPreferencias->Active()) {
+        TF_eDocCentro::carregarPreferenciaUsuario();
+        vIdEntidadePreferencia = Q_UsuarioPreferencias->ParamByName(QStringLiteral("ID_ENTIDADE"))->Value().toDouble();
     }
-    vIdUsuarioPreferencias = q->FieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS"))->AsFloat();
-    impressoraGuardada = q->FieldByName(QStringLiteral("IMPRESSORA"))->AsString();
-    return q->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger() != 0;
+    if (Q_UsuarioPreferencias->IsEmpty())
+        Q_UsuarioPreferencias->Append();
+    else if (Q_UsuarioPreferencias->State() == dsBrowse)
+        Q_UsuarioPreferencias->Edit();
+    return Q_UsuarioPreferencias;
 }
 
 void TF_eDoc::carregaPreferenciasUsuario() {
     ComboBoxImpressoras->Clear();
-    const bool utiliza = lerLinhaPreferencia();
+    TF_eDocCentro::carregarPreferenciaUsuario();
+    vIdEntidadePreferencia = Q_UsuarioPreferencias->ParamByName(QStringLiteral("ID_ENTIDADE"))->Value().toDouble();
+    const bool utiliza = Q_UsuarioPreferencias->State() != dsInsert &&
+                         Q_UsuarioPreferencias->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger() != 0;
     CheckUtilizaImpressaoEdoc->blockSignals(true);
     CheckUtilizaImpressaoEdoc->setChecked(utiliza);
     CheckUtilizaImpressaoEdoc->blockSignals(false);
     ComboBoxImpressoras->setVisible(utiliza);
     if (utiliza)
-        carregaListaImpressoras(texto(Q_Parametros, "IMPRESSORAS_EDOC"), impressoraGuardada);
+        carregaListaImpressoras(texto(Q_Parametros, "IMPRESSORAS_EDOC"), texto(Q_UsuarioPreferencias, "IMPRESSORA"));
 }
 
 void TF_eDoc::carregaListaImpressoras(const QString& lista, const QString& impressoraPreferida) {
@@ -837,46 +853,35 @@ void TF_eDoc::carregaListaImpressoras(const QString& lista, const QString& impre
 }
 
 void TF_eDoc::CheckUtilizaImpressaoEdocClick(TObject*) {
+    TQuery* linha = linhaPreferencia();
     if (CheckUtilizaImpressaoEdoc->Checked()) {
         ComboBoxImpressoras->setVisible(true);
-        ComboBoxImpressoras->Clear();
-        carregaListaImpressoras(texto(Q_Parametros, "IMPRESSORAS_EDOC"), impressoraGuardada);
+        linha->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->SetAsInteger(1);
+        carregaListaImpressoras(texto(Q_Parametros, "IMPRESSORAS_EDOC"), texto(linha, "IMPRESSORA"));
     } else {
         ComboBoxImpressoras->Clear();
         ComboBoxImpressoras->setVisible(false);
+        linha->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->SetAsInteger(0);
     }
 }
 
+void TF_eDoc::ComboBoxImpressorasCloseUp(TObject*) {
+    linhaPreferencia()->FieldByName(QStringLiteral("IMPRESSORA"))->SetAsString(ComboBoxImpressoras->Text());
+}
+
 void TF_eDoc::gravaPreferenciasUsuario() {
-    // A centre closed before it was shown has its person and row looked up here.
-    if (!vPreferenciaLida)
-        lerLinhaPreferencia();
-    const bool utiliza = CheckUtilizaImpressaoEdoc->Checked();
-    QString impressora;
-    if (utiliza)  // an empty list keeps the stored printer
-        impressora = ComboBoxImpressoras->Text().isEmpty() ? impressoraGuardada : ComboBoxImpressoras->Text();
-    auto q = NovaConsulta(
-        vPreferenciaNova
-            ? QStringList{QStringLiteral("begin"),
-                          QStringLiteral("  insert into KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA,"),
-                          QStringLiteral("         ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, "
-                                         "ID_ENTIDADE)"),
-                          QStringLiteral(
-                              "  values (TRIM(USER), 'F_EDOC', 'IMPRESSAO_EDOC ' || :id_usuario_preferencias,"),
-                          QStringLiteral("         :id_usuario_preferencias, :utiliza, :impressora, :id_entidade);"),
-                          QStringLiteral("  commit;"), QStringLiteral("end;")}
-            : QStringList{QStringLiteral("begin"), QStringLiteral("  update KEVRA.USUARIO_PREFERENCIAS"),
-                          QStringLiteral("     set UTILIZA_IMPRESSAO_EDOC = :utiliza, IMPRESSORA = :impressora,"),
-                          QStringLiteral("         ID_ENTIDADE = :id_entidade"),
-                          QStringLiteral("   where ID_USUARIO_PREFERENCIAS = :id_usuario_preferencias;"),
-                          QStringLiteral("  commit;"), QStringLiteral("end;")});
-    q->ParamByName(QStringLiteral("id_usuario_preferencias"))->SetAsFloat(vIdUsuarioPreferencias);
-    q->ParamByName(QStringLiteral("utiliza"))->SetAsInteger(utiliza ? 1 : 0);
-    q->ParamByName(QStringLiteral("impressora"))->SetAsString(impressora);
-    q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(vIdEntidadePreferencia);
-    q->ExecSQL();
-    vPreferenciaNova = false;
-    impressoraGuardada = impressora;
+    TQuery* linha = linhaPreferencia();
+    if (CheckUtilizaImpressaoEdoc->Checked()) {
+        linha->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->SetAsInteger(1);
+        // An empty list keeps the stored printer.
+        if (!ComboBoxImpressoras->Text().isEmpty())
+            linha->FieldByName(QStringLiteral("IMPRESSORA"))->SetAsString(ComboBoxImpressoras->Text());
+    } else {
+        linha->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->SetAsInteger(0);
+        linha->FieldByName(QStringLiteral("IMPRESSORA"))->SetAsString(QString());
+    }
+    linha->FieldByName(QStringLiteral("ID_ENTIDADE"))->SetAsFloat(vIdEntidadePreferencia);
+    linha->Post();
 }
 
 QString TF_eDoc::impressoraManager() const {

@@ -34,7 +34,7 @@ public:
     void gerenciarMDFe() override;
     void FormShow(TObject* Sender) override;
     // The Manager's preference is read with its printer boxes (carregaPreferenciasUsuario).
-    void carregarPreferenciaUsuario() override {}
+    void carregarPreferenciaUsuario() override;
     QString textoSemNotaPropria() const override {
         return QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado");
     }
@@ -75,6 +75,9 @@ public:
     void descartarMDFe(const QString& chave_acesso) override;
     bool resolucaoPendenteMDFe(TRetornoManager& consultado) override;
     TRetornoManager requisitarResolucaoMDFe(int id_mdfe, const QString& chave_acesso) override;
+    // The resolve request of one document of the kind (mdfe, nfe); a request the service never
+    // answered raises that the document (documento: "O MDFe", "A NFe") stays in processing.
+    QString requisitarResolve(const QString& tipo, const QString& documento, const QString& chave_acesso);
     QStringList sqlCancelamentoMDFe() const override;
     TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) override;
     // The service's cancellation reply: protocol, status code (also in codigo) and message; the
@@ -199,6 +202,7 @@ public:
     void carregaPreferenciasUsuario();
     void carregaListaImpressoras(const QString& lista, const QString& impressoraPreferida);
     void CheckUtilizaImpressaoEdocClick(TObject* Sender);
+    void ComboBoxImpressorasCloseUp(TObject* Sender);
     void gravaPreferenciasUsuario();
     // The printer name the service's print requests carry; empty for the service's default.
     QString impressoraManager() const;
@@ -267,14 +271,10 @@ public:
 
 private:
     void processarNotaImportada();
-    QString impressoraGuardada;
-    // The person the preference row belongs to, its key, and whether it is still to be made.
+    // The person the preference row belongs to.
     double vIdEntidadePreferencia = 0;
-    double vIdUsuarioPreferencias = 0;
-    bool vPreferenciaNova = true;
-    bool vPreferenciaLida = false;
-    // The person's row (a new key when there is none); true when it prints through the service.
-    bool lerLinhaPreferencia();
+    // The person's row in edit; a centre closed before it was shown loads it here.
+    TQuery* linhaPreferencia();
     TPaginaManager paginaManager();
     QString cnpjPrimeiroMDFe();
     QString cnpjEmitenteMDFe(double id_mdfe);

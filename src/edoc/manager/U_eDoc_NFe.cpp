@@ -11,6 +11,7 @@
 #include "platform/rtl/Variants.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EscritoresNFe.h"
+#include "edoc/common/U_eDoc_PDV.h"
 #include "edoc/tx2/Tx2NFe.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/manager/U_eDoc.h"
@@ -36,10 +37,12 @@ using framework::avisar;
 
 namespace {
 
-// The NF-e text takes the centre's environment label, log and typing writer.
+// The NF-e text takes the centre's environment (its label's; before a status was read, the
+// service's NFC-e status's), log and typing writer.
 TMontadorTX2NFe::Contexto contextoTX2(TF_eDoc& centro) {
     TMontadorTX2NFe::Contexto c;
-    c.legendaAmbiente = centro.lblAmbiente ? centro.lblAmbiente->Caption() : QString();
+    c.legendaAmbiente = TCentroPDV::textoAmbiente(
+        centro.lblAmbiente, [&centro] { return centro.requisitarGet(QStringLiteral("/ManagerAPIWeb/nfce/status")); });
     c.exibirLog = [&centro](const QString& texto, TColor cor) { centro.exibirLog(texto, cor); };
     c.setarSituacaoNFeDigitacao = [](double id) { setarSituacaoNFeDigitacao(id); };
     c.gerenciador = true;
@@ -50,6 +53,14 @@ TMontadorTX2NFe::Contexto contextoTX2(TF_eDoc& centro) {
 }
 
 const QString kNFe = QStringLiteral("/ManagerAPIWeb/nfe/");
+
+// A note set back to typing goes back to the normal form.
+TFormaEmissao formaNormal() {
+    TFormaEmissao forma;
+    forma.codigo = 1;
+    forma.descricao = QStringLiteral("Normal");
+    return forma;
+}
 
 const char* const kCamposLoteNFe =
     "nprotenvio,chave,cstat,xmotivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nnf,serie,nprotcanc,"
@@ -182,7 +193,7 @@ void TF_eDoc::gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar) {
     } else if (s == QLatin1String("D")) {
         descartarNFe(retorno.chaveAcesso);
         setarSituacaoNFeDigitacao(id);
-        setarFormaEmissaoNFeNormal(id);
+        setarFormaEmissaoNFe(id, formaNormal());
     }
 }
 
@@ -227,10 +238,9 @@ TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso
             s == QLatin1String("ENVIADA") || s == QLatin1String("RECEBIDA")) {
             exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
             exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+            // Unanswered, the note stays in processing; only the service's own refusal settles it.
+            const QString resposta = requisitarResolve(QStringLiteral("nfe"), QStringLiteral("A NFe"), chave_acesso);
             try {
-                const QString resposta =
-                    requisitarPost(kNFe + QStringLiteral("resolve"),
-                                   {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
                 validaException(resposta);
             } catch (const EAbort&) {
                 throw;
@@ -238,7 +248,7 @@ TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso
                 if (!e.Message.contains(QLatin1String("EspdManNFeHandleNotFoundException")) &&
                     !e.Message.toUpper().contains(QLatin1String("CERTIFICADO VENCIDO"))) {
                     descartarNFe(chave_acesso);
-                    setarFormaEmissaoNFeNormal(id_nota);
+                    setarFormaEmissaoNFe(id_nota, formaNormal());
                 }
                 setarSituacaoNFeDigitacao(id_nota);
                 throw;
@@ -316,11 +326,12 @@ void TF_eDoc::cancelarNFe(double id_nota) {
         cancelarNotaFiscalBanco(id_nota, texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO"),
                                 texto(q.get(), "DATA_CANCELAMENTO_NFE"));
         // The user's justification is encoded: an "&" in it cannot add a field to the form.
-        const QStringList campos{QStringLiteral("ChaveNota=") + CodificarURLManager(chave) +
-                                     QStringLiteral("&Justificativa=") +
-                                     CodificarURLManager(justificativaCancelamento().trimmed()),
-                                 QStringLiteral("CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")),
-                                 QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))};
+        const QStringList campos{
+            QStringLiteral("ChaveNota=") + CodificarURLManager(chave) + QStringLiteral("&Justificativa=") +
+                CodificarURLManager(
+                    paginaNFe->justificativaCancelamentoNFe(texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO")).trimmed()),
+            QStringLiteral("CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")),
+            QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))};
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
         exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
         const QString resposta = requisitarPost(kNFe + QStringLiteral("cancela"), campos);

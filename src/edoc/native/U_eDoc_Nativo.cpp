@@ -26,6 +26,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     // The point of sale's rules of this centre: REJEITADA is resolvable and "150" in the motive
     // reads as authorised.
     pdv->nativo = true;
+    paginaNFe->desenhaBoletosPendentes = true;
     IInutilizacaoNFe::registrar(this);
     boletos::RegistrarCentro(boletos::Centro::Nativo, this);
     spdMDFe = new TspdMDFe(this);

@@ -69,13 +69,13 @@ TDatabase* baseDeDados() {
     return NovaConsulta()->Database();
 }
 
-// The virtual contingency authoriser of each state, as the authority publishes it: SVC-RS
-// serves AM, BA, GO, MA, MS, MT, PE and PR; SVC-AN the others.
-const QStringList& ufsSvcRS() {
-    static const QStringList svcRS{QStringLiteral("AM"), QStringLiteral("BA"), QStringLiteral("GO"),
-                                   QStringLiteral("MA"), QStringLiteral("MS"), QStringLiteral("MT"),
-                                   QStringLiteral("PE"), QStringLiteral("PR")};
-    return svcRS;
+// The virtual contingency authoriser of each state, as the authority publishes it; a state in
+// neither list (or none) has none. A state belongs to a list when its code occurs in the text.
+const QString kUfsSvcAN = QStringLiteral("AC, AL, AP, CE, DF, ES, MG, PA, PB, PI, RJ, RN, RO, RR, RS, SC, SE, SP, TO");
+const QString kUfsSvcRS = QStringLiteral("AM, BA, GO, MA, MS, MT, PE, PR");
+
+bool naLista(const QString& lista, const QString& uf) {
+    return !uf.isEmpty() && lista.contains(uf);
 }
 
 }  // namespace
@@ -87,6 +87,12 @@ void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
     c.exibirLog = [this](const QString& texto, TColor cor) { exibirLog(texto, cor); };
     c.setarSituacaoNFeDigitacao = [this](double id) { setarSituacaoNFeDigitacao(id); };
     TMontadorTX2NFe(std::move(c)).montarTX2NFe(nota);
+}
+
+void TF_eDoc_Nativo::aplicarFormaEmissaoNFe(TNFe& nota) {
+    const TFormaEmissao forma = formaEmissaoNFe();
+    nota.descricaoFormaEmissao = forma.descricao;
+    edoc::setarFormaEmissaoNFe(nota.id_nota, forma.codigo, motivoContingencia());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -175,7 +181,8 @@ void TF_eDoc_Nativo::gravarRetornoNFe(const TRetornoManager& retorno, bool reenv
         }
     } else if (s == QLatin1String("D")) {
         setarSituacaoNFeDigitacao(retorno.id_documento);
-        edoc::setarFormaEmissaoNFeNormal(retorno.id_documento);
+        // Back to the normal form through the server's package, which makes the key follow it.
+        edoc::setarFormaEmissaoNFe(retorno.id_documento, 1, QString());
     }
 }
 
@@ -238,12 +245,8 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
                 {QStringLiteral("select FORMA_EMISSAO from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
             forma->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
             forma->Open();
-            if (!forma->IsEmpty() && forma->Fields().at(0)->AsInteger() == 1) {
-                const TFormaEmissao atual = formaEmissaoNFe();
-                nota.descricaoFormaEmissao = atual.descricao;
-                if (atual.codigo != 1)
-                    edoc::setarFormaEmissaoNFe(nota.id_nota, atual.codigo, motivoContingencia());
-            }
+            if (!forma->IsEmpty() && forma->Fields().at(0)->AsInteger() == 1)
+                aplicarFormaEmissaoNFe(nota);
             setarSituacaoNFeProcessamento(nota.id_nota);
             validarRegraTransportadora(nota.id_nota);
             TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
@@ -282,7 +285,7 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         // Synchronous for one note once technical note 2025.001 (1.01) is in force.
         QString letra = lblAmbiente->Caption().left(1).toUpper();
         if (letra.isEmpty())
-            letra = spdNFe->Ambiente == 0 ? QStringLiteral("P") : QStringLiteral("H");
+            letra = spdNFe->Ambiente == 1 ? QStringLiteral("H") : QStringLiteral("P");
         const TDateTime vigencia =
             paginaMDFe->notas.dataVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, empresa);
         const bool sincrono =
@@ -320,7 +323,7 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             }
         }
         for (const Nota& n : notas) {
-            if (!r.recibo.isEmpty() && !sincrono)
+            if (!r.recibo.isEmpty())
                 gravarNumeroReciboNFe(n.id, r.recibo);
             const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario)
                                         .filePath(os::accessKeyForFileName(n.chave) + QStringLiteral("-nfe.xml"));
@@ -495,12 +498,8 @@ void TF_eDoc_Nativo::lerRetornoSincronoNFe(const QString& resposta, TRetornoMana
 
 TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double id_nota) {
     const QString resposta = spdNFe->ConsultarNF(chave_acesso);
-    validaException(resposta);
     TRetornoManager bruto;
     lerRetornoBrutoNFe(resposta, bruto);
-    if (bruto.chaveAcesso.isEmpty())
-        bruto.chaveAcesso = chave_acesso;
-    bruto.XML = QStringList{resposta};
     TRetornoManager documento;
     montarRetornoDocumento(bruto, id_nota, documento);
     return documento;
@@ -550,9 +549,9 @@ bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
                         const double id = doLote->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
                         TRetornoManager documento;
                         montarRetornoDocumento(protocolo, id, documento);
+                        resolverNFe(documento);
                         gravarArquivo(id, protocolo.chaveAcesso,
                                       doLote->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
-                        resolverNFe(documento);
                     }
                 }
             }
@@ -635,8 +634,10 @@ QString TF_eDoc_Nativo::statusServicoNFe() {
     }
     // The state's virtual contingency authoriser.
     const QString uf = spdNFe->UF.trimmed().toUpper();
-    if (!uf.isEmpty())
-        spdNFe->ModoOperacao = ufsSvcRS().contains(uf) ? TspdNFe::moSVCRS : TspdNFe::moSVCAN;
+    if (naLista(kUfsSvcAN, uf))
+        spdNFe->ModoOperacao = TspdNFe::moSVCAN;
+    else if (naLista(kUfsSvcRS, uf))
+        spdNFe->ModoOperacao = TspdNFe::moSVCRS;
     lblScan->setCaption(textoStatusNFe(*spdNFe, emOperacao));
     return normal;
 }
@@ -657,8 +658,10 @@ void TF_eDoc_Nativo::carregarModosNFe() {
     comboModo->Clear();
     comboModo->AddItem(QStringLiteral("Normal"));
     const QString uf = spdNFe->UF.trimmed().toUpper();
-    if (!uf.isEmpty()) {
-        const QString svc = ufsSvcRS().contains(uf) ? QStringLiteral("SVC-RS") : QStringLiteral("SVC-AN");
+    const QString svc = naLista(kUfsSvcAN, uf)   ? QStringLiteral("SVC-AN")
+                        : naLista(kUfsSvcRS, uf) ? QStringLiteral("SVC-RS")
+                                                 : QString();
+    if (!svc.isEmpty()) {
         comboModo->AddItem(svc);
         Label22->setCaption(QStringLiteral("Situação ") + svc);
     }

@@ -165,6 +165,12 @@ QVariant DataSetTableModel::data(const QModelIndex& index, int role) const {
             return QVariant();
         return column->isChecked(value) ? Qt::Checked : Qt::Unchecked;
     case Qt::TextAlignmentRole: return QVariant::fromValue(toQt(column->alignmentFor(f)));
+    case CellImageRole: {
+        if (!cellImage)
+            return QVariant();
+        const QImage image = cellImage(record, column);
+        return image.isNull() ? QVariant() : QVariant(image);
+    }
     case Qt::ForegroundRole:
     case Qt::BackgroundRole: {
         if (!cellColours)

@@ -12,6 +12,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QVector>
 
@@ -38,6 +39,8 @@ public:
     static constexpr int EditMaskRole = Qt::UserRole + 40;
     // The field's type (TFieldType), for the in-cell editor.
     static constexpr int FieldTypeRole = Qt::UserRole + 41;
+    // A cell's image (QImage), drawn by the grids' delegate at the cell's right edge.
+    static constexpr int CellImageRole = Qt::UserRole + 42;
 
     explicit DataSetTableModel(QObject* parent = nullptr);
 
@@ -69,6 +72,8 @@ public:
     bool readOnly = false;
     // Colours of a record's cell; invalid colours keep the grid's.
     std::function<void(int record, DataSetColumn* column, QColor& font, QColor& background)> cellColours;
+    // The image drawn in a record's cell (CellImageRole); a null image draws none.
+    std::function<QImage(int record, DataSetColumn* column)> cellImage;
     // After the user changed a cell's value (check box ticked, text typed).
     std::function<void(DataSetColumn* column)> valueChanged;
 

@@ -1,6 +1,8 @@
 #include "platform/vcl/MaskedCellDelegate.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 
 #include "platform/vcl/DataSetTableModel.h"
 #include "platform/vcl/NumericKeys.h"
@@ -17,6 +19,31 @@ QString editMaskOf(const QModelIndex& index) {
 }
 
 }  // namespace
+
+void MaskedCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QImage image = index.data(DataSetTableModel::CellImageRole).value<QImage>();
+    if (image.isNull()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem cell(option);
+    initStyleOption(&cell, index);
+    const QString text = cell.text;
+    cell.text.clear();
+    QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    const QRect r = option.rect;
+    const int x = r.right() - image.width() - 2;
+    painter->save();
+    painter->setClipRect(r);
+    painter->setFont(cell.font);
+    painter->setPen(
+        cell.palette.color((cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(QRect(x - 8, r.top() + 2, r.right() - (x - 8), r.height() - 2), Qt::AlignLeft | Qt::AlignTop,
+                      text);
+    painter->drawImage(x, r.top() + 2, image);
+    painter->restore();
+}
 
 QWidget* MaskedCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const {

@@ -3,7 +3,8 @@
 // The in-cell editor of the dataset grids: a cell whose field has an edit mask is typed under
 // that mask (a cell of a numeric field refuses what a number cannot hold, vcl/NumericKeys.h),
 // and the field receives the text with or without the mask's literals as the mask
-// says; a text leaving a required position blank is refused and the cell keeps its value.
+// says; a text leaving a required position blank is refused and the cell keeps its value. It
+// also draws a cell's image.
 
 #include <QStyledItemDelegate>
 
@@ -13,6 +14,9 @@ class MaskedCellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // A cell with an image (DataSetTableModel::CellImageRole) draws it at its right edge, 2
+    // pixels in and 2 down, and its text from 8 pixels before the image; other cells as usual.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 };

@@ -55,6 +55,21 @@ TComboBox::TComboBox(TComponent* owner, QWidget* parent) : WidgetControl(owner, 
     });
 }
 
+void TComboBox::hidePopup() {
+    QComboBox::hidePopup();
+    // The list closes before the clicked item becomes the current one: the handler runs once the
+    // click is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            Application->Run(this, [this] {
+                if (OnCloseUp)
+                    OnCloseUp(this);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 void TComboBox::setStyle(ComboStyle style) {
     setEditable(style == csDropDown);
     if (QLineEdit* edit = lineEdit())

@@ -36,6 +36,9 @@ public:
     TNotifyEvent OnChange;
     TNotifyEvent OnSelect;
     TDrawItemEvent OnDrawItem;
+    // The drop-down list closed, chosen or not; the handler sees the item it closed on.
+    TNotifyEvent OnCloseUp;
 
     virtual void Change();
+    void hidePopup() override;
 };

@@ -77,6 +77,14 @@ TcxGridDBTableView::TcxGridDBTableView(TComponent* owner)
         if (style.Color != clDefault)
             background = vcl::toQColor(style.Color);
     };
+    model_->cellImage = [this](int record, vcl::DataSetColumn* column) {
+        if (!OnCustomDrawCell)
+            return QImage();
+        TcxCellStyle style;
+        Application->Run(this,
+                         [&] { OnCustomDrawCell(this, record, static_cast<TcxGridDBColumn*>(column), false, style); });
+        return style.Image;
+    };
     model_->valueChanged = [this](vcl::DataSetColumn* column) {
         auto* c = static_cast<TcxGridDBColumn*>(column);
         if (c->OnEditValueChanged)

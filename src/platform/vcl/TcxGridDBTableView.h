@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -39,10 +40,13 @@ struct TcxGridViewRow {
     bool Expanded = false;  // group rows
 };
 
-// Colours a cell is painted with; handlers change them.
+// Colours a cell is painted with, and an image drawn in it; handlers change them. An image
+// stands at the cell's right edge (2 pixels in, 2 down) and the cell's text then starts 8 pixels
+// before it.
 struct TcxCellStyle {
     TColor FontColor = clDefault;
     TColor Color = clDefault;
+    QImage Image;
 };
 
 class TcxGridDBTableView : public TComponent {

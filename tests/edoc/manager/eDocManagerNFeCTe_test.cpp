@@ -34,6 +34,19 @@ TEST_F(ManagerNotasConhecimentos, TwoNotesGoAsOneLotAndComeBackAuthorisedWithThe
         EXPECT_EQ(r.cnpj, "11222333000181") << r.caminho.toStdString();
 }
 
+// A lot of several notes goes as one request, however long its text, and each note comes back
+// authorised.
+TEST_F(ManagerNotasConhecimentos, ALotOfSeveralNotesGoesWholeAndEachComesBackAuthorised) {
+    const QList<int> notas{101, 102, 9101, 9102, 9103};
+    TRetornoManager ultimo;
+    form->enviarLoteNFe(paginaNFe(notas), ultimo);
+    const auto envios = pedidos("/ManagerAPIWeb/nfe/envia");
+    ASSERT_EQ(envios.size(), 1);
+    EXPECT_GT(envios.first().corpo.size(), 8192);
+    for (int id : notas)
+        EXPECT_EQ(nota("SITUACAO", id).toString(), "A") << id << log().toStdString();
+}
+
 TEST_F(ManagerNotasConhecimentos, ARejectedNoteIsDiscardedAndReturnsToTyping) {
     servico->rejeitarEnvios("225", "Rejeição: Falha no Schema XML da NF-e");
     enviarNotas();
@@ -76,6 +89,16 @@ TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheService
     const auto doc = servico->documento(nota("CHAVE_ACESSO", 101).toString());
     ASSERT_TRUE(doc.has_value());
     EXPECT_EQ(doc->justificativa, justificativa);
+
+    // With no justification of the dialog's nor of the note's, the books and the service take
+    // the same typing error's one.
+    form->dadosCancelamento(QString(), "D", 0, 0, 0, true);
+    form->cancelarNFe(102);
+    EXPECT_EQ(nota("SITUACAO", 102).toString(), "C") << log().toStdString();
+    const auto outro = servico->documento(nota("CHAVE_ACESSO", 102).toString());
+    ASSERT_TRUE(outro.has_value());
+    EXPECT_EQ(outro->justificativa, QStringLiteral("Erro na Digitação da Nota Fiscal"));
+    EXPECT_EQ(nota("JUSTIFICATIVA_CANCELAMENTO", 102).toString(), outro->justificativa);
 }
 
 TEST_F(ManagerNotasConhecimentos, OnlyAWholeAuthorisedXmlReplacesTheStoredOne) {

@@ -2,11 +2,13 @@
 #include "ManagerCentroTeste.h"
 #include "ScreenScript.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/TLabel.h"
 #include "platform/vcl/TSpeedButton.h"
 
 // The NF-e page of the document-manager centre: the emission form written through the server's
-// package, the point-of-sale note opened as any note, the manifest refusal of a cancellation and
-// a failed mode change.
+// package, the point-of-sale note opened as any note, the manifest refusal of a cancellation, a
+// failed mode change, a resolve left unanswered and the payment's environment before a status.
 
 using managertest::ManagerNotasConhecimentos;
 
@@ -99,4 +101,103 @@ TEST_F(ManagerNotasConhecimentos, AnIdWithNoOwnNoteSaysSoAndAsksTheServiceNothin
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(nota.id_nota, 0);
     EXPECT_EQ(servico->requisicoes().size(), antes);
+}
+
+// A resolve the service never answered leaves the note's fate unknown: it stays in processing,
+// with a red line saying so, and nothing is discarded; a later resolve settles it. The service's
+// own refusal still returns the note to typing.
+TEST_F(ManagerNotasConhecimentos, AResolveTheServiceNeverAnsweredKeepsTheNoteInProcessing) {
+    servico->adiarAutorizacao(true);
+    TRetornoManager ultimo;
+    form->enviarLoteNFe(paginaNFe({101}), ultimo);
+    ASSERT_EQ(nota("SITUACAO", 101).toString(), "P") << log().toStdString();
+    servico->adiarAutorizacao(false);
+    servico->limparRequisicoes();
+    servico->falharRequisicoes(1, QStringLiteral("/ManagerAPIWeb/nfe/resolve"));
+    form->resolverNFeFacade(paginaNFe({101}));
+    EXPECT_EQ(nota("SITUACAO", 101).toString(), "P") << log().toStdString();
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/descarta").isEmpty());
+    EXPECT_TRUE(servico->documento(nota("CHAVE_ACESSO", 101).toString()).has_value());
+    const QStringList linhas = form->RichProgresso->Lines();
+    int linha = -1;
+    for (int i = 0; i < linhas.size() && linha < 0; ++i)
+        if (linhas[i].startsWith(QStringLiteral("A NFe continua em processamento")))
+            linha = i;
+    ASSERT_GE(linha, 0) << log().toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
+
+    form->resolverNFeFacade(paginaNFe({101}));
+    EXPECT_EQ(nota("SITUACAO", 101).toString(), "A") << log().toStdString();
+
+    // Answered with a refusal, the note is the service's to settle: discarded and back to typing.
+    servico->adiarAutorizacao(true);
+    form->enviarLoteNFe(paginaNFe({102}), ultimo);
+    ASSERT_EQ(nota("SITUACAO", 102).toString(), "P") << log().toStdString();
+    servico->paralisarResolucoes(QStringLiteral("EXCEPTION|EspdManNFeException"), QStringLiteral("Falha na resolução"));
+    form->resolverNFeFacade(paginaNFe({102}));
+    servico->paralisarResolucoes(QString(), QString());
+    EXPECT_EQ(nota("SITUACAO", 102).toString(), "D") << log().toStdString();
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/descarta").size(), 1);
+}
+
+// Before the centre read a status its label names no environment: the note's payment group takes
+// the one the service's NFC-e status answers (here homologation, whose date is still to come).
+TEST_F(ManagerNotasConhecimentos, APaymentBuiltBeforeAnyStatusTakesTheEnvironmentOfTheServicesNFCeStatus) {
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET FORMA_PGTO_SEFAZ = '17' WHERE ID_NOTA_FISCAL = 101");
+    db.exec("DELETE FROM KEVRA_PDV.NOTA_TECNICA_VIGENCIA WHERE CODIGO_NOTA = '2020.006'");
+    db.exec("INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, "
+            "DATA_VIGENCIA) VALUES ('2020.006', 1, '55', 'H', TO_DATE('2099-04-01', 'YYYY-MM-DD'))");
+    paginaNFe({101});
+    form->lblAmbiente->setCaption(QStringLiteral("Ambiente"));
+    TRetornoManager ultimo;
+    try {
+        form->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, ultimo);
+    } catch (...) {
+    }
+    EXPECT_TRUE(form->RichProgresso->Lines().contains(
+        QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia "
+                       "01/04/2099 para o ambiente de 2 - Homologação.")))
+        << log().toStdString();
+    EXPECT_FALSE(pedidos("/ManagerAPIWeb/nfce/status").isEmpty());
+    EXPECT_EQ(nota("SITUACAO", 101).toString(), "D");
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/envia").isEmpty());
+}
+
+// A note sent in contingency that the service rejects comes back to typing in the normal form,
+// its key made again for that form by the server's package.
+TEST_F(ManagerNotasConhecimentos, ARejectedContingencyNoteComesBackWithANormalKey) {
+    paginaNFe({101});
+    form->comboModo->setItemIndex(2);
+    ASSERT_EQ(form->comboModo->Text(), "SVC-RS");
+    form->ComboBoxMotivoContingencia->setText(QStringLiteral("Falha de comunicação com a SEFAZ autorizadora"));
+    servico->rejeitarEnvios("225", "Rejeição: Falha no Schema XML da NF-e");
+    TRetornoManager ultimo;
+    form->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, ultimo);
+    EXPECT_EQ(nota("SITUACAO", 101).toString(), "D") << log().toStdString();
+    EXPECT_EQ(nota("FORMA_EMISSAO", 101).toInt(), 1);
+    const QString chave = nota("CHAVE_ACESSO", 101).toString();
+    ASSERT_EQ(chave.size(), 44);
+    EXPECT_EQ(chave.at(34).digitValue(), 1) << chave.toStdString();
+    EXPECT_TRUE(digitoConfere(chave)) << chave.toStdString();
+}
+
+// The resolve asks nothing outside the normal mode, and a note without a key goes back to typing
+// without a request.
+TEST_F(ManagerNotasConhecimentos, AResolveOutsideTheNormalModeOrWithoutAKeyAsksTheServiceNothing) {
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P', CHAVE_ACESSO = NULL WHERE ID_NOTA_FISCAL = 102");
+    TQuery* notas = paginaNFe({102});
+    servico->limparRequisicoes();
+    form->comboModo->setItemIndex(2);
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
+        EXPECT_FALSE(form->resolverNFeFacade(notas));
+        EXPECT_TRUE(script.satisfied());
+    }
+    EXPECT_EQ(nota("SITUACAO", 102).toString(), "P");
+    form->comboModo->setItemIndex(0);
+    form->resolverNFeFacade(notas);
+    EXPECT_EQ(nota("SITUACAO", 102).toString(), "D");
+    EXPECT_TRUE(form->RichProgresso->Lines().contains(QStringLiteral("NFe Resolvida!!"))) << log().toStdString();
+    EXPECT_TRUE(servico->requisicoes().isEmpty());
 }

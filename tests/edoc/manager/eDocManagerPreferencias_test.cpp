@@ -59,6 +59,36 @@ TEST_F(ManagerPreferenciaImpressora, APersonsRowIsMadeOnFirstUseAndItsPrinterRes
     }
 }
 
+// The row is the shared preference query's: choosing a printer puts its name into the row at
+// once, unticking clears the list, ticking again refills it with the row's printer selected, and
+// the close writes what the row holds.
+TEST_F(ManagerPreferenciaImpressora, TheChosenPrinterGoesIntoTheRowAndTheCloseWritesIt) {
+    paginaNFe({101});
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = 'A;B;C' WHERE CODIGO_EMPRESA = 1");
+    form->Q_Parametros->Close();
+    form->Q_Parametros->Open();
+    form->carregaPreferenciasUsuario();
+    ASSERT_FALSE(form->CheckUtilizaImpressaoEdoc->Checked());
+    form->CheckUtilizaImpressaoEdoc->setChecked(true);
+    EXPECT_EQ(form->ComboBoxImpressoras->Items(), QStringList({"A", "B", "C"}));
+    form->ComboBoxImpressoras->setItemIndex(2);
+    form->ComboBoxImpressoras->hidePopup();
+    QCoreApplication::processEvents();
+    auto campo = [&](const char* nome) { return form->Q_UsuarioPreferencias->FieldByName(nome)->AsString(); };
+    EXPECT_EQ(campo("IMPRESSORA"), "C");
+    EXPECT_EQ(campo("UTILIZA_IMPRESSAO_EDOC"), "1");
+    form->CheckUtilizaImpressaoEdoc->setChecked(false);
+    EXPECT_TRUE(form->ComboBoxImpressoras->Items().isEmpty());
+    EXPECT_EQ(campo("UTILIZA_IMPRESSAO_EDOC"), "0");
+    form->CheckUtilizaImpressaoEdoc->setChecked(true);
+    EXPECT_EQ(form->ComboBoxImpressoras->Text(), "C");
+    // Nothing reaches the table before the close.
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.USUARIO_PREFERENCIAS WHERE UTILIZA_IMPRESSAO_EDOC = 1").toInt(), 0);
+    form->gravaPreferenciasUsuario();
+    EXPECT_EQ(db.scalar("SELECT IMPRESSORA FROM KEVRA.USUARIO_PREFERENCIAS WHERE UTILIZA_IMPRESSAO_EDOC = 1").toString(),
+              "C");
+}
+
 TEST_F(ManagerPreferenciaImpressora, APreferenceThatCannotBeSavedKeepsTheCentreOpen) {
     paginaNFe({101});
     form->carregaPreferenciasUsuario();

@@ -67,7 +67,8 @@ TEST_F(PaginaNFe, OneNoteGoesSynchronouslyOnceTheTechnicalNoteIsInForce) {
     envia(QStringLiteral("102"));
     EXPECT_EQ(coluna("SITUACAO", 102).toString(), "A") << progresso().toStdString();
     EXPECT_EQ(simulador->receiptQueries(), 0);
-    EXPECT_TRUE(coluna("NUMERO_RECIBO", 102).isNull());
+    // The receipt the synchronous reply carries is stored as a lot's is.
+    EXPECT_FALSE(coluna("NUMERO_RECIBO", 102).toString().isEmpty());
 }
 
 TEST_F(PaginaNFe, ALotRejectedWithoutReceiptLogsItsReasonAndAsksNothingMore) {
@@ -82,6 +83,11 @@ TEST_F(PaginaNFe, ALotRejectedWithoutReceiptLogsItsReasonAndAsksNothingMore) {
 TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     envia(QStringLiteral("101"));
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
+    // Unconfirmed, the dialog changes nothing: the note stays authorised, its books untouched.
+    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, false);
+    form->cancelarNFe(101);
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A");
+    EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
     form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
 
     // A protocol the authority does not know: the event is refused and the books cancellation undone.

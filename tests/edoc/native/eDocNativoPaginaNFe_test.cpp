@@ -84,9 +84,12 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
                 EXPECT_EQ(q->FieldByName("QUANTIDADE_BOLETOS_PENDENTES")->AsInteger(), c.pendentes) << c.id;
                 EXPECT_EQ(q->FieldByName("REENTREGA")->AsString(), QString::fromUtf8(c.reentrega)) << c.id;
                 EXPECT_EQ(q->FieldByName("SITUACAO_NOTA")->AsString(), "Digitação") << c.id;
-                TColor cor = clDefault;
-                f->DBTVRomaneioCustomDrawCell(q->RecNo() - 1, f->paginaNFe->DBTVRomaneioBoletosPendentes, cor);
-                EXPECT_EQ(cor, c.cor) << c.id;
+                TcxCellStyle estilo;
+                f->paginaNFe->DBTVRomaneioCustomDrawCell(q->RecNo() - 1, f->paginaNFe->DBTVRomaneioBoletosPendentes,
+                                                         estilo);
+                EXPECT_EQ(estilo.FontColor, c.cor) << c.id;
+                // The slip's image only beside a count of pending slips.
+                EXPECT_EQ(estilo.Image.isNull(), c.pendentes == 0) << c.id;
             }
             EXPECT_EQ(q->FieldByName("QTDE_REENTREGA")->AsInteger(), 1);
             EXPECT_TRUE(f->btnExportaRomaneioExcel->Visible());

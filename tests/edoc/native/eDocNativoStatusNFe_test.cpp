@@ -80,3 +80,24 @@ TEST_F(StatusNFe, TheRefreshAsksOnceUntilItsTimerAndSkipsPaperAndEpecModes) {
     form->TimerAtualizaStatusTimer(nullptr);
     EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
 }
+
+// The mode list offers the state's own contingency authoriser; a state that has none (a typo,
+// an export-only code) gets no SVC item and its caption stays.
+TEST_F(StatusNFe, TheModeListOffersOnlyTheStatesOwnContingencyAuthoriser) {
+    const struct {
+        const char* uf;
+        QStringList modos;
+        const char* legenda;
+    } casos[] = {
+        {"PR", {"Normal", "SVC-RS", "EPEC"}, "Situação SVC-RS"},
+        {"SP", {"Normal", "SVC-AN", "EPEC"}, "Situação SVC-AN"},
+        {"EX", {"Normal", "EPEC"}, "Situação SCAN"},
+    };
+    for (const auto& c : casos) {
+        form->Label22->setCaption(QStringLiteral("Situação SCAN"));
+        form->spdNFe->UF = QString::fromLatin1(c.uf);
+        form->carregarModosNFe();
+        EXPECT_EQ(form->comboModo->Items(), c.modos) << c.uf;
+        EXPECT_EQ(form->Label22->Caption(), QString::fromUtf8(c.legenda)) << c.uf;
+    }
+}

@@ -206,6 +206,28 @@ TEST_F(GridView, CellColoursComeFromTheDrawEvent) {
     EXPECT_FALSE(index(0, nome).data(Qt::ForegroundRole).isValid());
 }
 
+// An image the draw event gives stands at the cell's right edge; a cell without one has none.
+TEST_F(GridView, ACellsImageIsDrawnAtItsRightEdge) {
+    QImage marca(6, 6, QImage::Format_RGB32);
+    marca.fill(Qt::magenta);
+    view->OnCustomDrawCell = [&](TcxGridDBTableView* sender, int record, TcxGridDBColumn* column, bool,
+                                 TcxCellStyle& style) {
+        if (column == nome && sender->Value(record, uf).toString() == "RJ")
+            style.Image = marca;
+    };
+    EXPECT_TRUE(index(1, nome).data(vcl::DataSetTableModel::CellImageRole).isValid());
+    EXPECT_FALSE(index(0, nome).data(vcl::DataSetTableModel::CellImageRole).isValid());
+    EXPECT_FALSE(index(1, uf).data(vcl::DataSetTableModel::CellImageRole).isValid());
+    auto* site = grid->Site();
+    const QImage tela = site->viewport()->grab().toImage();
+    const auto magenta = [&](const QModelIndex& i) {
+        const QRect r = site->visualRect(i);
+        return tela.pixelColor(r.right() - 2 - 3, r.top() + 2 + 3) == QColor(Qt::magenta);
+    };
+    EXPECT_TRUE(magenta(index(1, nome)));
+    EXPECT_FALSE(magenta(index(0, nome)));
+}
+
 TEST_F(GridView, MultiSelectReportsTheSelectedRecordsInDisplayOrder) {
     view->setMultiSelect(true);
     valor->setSortOrder(soDescending);
