@@ -63,9 +63,10 @@ namespace {
 const char* const kColunasNota =
     "decode(n.SITUACAO, 'P', 1, 'D', 1, 0) SEL, nvl(m.CODIGO, '55') MODELO, 'NFE' ESPECIE, n.SERIE, "
     "n.NUMERO_DOCUMENTO, substr(KEVRA_NFE.DESCRICAO_SITUACAO(n.SITUACAO), 1, 100) SITUACAO_NOTA, "
-    "decode(n.FORMA_EMISSAO, 1, 'Normal', 2, 'Contingência', 3, 'SCAN', 4, 'EPEC', 5, 'FS-DA', 6, 'SVC-AN', "
-    "7, 'SVC-RS', 9, 'Off-line', 'Normal') MODO, n.ID_ENTIDADE_DEST, n.NOME_DEST, n.DATA_EMISSAO, "
-    "n.VALOR_TOTAL, n.USUARIO_CRIACAO CRIACAO, n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.CODIGO_EMPRESA, "
+    "substr(KEVRA_NFE.DESCRICAO_FORMA_EMISSAO(n.FORMA_EMISSAO), 1, 100) MODO, n.ID_ENTIDADE_DEST, n.NOME_DEST, "
+    "n.DATA_EMISSAO, "
+    "n.VALOR_TOTAL, trim(n.USUARIO_CRIACAO || ' ' || to_char(n.DATA_CRIACAO, 'dd/mm/yyyy hh24:mi:ss')) CRIACAO, "
+    "n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.CODIGO_EMPRESA, "
     "n.TIPO_DOCUMENTO, n.FORMA_EMISSAO, n.PESO_BRUTO, nvl(n.DATA_SAIDA_ENTRADA, n.DATA_EMISSAO) DATA_SAIDA_ENTRADA";
 
 struct Coluna {
@@ -260,25 +261,48 @@ QStringList TPaginaNFe::sqlNFe() {
             QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")};
 }
 
+namespace {
+
+// The highest value of a column over the load note's receivable titles, or, when the note has
+// none, over its order's titles not yet tied to a note.
+QString maiorDosTitulos(const QString& coluna) {
+    return QStringLiteral(
+               "(select max(t.%1) from kevra_fin.relacionamento_titulo_receber rb join kevra_fin.titulo_receber t "
+               "on t.SEQUENCIAL_TITULO_RECEBER = rb.SEQUENCIAL_TITULO_RECEBER where rb.SEQUENCIAL_NOTA_SAIDA = "
+               "ns.SEQUENCIAL_NOTA_SAIDA or (rb.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO and rb.SEQUENCIAL_NOTA_SAIDA "
+               "is null and not exists (select 1 from kevra_fin.relacionamento_titulo_receber rn where "
+               "rn.SEQUENCIAL_NOTA_SAIDA = ns.SEQUENCIAL_NOTA_SAIDA)))")
+        .arg(coluna);
+}
+
+}  // namespace
+
 QStringList TPaginaNFe::sqlRomaneio() {
     return {
         QStringLiteral("select ") + QString::fromUtf8(kColunasNota) + QStringLiteral(","),
         QStringLiteral("       cat.DESCRICAO CATEGORIA, ns.SEQUENCIAL_ROMANEIO, ns.SEQUENCIAL_NOTA_SAIDA, "
                        "p.SEQUENCIAL_PEDIDO, p.NUMERO_PEDIDO,"),
-        QStringLiteral("       ec.DESCRICAO ESPECIE_COBRANCA, decode(ec.TIPO, 'CA', 'S', 'N') DUPLICATA,"),
+        // The charge type and bank of the note's titles, else of the order's titles not yet tied
+        // to a note.
+        QStringLiteral("       (select ect.DESCRICAO from kevra_fin.especie_cobranca ect where "
+                       "ect.ID_ESPECIE_COBRANCA = ") +
+            maiorDosTitulos(QStringLiteral("ID_ESPECIE_COBRANCA")) + QStringLiteral(") ESPECIE_COBRANCA,"),
+        QStringLiteral("       ") + maiorDosTitulos(QStringLiteral("CODIGO_BANCO")) + QStringLiteral(" BANCO,"),
+        QStringLiteral("       decode(ec.TIPO, 'CA', 'S', 'N') DUPLICATA,"),
         QStringLiteral("       decode(nvl(p.REENTREGA, 0), 1, 'Sim', 'Não') REENTREGA,"),
-        // The recipient, the carrier (the note's, else the load's), the bank of the note's titles.
+        // The recipient and the carrier (the note's, else the load's).
         QStringLiteral("       ed.CODIGO_ENTIDADE CODIGO_ENTIDADE_DEST, ed.NOME RAZAO, et.NOME NOME_TRANSPORTADORA,"),
-        QStringLiteral("       (select max(t.CODIGO_BANCO) from kevra_fin.relacionamento_titulo_receber rb"),
-        QStringLiteral("          join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = "
-                       "rb.SEQUENCIAL_TITULO_RECEBER"),
-        QStringLiteral("         where rb.SEQUENCIAL_NOTA_SAIDA = ns.SEQUENCIAL_NOTA_SAIDA) BANCO,"),
         QStringLiteral("       r.DISTRIBUIR, cast(null as varchar2(60)) LINHA_DIGITAVEL,"),
-        QStringLiteral("       (select count(*) from kevra_mat.nota_saida ns2"),
-        QStringLiteral("          join kevra_ven.pedido p2 on p2.SEQUENCIAL_PEDIDO = ns2.SEQUENCIAL_PEDIDO"),
+        // The re-delivery orders the list itself shows.
+        QStringLiteral("       (select count(distinct p2.SEQUENCIAL_PEDIDO) from kevra_mat.nota_saida ns2"),
+        QStringLiteral("          join kevra_ven.pedido p2 on p2.SEQUENCIAL_PEDIDO = "
+                       "nvl(ns2.SQ_PEDIDO_REMESSA_CONTA_ORDEM, ns2.SEQUENCIAL_PEDIDO)"),
         QStringLiteral("         where ns2.SEQUENCIAL_ROMANEIO in (select c.NUMERO from kevra.clausula_in c where "
                        "c.CHAVE = 14)"),
-        QStringLiteral("           and nvl(p2.REENTREGA, 0) = 1) QTDE_REENTREGA,"),
+        QStringLiteral("           and nvl(p2.REENTREGA, 0) = 1 and exists (select 1 from "
+                       "kevra_ven.controle_pedido_entregas e2"),
+        QStringLiteral("         where e2.SEQUENCIAL_PEDIDO = p2.SEQUENCIAL_PEDIDO and e2.SITUACAO = 'F'"),
+        QStringLiteral("           and e2.SEQUENCIAL_ROMANEIO_REENTREGA = ns2.SEQUENCIAL_ROMANEIO)) QTDE_REENTREGA,"),
         QStringLiteral("       case when n.SITUACAO in ('C', 'G') then 0 else"),
         QStringLiteral("       (select count(*) from kevra_fin.relacionamento_titulo_receber rt"),
         QStringLiteral("          join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = "
@@ -718,17 +742,11 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         Abort();
     f->RichProgresso->Clear();
     TSeguimentosNFe seguimentos(f->contextoSeguimentos());
+    // A failed send, or a refused pre-authorisation before it, comes back to the list ticked as
+    // it was, with its reason in red; the notes already put in processing stay so for the
+    // resolve.
     try {
         seguimentos.antesDoEnvio();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        f->exibirLog(e.Message, clRed);
-        Abort();
-    }
-    // A failed send comes back to the list, ticked as it was, with its reason in red; the notes
-    // already put in processing stay so for the resolve.
-    try {
         TRetornoManager retorno;
         selecao->First();
         f->enviarLoteNFe(selecao, retorno);
@@ -736,10 +754,11 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         // The pallet voucher of the shipment, when the note has one; it never stops the send.
         try {
             imprimirValePallet();
-        } catch (const EAbort&) {
-        } catch (const Exception& e) {
-            f->exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
+        } catch (const Exception&) {
         }
+        f->reselecionarDocumentos(notas);
+        const QVariant empresa = f->empresaListaAtiva();
+        seguimentos.integracoesAposEnvio(empresa.isNull() ? 0 : empresa.toDouble());
     } catch (const EAbort&) {
         f->reselecionarDocumentos(notas);
         throw;
@@ -747,9 +766,18 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         f->reselecionarDocumentos(notas);
         f->exibirLog(QString(), clRed);
         f->exibirLog(e.Message, clRed);
-        return;
     }
-    f->reselecionarDocumentos(notas);
+}
+
+void TPaginaNFe::aposEnvioRomaneio() {
+    if (f->paginaAtiva(f->TabSheetRomaneio))
+        TSeguimentosNFe(f->contextoSeguimentos()).aposEnvioRomaneio();
+}
+
+void TPaginaNFe::aplicarFormaEmissaoNFe(TNFe& nota) {
+    const TFormaEmissao forma = f->formaEmissaoNFe();
+    nota.descricaoFormaEmissao = forma.descricao;
+    edoc::setarFormaEmissaoNFe(nota.id_nota, forma.codigo, f->motivoContingencia());
 }
 
 void TPaginaNFe::enviarEmailAposAutorizacao(const QList<int>& notas) {
@@ -778,17 +806,15 @@ void TPaginaNFe::resolverNFeComSeguimentos(TQuery* notas) {
     for (const QVariant& id : ids)
         InsereClausulaIn(1, id);
     notas->First();
-    if (f->resolverNFeFacade(notas))
-        TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
+    if (!f->resolverNFeFacade(notas))
+        return;
+    f->reselecionarDocumentos(ids);
+    TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
 }
 
 void TPaginaNFe::resolverNFeSelecionadas() {
-    TQuery* selecao = f->selecionarNFe();
-    const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
-    if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
-        Abort();
+    f->selecionarNFe();
     resolverNFeComSeguimentos(notasParaResolver().get());
-    f->reselecionarDocumentos(notas);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -848,7 +874,7 @@ void TPaginaNFe::imprimirNFeFacade() {
             continue;
         }
         // A note whose DANFE cannot be made ends the run without its closing message; why it
-        // failed is logged.
+        // failed is logged, so that a run that printed nothing is not left unexplained.
         try {
             if (emPdf) {
                 const QString pdf = f->GetNomeDiretorioTemp() +
@@ -873,9 +899,8 @@ void TPaginaNFe::imprimirNFeFacade() {
             return;
         }
     }
-    // The merged DANFEs go to the print spool, with no window.
     if (!pdfs.isEmpty())
-        ImprimeArquivo(JuntaPDFs(pdfs, nomeJuntado()));
+        AbreArquivo(JuntaPDFs(pdfs, nomeJuntado()));
     avisarImpressao(naoImpressos, impressos);
     // A cancelled note printed with the company's stamp: its conference report, titled
     // "Documento Cancelado", on the printer.
@@ -921,8 +946,8 @@ void TPaginaNFe::previewNFe() {
             sDanfes << pdf;
         } catch (const EAbort&) {
             throw;
-        } catch (const Exception& e) {
-            f->exibirLog(e.Message, clRed);
+        } catch (const Exception&) {
+            // The note's file is left out; the others are shown.
         }
         Application->ProcessMessages();
     }
@@ -1111,18 +1136,13 @@ void TPaginaNFe::avisarErroCancelamento(double id_nota, const QString& mensagem)
                mtError, {mbOK}, 0);
 }
 
-void TPaginaNFe::setarNFCeCancelada(double id_nota_fiscal, const QString& justificativa) {
-    auto cupom = NovaConsulta({QStringLiteral("select ns.ID_CUPOM from kevra_mat.nota_saida ns"),
-                               QStringLiteral("  join kevra_pdv.cupom c on c.ID_CUPOM = ns.ID_CUPOM"),
-                               QStringLiteral(" where ns.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
-    cupom->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
-    cupom->Open();
-    if (cupom->IsEmpty())
+void TPaginaNFe::setarNFCeCancelada(double id_cupom, const QString& justificativa) {
+    if (id_cupom == 0)
         return;
     auto q = NovaConsulta(TCentroPDV::sqlCancelamentoCupom());
     TCentroPDV::parametrosCancelamentoCupom(q.get(),
                                             FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), DataHoraServidor()),
-                                            justificativa, UsuarioBanco(), cupom->Fields().first()->AsFloat());
+                                            justificativa, UsuarioBanco(), id_cupom);
     q->ExecSQL();
 }
 
