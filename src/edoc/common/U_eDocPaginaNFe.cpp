@@ -899,8 +899,9 @@ void TPaginaNFe::imprimirNFeFacade() {
             return;
         }
     }
+    // The merged DANFEs go to the print spool, with no window.
     if (!pdfs.isEmpty())
-        AbreArquivo(JuntaPDFs(pdfs, nomeJuntado()));
+        ImprimeArquivo(JuntaPDFs(pdfs, nomeJuntado()));
     avisarImpressao(naoImpressos, impressos);
     // A cancelled note printed with the company's stamp: its conference report, titled
     // "Documento Cancelado", on the printer.

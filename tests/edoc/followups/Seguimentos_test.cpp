@@ -93,6 +93,16 @@ protected:
         return TSeguimentosNFe(c);
     }
 
+    // What a romaneio send runs after its lot, in the centre's order: the slips, the trip
+    // integrations once the list is ticked again, the carrier e-mail and expedition files once
+    // the buttons are back.
+    void aposEnvioRomaneio() {
+        TSeguimentosNFe s = seguimentos();
+        s.aposEnvio();
+        s.integracoesAposEnvio(1);
+        s.aposEnvioRomaneio();
+    }
+
     QStringList textos(TColor cor) const {
         QStringList r;
         for (const LinhaSeguimento& l : linhas)
@@ -131,7 +141,7 @@ protected:
     QList<int> emProcessamento;
 };
 
-TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadQueuesTheCarrierEmailThenRegistersTheTrip) {
+TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadRegistersTheTripThenQueuesTheCarrierEmail) {
     for (const char* sql : {
              "insert into kevra_ven.entidade_email (id_entidade, tipo, email, tipo_mail) select id_entidade, 'NF',"
              " 'frota@transportadora.com.br', 'NF' from kevra_ven.transportadora where sequencial_transportadora = 1",
@@ -146,7 +156,7 @@ TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadQueuesTheCarrierEmailThenRe
          })
         host.exec(QString::fromUtf8(sql));
     selecionar({30, 31});
-    seguimentos().aposEnvio();
+    aposEnvioRomaneio();
 
     EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
     EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao where destinatario = "
@@ -169,25 +179,25 @@ TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadQueuesTheCarrierEmailThenRe
     const int email = indice(QStringLiteral("E-mail do Romaneio (30) enviado para Transportadora (1)."));
     const int viagem = indice(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: 30"));
     const int concluido = indice(QStringLiteral("Envio do XML Concluído!"));
-    EXPECT_GE(email, 0);
-    EXPECT_GT(viagem, email);
+    EXPECT_GE(viagem, 0);
     EXPECT_GT(concluido, viagem);
+    EXPECT_GT(email, concluido);
 
     // Sent once: a second send leaves the trip as it is.
     linhas.clear();
-    seguimentos().aposEnvio();
+    aposEnvioRomaneio();
     EXPECT_EQ(ravex.trips().size(), 1u);
     EXPECT_EQ(indice(QStringLiteral("Iniciando o envio do XML da Viagem")), -1);
 }
 
-// The demo's load 9950 sent: its titles get their slips from the platform, then the carrier's
-// e-mail and the customer's expedition files are queued, then the trip is registered.
+// The demo's load 9950 sent: its titles get their slips from the platform, then the trip is
+// registered, then the carrier's e-mail and the customer's expedition files are queued.
 TEST_F(FollowupsSeguimentos, TheDemoLoadOfTheFollowUpsGetsItsSlipsMailsAndTrip) {
     host.exec(
         QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A', arquivo_nfe = '<nfeProc/>' where "
                        "id_nota_fiscal in (9951, 9952)"));
     selecionar({9951, 9952});
-    seguimentos().aposEnvio();
+    aposEnvioRomaneio();
     EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
 
     // The slips: each title numbered, included in the homologated account's environment, its
@@ -222,12 +232,12 @@ TEST_F(FollowupsSeguimentos, TheDemoLoadOfTheFollowUpsGetsItsSlipsMailsAndTrip) 
     const int viagem = indice(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: 9950"));
     EXPECT_GE(boletos, 0);
     EXPECT_GT(incluido, boletos);
-    EXPECT_GT(email, incluido);
-    EXPECT_GT(viagem, email);
+    EXPECT_GT(viagem, incluido);
+    EXPECT_GT(email, viagem);
 
     // A second send includes nothing again and stores each slip once more, in place of the first.
     linhas.clear();
-    seguimentos().aposEnvio();
+    aposEnvioRomaneio();
     EXPECT_EQ(producao.slips().size(), 2u);
     EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra_fin.titulo_receber_boleto where "
                                          "sequencial_titulo_receber in (8501, 8502)"))

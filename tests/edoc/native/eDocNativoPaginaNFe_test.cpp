@@ -300,7 +300,7 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunWithout
     const QString juntados = os::temporaryFolder();
     for (const QString& f : QDir(juntados).entryList({"Danfe*.pdf"}))
         QFile::remove(QDir(juntados).filePath(f));
-    // The merged file is opened through the shell.
+    // The merged file goes to the print spool through the shell.
     os::RecordingShell shell;
     os::ShellGuard guarda(&shell);
     // Two printable notes: one merged file and the closing message. With the failing note as
@@ -325,7 +325,7 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunWithout
     const QStringList pdfs = QDir(juntados).entryList({"Danfe*.pdf"});
     ASSERT_EQ(pdfs.size(), 1);
     ASSERT_EQ(shell.pedidos.size(), 1);
-    EXPECT_EQ(shell.pedidos.first().verbo, "open");
+    EXPECT_EQ(shell.pedidos.first().verbo, "print");
     EXPECT_TRUE(shell.pedidos.first().arquivo.endsWith(pdfs.first()));
     QProcess qpdf;
     qpdf.start("qpdf", {"--check", QDir(juntados).filePath(pdfs.first())});

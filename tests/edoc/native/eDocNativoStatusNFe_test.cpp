@@ -80,3 +80,25 @@ TEST_F(StatusNFe, TheRefreshAsksOnceUntilItsTimerAndSkipsPaperAndEpecModes) {
     form->TimerAtualizaStatusTimer(nullptr);
     EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
 }
+
+// Each state's virtual contingency authoriser is offered by its list; a state in neither list (a
+// foreign or mistyped one) is offered none and the caption stays.
+TEST_F(StatusNFe, TheModeListOffersTheStatesOwnContingencyAuthoriserOnly) {
+    const struct {
+        const char* uf;
+        QStringList modos;
+        const char* legenda;
+    } casos[] = {
+        {"SP", {"Normal", "SVC-AN", "EPEC"}, "Situação SVC-AN"},
+        {"BA", {"Normal", "SVC-RS", "EPEC"}, "Situação SVC-RS"},
+        {"EX", {"Normal", "EPEC"}, "Situação anterior"},
+        {"", {"Normal", "EPEC"}, "Situação anterior"},
+    };
+    for (const auto& c : casos) {
+        form->Label22->setCaption(QStringLiteral("Situação anterior"));
+        form->spdNFe->UF = QString::fromLatin1(c.uf);
+        form->carregarModosNFe();
+        EXPECT_EQ(form->comboModo->Items(), c.modos) << c.uf;
+        EXPECT_EQ(form->Label22->Caption(), QString::fromUtf8(c.legenda)) << c.uf;
+    }
+}
