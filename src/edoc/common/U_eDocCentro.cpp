@@ -253,7 +253,12 @@ void TF_eDocCentro::criarComponentes() {
     btnEncerra->OnClick = [this](TObject* s) { encerrarFacadeClick(s); };
     btnImprime->OnClick = [this](TObject*) { imprimeFacade(); };
     btnPreview->OnClick = [this](TObject*) { previewFacade(); };
-    btnReenvia->OnClick = [this](TObject*) { reenviarEmailFacade(); };
+    // On the romaneio page the carrier's e-mail and the customers' expedition files go again,
+    // whatever was answered to the e-mail questions.
+    btnReenvia->OnClick = [this](TObject*) {
+        reenviarEmailFacade();
+        paginaNFe->aposEnvioRomaneio();
+    };
     btnExporta->OnClick = [this](TObject*) { exportarXmlFacade(); };
 
     // Print-only panel, in place of the operations when the company prints notes only.
@@ -975,10 +980,7 @@ void TF_eDocCentro::atualizarStatusFacade() {
     if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
         return;
     try {
-        if (TPaginaDocumento* pagina = paginaDocumentoAtiva())
-            pagina->atualizarStatus();
-        else
-            paginaNFe->paginaIndisponivel();
+        paginaMostrada().atualizarStatus();
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

@@ -266,11 +266,9 @@ void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
         else if (paginaCTe->ativa())
             gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
                                        edoc::textoSeHouver(selecao, "ARQUIVO_CTE"));
-        else if (paginaNFe->ativa())
+        else
             gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
                                        edoc::textoSeHouver(selecao, "ARQUIVO_NFE"));
-        else
-            TPaginaDocumento::operacaoIndisponivel();
     }
 }
 
@@ -363,10 +361,9 @@ TPaginaDocumento* TF_eDocCentro::paginaDocumentoAtiva() {
 }
 
 TPaginaDocumento& TF_eDocCentro::paginaMostrada() {
+    // Any page that is none of the document pages is served as an NF-e page.
     TPaginaDocumento* pagina = paginaDocumentoAtiva();
-    if (!pagina)
-        TPaginaDocumento::operacaoIndisponivel();
-    return *pagina;
+    return pagina ? *pagina : *paginaNFe;
 }
 
 void TF_eDocCentro::comBotoesDesabilitados(const std::function<void()>& operacao) {
@@ -385,8 +382,7 @@ void TF_eDocCentro::btnEnviaClick(TObject*) {
     }
     paginaNFe->validarDataFaturamentoRomaneio();
     comBotoesDesabilitados([this] { enviarFacade(); });
-    // The carrier and the customers of a romaneio hear of its notes once the buttons are back.
-    TSeguimentosNFe(contextoSeguimentos()).aposEnvioRomaneio();
+    paginaNFe->aposEnvioRomaneio();
 }
 
 void TF_eDocCentro::enviarFacade() {

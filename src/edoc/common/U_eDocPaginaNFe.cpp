@@ -66,8 +66,9 @@ const char* const kColunasNota =
     "decode(n.SITUACAO, 'P', 1, 'D', 1, 0) SEL, nvl(m.CODIGO, '55') MODELO, 'NFE' ESPECIE, n.SERIE, "
     "n.NUMERO_DOCUMENTO, substr(KEVRA_NFE.DESCRICAO_SITUACAO(n.SITUACAO), 1, 100) SITUACAO_NOTA, "
     "substr(KEVRA_NFE.DESCRICAO_FORMA_EMISSAO(n.FORMA_EMISSAO), 1, 100) MODO, n.ID_ENTIDADE_DEST, n.NOME_DEST, "
-    "n.DATA_EMISSAO, n.VALOR_TOTAL, n.USUARIO_CRIACAO || ' ' || to_char(n.DATA_CRIACAO, 'dd/mm/yyyy hh24:mi:ss') "
-    "CRIACAO, n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.CODIGO_EMPRESA, "
+    "n.DATA_EMISSAO, "
+    "n.VALOR_TOTAL, trim(n.USUARIO_CRIACAO || ' ' || to_char(n.DATA_CRIACAO, 'dd/mm/yyyy hh24:mi:ss')) CRIACAO, "
+    "n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.CODIGO_EMPRESA, "
     "n.TIPO_DOCUMENTO, n.FORMA_EMISSAO, n.PESO_BRUTO, nvl(n.DATA_SAIDA_ENTRADA, n.DATA_EMISSAO) DATA_SAIDA_ENTRADA";
 
 struct Coluna {
@@ -260,15 +261,23 @@ QStringList TPaginaNFe::sqlNFe() {
             QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")};
 }
 
+namespace {
+
+// The highest value of a column over the load note's receivable titles, or, when the note has
+// none, over its order's titles not yet tied to a note.
+QString maiorDosTitulos(const QString& coluna) {
+    return QStringLiteral(
+               "(select max(t.%1) from kevra_fin.relacionamento_titulo_receber rb join kevra_fin.titulo_receber t "
+               "on t.SEQUENCIAL_TITULO_RECEBER = rb.SEQUENCIAL_TITULO_RECEBER where rb.SEQUENCIAL_NOTA_SAIDA = "
+               "ns.SEQUENCIAL_NOTA_SAIDA or (rb.SEQUENCIAL_PEDIDO = p.SEQUENCIAL_PEDIDO and rb.SEQUENCIAL_NOTA_SAIDA "
+               "is null and not exists (select 1 from kevra_fin.relacionamento_titulo_receber rn where "
+               "rn.SEQUENCIAL_NOTA_SAIDA = ns.SEQUENCIAL_NOTA_SAIDA)))")
+        .arg(coluna);
+}
+
+}  // namespace
+
 QStringList TPaginaNFe::sqlRomaneio() {
-    const QString titulosNota = QStringLiteral(
-        "(select %1 from kevra_fin.relacionamento_titulo_receber rb join kevra_fin.titulo_receber t on "
-        "t.SEQUENCIAL_TITULO_RECEBER = rb.SEQUENCIAL_TITULO_RECEBER where rb.SEQUENCIAL_NOTA_SAIDA = "
-        "ns.SEQUENCIAL_NOTA_SAIDA)");
-    const QString titulosPedido = QStringLiteral(
-        "(select %1 from kevra_fin.relacionamento_titulo_receber rb join kevra_fin.titulo_receber t on "
-        "t.SEQUENCIAL_TITULO_RECEBER = rb.SEQUENCIAL_TITULO_RECEBER where rb.SEQUENCIAL_PEDIDO = "
-        "p.SEQUENCIAL_PEDIDO and rb.SEQUENCIAL_NOTA_SAIDA is null)");
     // The rows the list shows: the notes of the loads under key 14, a re-delivery order only on
     // the load a finished delivery control names for it.
     const QString listadas = QStringLiteral(
@@ -280,17 +289,12 @@ QStringList TPaginaNFe::sqlRomaneio() {
         QStringLiteral("select ") + QString::fromUtf8(kColunasNota) + QStringLiteral(","),
         QStringLiteral("       cat.DESCRICAO CATEGORIA, ns.SEQUENCIAL_ROMANEIO, ns.SEQUENCIAL_NOTA_SAIDA, "
                        "p.SEQUENCIAL_PEDIDO, p.NUMERO_PEDIDO,"),
-        // The titles' highest charge type and bank: the note's receivable titles, else the order's
-        // titles not yet tied to a note.
-        QStringLiteral("       (select e1.DESCRICAO from kevra_fin.especie_cobranca e1 where e1.ID_ESPECIE_COBRANCA = "
-                       "case when %1 then %2 else %3 end) ESPECIE_COBRANCA,")
-            .arg(titulosNota.arg(QStringLiteral("count(*)")) + QStringLiteral(" > 0"),
-                 titulosNota.arg(QStringLiteral("max(t.ID_ESPECIE_COBRANCA)")),
-                 titulosPedido.arg(QStringLiteral("max(t.ID_ESPECIE_COBRANCA)"))),
-        QStringLiteral("       case when %1 then %2 else %3 end BANCO,")
-            .arg(titulosNota.arg(QStringLiteral("count(*)")) + QStringLiteral(" > 0"),
-                 titulosNota.arg(QStringLiteral("max(t.CODIGO_BANCO)")),
-                 titulosPedido.arg(QStringLiteral("max(t.CODIGO_BANCO)"))),
+        // The charge type and bank of the note's titles, else of the order's titles not yet tied
+        // to a note.
+        QStringLiteral("       (select ect.DESCRICAO from kevra_fin.especie_cobranca ect where "
+                       "ect.ID_ESPECIE_COBRANCA = ") +
+            maiorDosTitulos(QStringLiteral("ID_ESPECIE_COBRANCA")) + QStringLiteral(") ESPECIE_COBRANCA,"),
+        QStringLiteral("       ") + maiorDosTitulos(QStringLiteral("CODIGO_BANCO")) + QStringLiteral(" BANCO,"),
         QStringLiteral("       decode(ec.TIPO, 'CA', 'S', 'N') DUPLICATA,"),
         QStringLiteral("       decode(nvl(p.REENTREGA, 0), 1, 'Sim', 'Não') REENTREGA,"),
         // The recipient and the carrier (the note's, else the load's).
@@ -305,15 +309,16 @@ QStringList TPaginaNFe::sqlRomaneio() {
         QStringLiteral("          join kevra_fin.tipo_comissao tc on tc.ID_TIPO_COMISSAO = rm.ID_TIPO_COMISSAO"),
         QStringLiteral("         where pm.SEQUENCIAL_ROMANEIO = ns.SEQUENCIAL_ROMANEIO and tc.COMPOSICAO = 'R'"),
         QStringLiteral("           and rm.ID_ENTIDADE = nvl(cm.ID_ENTIDADE, pm.ID_ENTIDADE)) MARCHANT,"),
-        // The re-delivery orders among the rows of the whole list.
+        // The re-delivery orders the list itself shows.
         QStringLiteral("       (select count(distinct p2.SEQUENCIAL_PEDIDO) from kevra_mat.nota_saida ns2"),
-        QStringLiteral("          join kevra_ven.romaneio r2 on r2.SEQUENCIAL_ROMANEIO = ns2.SEQUENCIAL_ROMANEIO"),
-        QStringLiteral("          join kevra_nfe.nota_fiscal n2 on n2.ID_NOTA_FISCAL = ns2.ID_NOTA_FISCAL and "
-                       "n2.CODIGO_EMPRESA = r2.CODIGO_EMPRESA"),
         QStringLiteral("          join kevra_ven.pedido p2 on p2.SEQUENCIAL_PEDIDO = "
                        "nvl(ns2.SQ_PEDIDO_REMESSA_CONTA_ORDEM, ns2.SEQUENCIAL_PEDIDO)"),
-        listadas.arg(QStringLiteral("ns2"), QStringLiteral("p2")) + QStringLiteral(" and nvl(p2.REENTREGA, 0) = 1)"),
-        QStringLiteral("       QTDE_REENTREGA,"),
+        QStringLiteral("         where ns2.SEQUENCIAL_ROMANEIO in (select c.NUMERO from kevra.clausula_in c where "
+                       "c.CHAVE = 14)"),
+        QStringLiteral("           and nvl(p2.REENTREGA, 0) = 1 and exists (select 1 from "
+                       "kevra_ven.controle_pedido_entregas e2"),
+        QStringLiteral("         where e2.SEQUENCIAL_PEDIDO = p2.SEQUENCIAL_PEDIDO and e2.SITUACAO = 'F'"),
+        QStringLiteral("           and e2.SEQUENCIAL_ROMANEIO_REENTREGA = ns2.SEQUENCIAL_ROMANEIO)) QTDE_REENTREGA,"),
         QStringLiteral("       case when n.SITUACAO in ('C', 'G') then 0 else"),
         QStringLiteral("       (select count(*) from kevra_fin.relacionamento_titulo_receber rt"),
         QStringLiteral("          join kevra_fin.titulo_receber t on t.SEQUENCIAL_TITULO_RECEBER = "
@@ -772,7 +777,7 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         Abort();
     f->RichProgresso->Clear();
     TSeguimentosNFe seguimentos(f->contextoSeguimentos());
-    // A failed send (or a refused pre-authorisation before it) comes back to the list, ticked as
+    // A failed send, or a refused pre-authorisation before it, comes back to the list ticked as
     // it was, with its reason in red; the notes already put in processing stay so for the
     // resolve.
     try {
@@ -784,11 +789,11 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         // The pallet voucher of the shipment, when the note has one; it never stops the send.
         try {
             imprimirValePallet();
-        } catch (const EAbort&) {
         } catch (const Exception&) {
         }
         f->reselecionarDocumentos(notas);
-        seguimentos.integracoesAposEnvio();
+        const QVariant empresa = f->empresaListaAtiva();
+        seguimentos.integracoesAposEnvio(empresa.isNull() ? 0 : empresa.toDouble());
     } catch (const EAbort&) {
         f->reselecionarDocumentos(notas);
         throw;
@@ -797,6 +802,17 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         f->exibirLog(QString(), clRed);
         f->exibirLog(e.Message, clRed);
     }
+}
+
+void TPaginaNFe::aposEnvioRomaneio() {
+    if (f->paginaAtiva(f->TabSheetRomaneio))
+        TSeguimentosNFe(f->contextoSeguimentos()).aposEnvioRomaneio();
+}
+
+void TPaginaNFe::aplicarFormaEmissaoNFe(TNFe& nota) {
+    const TFormaEmissao forma = f->formaEmissaoNFe();
+    nota.descricaoFormaEmissao = forma.descricao;
+    edoc::setarFormaEmissaoNFe(nota.id_nota, forma.codigo, f->motivoContingencia());
 }
 
 void TPaginaNFe::enviarEmailAposAutorizacao(const QList<int>& notas) {
@@ -825,17 +841,15 @@ void TPaginaNFe::resolverNFeComSeguimentos(TQuery* notas) {
     for (const QVariant& id : ids)
         InsereClausulaIn(1, id);
     notas->First();
-    if (f->resolverNFeFacade(notas))
-        TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
+    if (!f->resolverNFeFacade(notas))
+        return;
+    f->reselecionarDocumentos(ids);
+    TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
 }
 
 void TPaginaNFe::resolverNFeSelecionadas() {
-    TQuery* selecao = f->selecionarNFe();
-    const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
-    if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
-        Abort();
+    f->selecionarNFe();
     resolverNFeComSeguimentos(notasParaResolver().get());
-    f->reselecionarDocumentos(notas);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -895,7 +909,7 @@ void TPaginaNFe::imprimirNFeFacade() {
             continue;
         }
         // A note whose DANFE cannot be made ends the run without its closing message; why it
-        // failed is logged.
+        // failed is logged, so that a run that printed nothing is not left unexplained.
         try {
             if (emPdf) {
                 const QString pdf = f->GetNomeDiretorioTemp() +
@@ -968,8 +982,8 @@ void TPaginaNFe::previewNFe() {
             sDanfes << pdf;
         } catch (const EAbort&) {
             throw;
-        } catch (const Exception& e) {
-            f->exibirLog(e.Message, clRed);
+        } catch (const Exception&) {
+            // The note's file is left out; the others are shown.
         }
         Application->ProcessMessages();
     }
@@ -1165,18 +1179,13 @@ void TPaginaNFe::avisarErroCancelamento(double id_nota, const QString& mensagem)
                mtError, {mbOK}, 0);
 }
 
-void TPaginaNFe::setarNFCeCancelada(double id_nota_fiscal, const QString& justificativa) {
-    auto cupom = NovaConsulta({QStringLiteral("select ns.ID_CUPOM from kevra_mat.nota_saida ns"),
-                               QStringLiteral("  join kevra_pdv.cupom c on c.ID_CUPOM = ns.ID_CUPOM"),
-                               QStringLiteral(" where ns.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
-    cupom->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
-    cupom->Open();
-    if (cupom->IsEmpty())
+void TPaginaNFe::setarNFCeCancelada(double id_cupom, const QString& justificativa) {
+    if (id_cupom == 0)
         return;
     auto q = NovaConsulta(TCentroPDV::sqlCancelamentoCupom());
     TCentroPDV::parametrosCancelamentoCupom(q.get(),
                                             FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), DataHoraServidor()),
-                                            justificativa, UsuarioBanco(), cupom->Fields().first()->AsFloat());
+                                            justificativa, UsuarioBanco(), id_cupom);
     q->ExecSQL();
 }
 

@@ -22,6 +22,7 @@
 #include "edoc/common/U_eDocPagina.h"
 
 class TDataSource;
+struct TNFe;
 class TDBText;
 class TRelatoriosNFe;
 class TQuery;
@@ -117,6 +118,12 @@ public:
     // them; the list comes back with exactly the notes of the operation ticked.
     void enviarNFeSelecionadas();
     void resolverNFeSelecionadas();
+    // On the romaneio page, after its send or e-mail resend with the buttons back: the carrier
+    // e-mail and the customers' expedition files of the ticked notes.
+    void aposEnvioRomaneio();
+    // The mode chosen now and its reason, written on the note (also the normal form, so that
+    // the server keys the note for it) and its description on the record.
+    void aplicarFormaEmissaoNFe(TNFe& nota);
     // The e-mail of the lot's notes the authority authorised (no progress lines).
     void enviarEmailAposAutorizacao(const QList<int>& notas);
     // The resolve of the notes (the centre's transport) and the follow-ups of the notes it
@@ -147,7 +154,7 @@ public:
     QString justificativaCancelamentoNFe(const QString& justificativaNota) const;
     void cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota, const QString& data_cancelamento);
     // The coupon of a point-of-sale note marked cancelled, inside the caller's transaction.
-    void setarNFCeCancelada(double id_nota_fiscal, const QString& justificativa);
+    void setarNFCeCancelada(double id_cupom, const QString& justificativa);
     // The error box of a failed cancellation: a company issuing electronic notes is pointed to
     // the red line of the log, any other is shown the error itself.
     void avisarErroCancelamento(double id_nota, const QString& mensagem);

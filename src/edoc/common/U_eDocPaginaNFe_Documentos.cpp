@@ -128,13 +128,6 @@ void TPaginaNFe::reenviarEmailNFeFacade() {
     if (confirmar(QStringLiteral("Deseja reenviar o email da nota Fiscal eletrônica?"))) {
         f->RichProgresso->Clear();
         f->comBotoesDesabilitados([&] { gerenciaReenvioemails(selecao, false); });
-        // On the romaneio page the carrier's e-mail and the customers' expedition files go again.
-        if (f->paginaAtiva(f->TabSheetRomaneio))
-            f->comBotoesDesabilitados([&] {
-                TSeguimentosNFe seguimentos(f->contextoSeguimentos());
-                seguimentos.EnviarEmailTransportadora(selecao);
-                seguimentos.enviarArquivosExpedicao(selecao);
-            });
     }
     if (!f->Q_Parametros->Active() || f->Q_Parametros->IsEmpty() ||
         f->Q_Parametros->FieldByName(QStringLiteral("ENVIAR_EMAIL_BOLETO"))->AsInteger() != 1)

@@ -37,6 +37,17 @@ void executarBloco(const QString& rotina, double id_nota) {
     q->ExecSQL();
 }
 
+// The notes under key 1 with what the slips, the carrier e-mail and the expedition files read.
+std::unique_ptr<TQuery> notasDaSelecao() {
+    auto notas = NovaConsulta(
+        {QStringLiteral("SELECT NF.ID_NOTA_FISCAL, NF.SITUACAO, NF.CHAVE_ACESSO, NF.ARQUIVO_NFE, NF.CODIGO_EMPRESA,"),
+         QStringLiteral("       NF.NUMERO_DOCUMENTO, NF.ID_ENTIDADE_DEST, NF.NOME_DEST"),
+         QStringLiteral("  FROM KEVRA_NFE.NOTA_FISCAL NF"), QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + kSelecao,
+         QStringLiteral(" ORDER BY NF.NUMERO_DOCUMENTO")});
+    notas->Open();
+    return notas;
+}
+
 }  // namespace
 
 TSeguimentosNFe::TSeguimentosNFe(TContextoSeguimentos contexto) : c_(std::move(contexto)) {}
@@ -56,21 +67,6 @@ void TSeguimentosNFe::antesDoEnvio() {
     consultarPagamentosCartao();
 }
 
-namespace {
-
-// The notes of the selection (key 1), in their numbers' order.
-std::unique_ptr<TQuery> notasDaSelecao() {
-    auto notas = NovaConsulta(
-        {QStringLiteral("SELECT NF.ID_NOTA_FISCAL, NF.SITUACAO, NF.CHAVE_ACESSO, NF.ARQUIVO_NFE, NF.CODIGO_EMPRESA,"),
-         QStringLiteral("       NF.NUMERO_DOCUMENTO, NF.ID_ENTIDADE_DEST, NF.NOME_DEST"),
-         QStringLiteral("  FROM KEVRA_NFE.NOTA_FISCAL NF"), QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + kSelecao,
-         QStringLiteral(" ORDER BY NF.NUMERO_DOCUMENTO")});
-    notas->Open();
-    return notas;
-}
-
-}  // namespace
-
 void TSeguimentosNFe::aposEnvio() {
     if (c_.paginaRomaneio) {
         passo([this] { supplierPayEnviarFaturamento(); });
@@ -79,27 +75,36 @@ void TSeguimentosNFe::aposEnvio() {
     }
     log(QString(), clBlack);
     auto notas = notasDaSelecao();
-    if (!notas->IsEmpty())
-        passo([&] { processarBoletos(notas.get()); });
+    if (notas->IsEmpty())
+        return;
+    passo([&] { processarBoletos(notas.get()); });
+}
+
+void TSeguimentosNFe::integracoesAposEnvio(double codigo_empresa_lista) {
+    if (utilizaSistemaMonitoramento())
+        passo([this] { enviarXMLViagemMonitoramento(); });
+    if (utilizaIntegracaoSafeTrace())
+        passo([this] { enviarXMLSafeTrace(); });
+    auto Q_ValidaMonitoramentoInegracao =
+        NovaConsulta({QStringLiteral("SELECT NVL(P.UTILIZA_MONITORAMENTO_VIAGEM, 0) UTILIZA_MONITORAMENTO_VIAGEM,"),
+                      QStringLiteral("       P.LAYOUT_INTEGRACAO"), QStringLiteral("  FROM KEVRA_VEN.PARAMETROS P"),
+                      QStringLiteral(" WHERE P.CODIGO_EMPRESA = :codigo_empresa")});
+    Q_ValidaMonitoramentoInegracao->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa_lista);
+    Q_ValidaMonitoramentoInegracao->Open();
+    if (Q_ValidaMonitoramentoInegracao->IsEmpty() ||
+        Q_ValidaMonitoramentoInegracao->FieldByName(QStringLiteral("UTILIZA_MONITORAMENTO_VIAGEM"))->AsInteger() != 1)
+        return;
+    const QString layout = texto(Q_ValidaMonitoramentoInegracao.get(), "LAYOUT_INTEGRACAO").trimmed().toUpper();
+    if (c_.layoutsFormularioMonitoramento.contains(layout))
+        passo([this] { integrarMonitoramentoViagem(); });
 }
 
 void TSeguimentosNFe::aposEnvioRomaneio() {
-    if (!c_.paginaRomaneio)
-        return;
     auto notas = notasDaSelecao();
     if (notas->IsEmpty())
         return;
     passo([&] { EnviarEmailTransportadora(notas.get()); });
     passo([&] { enviarArquivosExpedicao(notas.get()); });
-}
-
-void TSeguimentosNFe::integracoesAposEnvio() {
-    if (utilizaSistemaMonitoramento())
-        passo([this] { enviarXMLViagemMonitoramento(); });
-    if (utilizaIntegracaoSafeTrace())
-        passo([this] { enviarXMLSafeTrace(); });
-    if (utilizaSistemaMonitoramento() && c_.layoutsFormularioMonitoramento.contains(layoutIntegracao()))
-        passo([this] { integrarMonitoramentoViagem(); });
 }
 
 void TSeguimentosNFe::aposResolucao() {
@@ -742,11 +747,6 @@ bool TSeguimentosNFe::utilizaSistemaMonitoramento() {
 bool TSeguimentosNFe::utilizaIntegracaoSafeTrace() {
     auto p = parametrosVendas(c_.codigoEmpresa);
     return !p->IsEmpty() && p->FieldByName(QStringLiteral("INTEGRA_SAFE_TRACE"))->AsInteger() == 1;
-}
-
-QString TSeguimentosNFe::layoutIntegracao() {
-    auto p = parametrosVendas(c_.codigoEmpresa);
-    return p->IsEmpty() ? QString() : texto(p.get(), "LAYOUT_INTEGRACAO").trimmed().toUpper();
 }
 
 namespace {

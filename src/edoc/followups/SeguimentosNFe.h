@@ -67,7 +67,11 @@ public:
     // e-mail and the customers' expedition files (aposEnvioRomaneio).
     void antesDoEnvio();
     void aposEnvio();
-    void integracoesAposEnvio();
+    // After the list is ticked again: trip monitoring, traceability and the trip-monitoring form
+    // of the company of the centre's list.
+    void integracoesAposEnvio(double codigo_empresa_lista);
+    // The romaneio page's send or e-mail resend, once the buttons are back: the carrier e-mail
+    // and the customers' expedition files of the notes under key 1.
     void aposEnvioRomaneio();
     // After the centre resolved the selection.
     void aposResolucao();
@@ -148,7 +152,6 @@ public:
 private:
     void log(const QString& texto, TColor cor) const;
     void passo(const std::function<void()>& etapa);
-    QString layoutIntegracao();
     // One notification with its attachments, stored together or not at all; the new id.
     double inserirNotificacao(const QVariant& processo, const QString& remetente, const QString& destinatario,
                               const QString& assunto, const QString& mensagem, const QString& chave,

@@ -272,6 +272,8 @@ bool TF_eDoc::resolverNFeFacade(TQuery* notas) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
         return false;
     }
+    if (!paginaNFe->verificaSelecaoEnvioNFe(QStringLiteral("R")))
+        return false;
     try {
         for (notas->First(); !notas->Eof(); notas->Next()) {
             const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();

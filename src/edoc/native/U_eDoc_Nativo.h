@@ -94,8 +94,6 @@ public:
     QString statusServico(const TspdNFe& componente);
     QString textoStatusNFe(const TspdNFe& componente, bool& emOperacao);
     void montarTX2NFe(TNFe& nota);
-    // The emission mode chosen now and the contingency reason, on a note not yet in contingency.
-    void aplicarFormaEmissaoNFe(TNFe& nota);
     // The selected notes (ID_NOTA_FISCAL, CHAVE_ACESSO, NUMERO_DOCUMENTO) as one batch; the last
     // applied return comes back in retorno.
     void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) override;

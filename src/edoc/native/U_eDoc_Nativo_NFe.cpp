@@ -70,12 +70,22 @@ TDatabase* baseDeDados() {
 }
 
 // The virtual contingency authoriser of each state, as the authority publishes it; a state in
-// neither list (or none) has none. A state belongs to a list when its code occurs in the text.
-const QString kUfsSvcAN = QStringLiteral("AC, AL, AP, CE, DF, ES, MG, PA, PB, PI, RJ, RN, RO, RR, RS, SC, SE, SP, TO");
-const QString kUfsSvcRS = QStringLiteral("AM, BA, GO, MA, MS, MT, PE, PR");
-
-bool naLista(const QString& lista, const QString& uf) {
-    return !uf.isEmpty() && lista.contains(uf);
+// neither list (a foreign or mistyped one) has none.
+QString svcDaUF(const QString& uf) {
+    static const QStringList svcAN{
+        QStringLiteral("AC"), QStringLiteral("AL"), QStringLiteral("AP"), QStringLiteral("CE"), QStringLiteral("DF"),
+        QStringLiteral("ES"), QStringLiteral("MG"), QStringLiteral("PA"), QStringLiteral("PB"), QStringLiteral("PI"),
+        QStringLiteral("RJ"), QStringLiteral("RN"), QStringLiteral("RO"), QStringLiteral("RR"), QStringLiteral("RS"),
+        QStringLiteral("SC"), QStringLiteral("SE"), QStringLiteral("SP"), QStringLiteral("TO")};
+    static const QStringList svcRS{QStringLiteral("AM"), QStringLiteral("BA"), QStringLiteral("GO"),
+                                   QStringLiteral("MA"), QStringLiteral("MS"), QStringLiteral("MT"),
+                                   QStringLiteral("PE"), QStringLiteral("PR")};
+    const QString sigla = uf.trimmed().toUpper();
+    if (svcAN.contains(sigla))
+        return QStringLiteral("SVC-AN");
+    if (svcRS.contains(sigla))
+        return QStringLiteral("SVC-RS");
+    return QString();
 }
 
 }  // namespace
@@ -89,11 +99,29 @@ void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
     TMontadorTX2NFe(std::move(c)).montarTX2NFe(nota);
 }
 
-void TF_eDoc_Nativo::aplicarFormaEmissaoNFe(TNFe& nota) {
-    const TFormaEmissao forma = formaEmissaoNFe();
-    nota.descricaoFormaEmissao = forma.descricao;
-    edoc::setarFormaEmissaoNFe(nota.id_nota, forma.codigo, motivoContingencia());
+namespace {
+
+// The note as its cancellation reads it: the books' date (the one stored, else the server's), the
+// event's zone and, for a note issued from a point-of-sale coupon, that coupon.
+std::unique_ptr<TQuery> abrirCancelamentoNFe(double id_nota_fiscal) {
+    auto q = NovaConsulta({
+        QStringLiteral("select n.chave_acesso, n.id_nota_fiscal, n.numero_documento, n.serie, n.situacao,"),
+        QStringLiteral("       n.justificativa_cancelamento, n.data_emissao, n.numero_protocolo, n.especie,"),
+        QStringLiteral(
+            "       TO_CHAR(NVL(n.data_cancelamento, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') data_cancelamento_nfe,"),
+        // The event's time is the workstation's clock, with that clock's offset.
+        QStringLiteral("       SESSIONTIMEZONE fuso_horario, c.id_cupom"),
+        QStringLiteral("  from KEVRA_NFE.nota_fiscal n"),
+        QStringLiteral("  left join KEVRA_MAT.nota_saida ns on ns.id_nota_fiscal = n.id_nota_fiscal"),
+        QStringLiteral("  left join KEVRA_PDV.cupom c on c.id_cupom = ns.id_cupom"),
+        QStringLiteral(" where n.id_nota_fiscal = :id_nota_fiscal"),
+    });
+    q->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
+    q->Open();
+    return q;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------
 // Row writers
@@ -131,8 +159,11 @@ void TF_eDoc_Nativo::setarSituacaoNFeCancelada(double id_nota, const QString& pr
                                                const QString& dataCancelamento, const QString& xmlDestinatario,
                                                bool confirmar, bool cancelarLivros) {
     try {
-        if (cancelarLivros)
-            cancelarNFeBanco(id_nota, dataCancelamento);
+        if (cancelarLivros) {
+            auto Q_cancelamento = abrirCancelamentoNFe(id_nota);
+            cancelarNFeBanco(id_nota, Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString(),
+                             Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString());
+        }
         edoc::gravarCancelamentoNFe(id_nota, protocoloCancelamento, dataCancelamento, xmlDestinatario, confirmar);
     } catch (const EAbort&) {
         throw;
@@ -181,7 +212,6 @@ void TF_eDoc_Nativo::gravarRetornoNFe(const TRetornoManager& retorno, bool reenv
         }
     } else if (s == QLatin1String("D")) {
         setarSituacaoNFeDigitacao(retorno.id_documento);
-        // Back to the normal form through the server's package, which makes the key follow it.
         edoc::setarFormaEmissaoNFe(retorno.id_documento, 1, QString());
     }
 }
@@ -246,7 +276,7 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             forma->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
             forma->Open();
             if (!forma->IsEmpty() && forma->Fields().at(0)->AsInteger() == 1)
-                aplicarFormaEmissaoNFe(nota);
+                paginaNFe->aplicarFormaEmissaoNFe(nota);
             setarSituacaoNFeProcessamento(nota.id_nota);
             validarRegraTransportadora(nota.id_nota);
             TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
@@ -500,6 +530,7 @@ TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double
     const QString resposta = spdNFe->ConsultarNF(chave_acesso);
     TRetornoManager bruto;
     lerRetornoBrutoNFe(resposta, bruto);
+    bruto.XML = QStringList{resposta};
     TRetornoManager documento;
     montarRetornoDocumento(bruto, id_nota, documento);
     return documento;
@@ -522,7 +553,6 @@ bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
     };
     // The whole lot by its receipt, when the user agrees; any failure leaves it to the notes.
     bool lote = false;
-    Q_Notas->First();
     try {
         const QString recibo = texto("NUMERO_RECIBO").trimmed();
         if (!recibo.isEmpty() && texto("SITUACAO") == QLatin1String("P")) {
@@ -561,11 +591,11 @@ bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
     }
     if (lote)
         return true;
-    // Note by note, from the first row of the list.
+    // Note by note, from the current row; only notes in processing are resolved.
+    if (!paginaNFe->verificaSelecaoEnvioNFe(QStringLiteral("R")))
+        return false;
     try {
-        for (Q_Notas->First(); !Q_Notas->Eof(); Q_Notas->Next()) {
-            if (texto("SITUACAO") != QLatin1String("P"))
-                continue;
+        for (; !Q_Notas->Eof(); Q_Notas->Next()) {
             const double id = Q_Notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
             const QString chave = texto("CHAVE_ACESSO").trimmed();
             if (!chave.isEmpty() && texto("FORMA_EMISSAO") == QLatin1String("4")) {
@@ -632,12 +662,10 @@ QString TF_eDoc_Nativo::statusServicoNFe() {
         lblScan->setCaption(QStringLiteral("Status do serviço não consultado - SEFAZ em Operação"));
         return normal;
     }
-    // The state's virtual contingency authoriser.
-    const QString uf = spdNFe->UF.trimmed().toUpper();
-    if (naLista(kUfsSvcAN, uf))
-        spdNFe->ModoOperacao = TspdNFe::moSVCAN;
-    else if (naLista(kUfsSvcRS, uf))
-        spdNFe->ModoOperacao = TspdNFe::moSVCRS;
+    // The state's virtual contingency authoriser; without one the normal service is asked again.
+    const QString svc = svcDaUF(spdNFe->UF);
+    if (!svc.isEmpty())
+        spdNFe->ModoOperacao = svc == QLatin1String("SVC-AN") ? TspdNFe::moSVCAN : TspdNFe::moSVCRS;
     lblScan->setCaption(textoStatusNFe(*spdNFe, emOperacao));
     return normal;
 }
@@ -657,10 +685,7 @@ QString TF_eDoc_Nativo::textoStatusNFe(const TspdNFe& componente, bool& emOperac
 void TF_eDoc_Nativo::carregarModosNFe() {
     comboModo->Clear();
     comboModo->AddItem(QStringLiteral("Normal"));
-    const QString uf = spdNFe->UF.trimmed().toUpper();
-    const QString svc = naLista(kUfsSvcAN, uf)   ? QStringLiteral("SVC-AN")
-                        : naLista(kUfsSvcRS, uf) ? QStringLiteral("SVC-RS")
-                                                 : QString();
+    const QString svc = svcDaUF(spdNFe->UF);
     if (!svc.isEmpty()) {
         comboModo->AddItem(svc);
         Label22->setCaption(QStringLiteral("Situação ") + svc);
@@ -777,8 +802,7 @@ QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
     const QString arquivo = QDir(componente->DiretorioXmlDestinatario)
                                 .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-nfe.xml"));
     if (!QFile::exists(arquivo))
-        throw Exception(QStringLiteral("O XML da NFe %1 não foi encontrado.")
-                            .arg(selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString()));
+        return xml;
     xml = lerArquivo(arquivo);
     gravarXMLNFe(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), {xml});
     return xml;
@@ -833,18 +857,8 @@ void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave_acesso, double id_entid
 // Cancellation
 
 void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
-    auto nota = NovaConsulta({
-        QStringLiteral("select n.chave_acesso, n.id_nota_fiscal, n.numero_documento, n.serie, n.situacao,"),
-        QStringLiteral("       n.justificativa_cancelamento, n.data_emissao, n.numero_protocolo,"),
-        QStringLiteral(
-            "       TO_CHAR(NVL(n.data_cancelamento, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') data_cancelamento_nfe,"),
-        // The event's time is the workstation's clock, with that clock's offset.
-        QStringLiteral("       SESSIONTIMEZONE fuso_horario"),
-        QStringLiteral("  from KEVRA_NFE.nota_fiscal n"),
-        QStringLiteral(" where n.id_nota_fiscal = :id_nota_fiscal"),
-    });
-    nota->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
-    nota->Open();
+    auto Q_cancelamento = abrirCancelamentoNFe(id_nota_fiscal);
+    TQuery* nota = Q_cancelamento.get();
     const auto campo = [&](const char* nome) { return nota->FieldByName(QLatin1String(nome))->AsString(); };
     if (campo("SITUACAO") != QLatin1String("A")) {
         MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
@@ -866,6 +880,8 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
     TspdNFe* componente = nfce ? spdNFCe : spdNFe;
     if (!nfce)
         setarSituacaoNFeProcessamento(id_nota_fiscal, propria);
+    // No earlier cancellation's message stands for this one.
+    validaRetornoCancelamento(TRetornoManager(), id_nota_fiscal, QString());
     const auto executar = [](const char* sql) { NovaConsulta({QLatin1String(sql)})->ExecSQL(); };
     const auto desfazer = [&] {
         if (propria)
@@ -884,7 +900,8 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
         const QString chave = campo("CHAVE_ACESSO");
         if (nfce)
-            paginaNFe->setarNFCeCancelada(id_nota_fiscal, justificativaCancelamento());
+            paginaNFe->setarNFCeCancelada(nota->FieldByName(QStringLiteral("ID_CUPOM"))->AsFloat(),
+                                          justificativaCancelamento());
         else
             cancelarNFeBanco(id_nota_fiscal, campo("DATA_CANCELAMENTO_NFE"), campo("JUSTIFICATIVA_CANCELAMENTO"));
         QString dataHora;

@@ -93,13 +93,13 @@ protected:
         return TSeguimentosNFe(c);
     }
 
-    // What follows a send of the romaneio page, in the centre's order: invoicing and slips, the
-    // trip and traceability once the list is ticked again, then the carrier's e-mail and the
-    // expedition files once the buttons are back.
-    void aposEnvioCompleto() {
+    // What a romaneio send runs after its lot, in the centre's order: the slips, the trip
+    // integrations once the list is ticked again, the carrier e-mail and expedition files once
+    // the buttons are back.
+    void aposEnvioRomaneio() {
         TSeguimentosNFe s = seguimentos();
         s.aposEnvio();
-        s.integracoesAposEnvio();
+        s.integracoesAposEnvio(1);
         s.aposEnvioRomaneio();
     }
 
@@ -156,7 +156,7 @@ TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadRegistersTheTripThenQueuesT
          })
         host.exec(QString::fromUtf8(sql));
     selecionar({30, 31});
-    aposEnvioCompleto();
+    aposEnvioRomaneio();
 
     EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
     EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao where destinatario = "
@@ -185,7 +185,7 @@ TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadRegistersTheTripThenQueuesT
 
     // Sent once: a second send leaves the trip as it is.
     linhas.clear();
-    aposEnvioCompleto();
+    aposEnvioRomaneio();
     EXPECT_EQ(ravex.trips().size(), 1u);
     EXPECT_EQ(indice(QStringLiteral("Iniciando o envio do XML da Viagem")), -1);
 }
@@ -197,7 +197,7 @@ TEST_F(FollowupsSeguimentos, TheDemoLoadOfTheFollowUpsGetsItsSlipsMailsAndTrip) 
         QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A', arquivo_nfe = '<nfeProc/>' where "
                        "id_nota_fiscal in (9951, 9952)"));
     selecionar({9951, 9952});
-    aposEnvioCompleto();
+    aposEnvioRomaneio();
     EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
 
     // The slips: each title numbered, included in the homologated account's environment, its
@@ -237,7 +237,7 @@ TEST_F(FollowupsSeguimentos, TheDemoLoadOfTheFollowUpsGetsItsSlipsMailsAndTrip) 
 
     // A second send includes nothing again and stores each slip once more, in place of the first.
     linhas.clear();
-    aposEnvioCompleto();
+    aposEnvioRomaneio();
     EXPECT_EQ(producao.slips().size(), 2u);
     EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra_fin.titulo_receber_boleto where "
                                          "sequencial_titulo_receber in (8501, 8502)"))

@@ -44,10 +44,9 @@ TEST_F(MgrMonitoramento, TheDemoCompanyOnTheSmpLayoutRegistersItsLoadAfterItsNot
     InsereClausulaIn(14, 8640);
     form->enviarLoteNFe(paginaNFe({8640}, 4), retorno);
     EXPECT_EQ(nota("SITUACAO", 8640).toString(), "A") << log().toStdString();
-    // The send's follow-ups: the slips, then, once the list is ticked again, the integration.
     TSeguimentosNFe seguimentos(form->contextoSeguimentos());
     seguimentos.aposEnvio();
-    seguimentos.integracoesAposEnvio();
+    seguimentos.integracoesAposEnvio(form->contextoSeguimentos().codigoEmpresa);
     LimpaClausulaIn(14);
     const QStringList linhas = form->RichProgresso->Lines();
     EXPECT_TRUE(linhas.contains(QStringLiteral("Iniciando Integração"))) << log().toStdString();

@@ -114,12 +114,23 @@ TEST_F(CentroNFCe, ThePointOfSaleNoteShowsItsServicePrintsItsDanfceAndIsCancelle
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 8550).toInt(), 0);
     EXPECT_TRUE(log().contains("Rejeição: Protocolo de Autorização de Uso difere do cadastrado"))
         << log().toStdString();
+    // The coupon is marked inside the event's transaction: a refused event leaves it unmarked.
+    const auto cupom = [&](const char* campo) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_PDV.CUPOM WHERE ID_CUPOM = 8550").arg(campo));
+    };
+    const QVariant situacaoCupom = cupom("SITUACAO");
+    EXPECT_NE(situacaoCupom.toString(), "C");
+    EXPECT_TRUE(cupom("CANCELAMENTO_MOTIVO").isNull());
 
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '%1' WHERE ID_NOTA_FISCAL = 8550")
                 .arg(protocolo));
     form->cancelarNFe(8550);
     EXPECT_EQ(coluna("SITUACAO", 8550).toString(), "C") << log().toStdString();
     EXPECT_TRUE(coluna("XML_CANCELAMENTO", 8550).toString().contains("<procEventoNFe"));
+    EXPECT_EQ(cupom("SITUACAO").toString(), "C");
+    EXPECT_EQ(cupom("CANCELAMENTO_MOTIVO").toString(), "Venda cancelada a pedido do consumidor no caixa");
+    EXPECT_FALSE(cupom("CANCELAMENTO_DATA").isNull());
+    EXPECT_FALSE(cupom("CANCELAMENTO_USER").toString().isEmpty());
     EXPECT_TRUE(QFile::exists(QDir(form->spdNFCe->DiretorioXmlDestinatario)
                                   .filePath(coluna("CHAVE_ACESSO", 8550).toString() + "-caneve.xml")));
     EXPECT_FALSE(QFile::exists(QDir(form->spdNFe->DiretorioXmlDestinatario)

@@ -40,6 +40,15 @@ protected:
         TRetornoManager retorno;
         form->enviarLoteNFe(notas(ids).get(), retorno);
     }
+    // The notes to resolve, ticked as the page's selection the resolve checks.
+    std::unique_ptr<TQuery> selecionadas(const QString& ids) {
+        LimpaClausulaIn(1);
+        for (const QString& id : ids.split(QLatin1Char(',')))
+            InsereClausulaIn(1, id.trimmed().toInt());
+        form->paginaNFe->Q_NFeSelecionada->Close();
+        form->paginaNFe->Q_NFeSelecionada->Open();
+        return notas(ids);
+    }
 };
 
 }  // namespace
@@ -67,8 +76,9 @@ TEST_F(PaginaNFe, OneNoteGoesSynchronouslyOnceTheTechnicalNoteIsInForce) {
     envia(QStringLiteral("102"));
     EXPECT_EQ(coluna("SITUACAO", 102).toString(), "A") << progresso().toStdString();
     EXPECT_EQ(simulador->receiptQueries(), 0);
-    // The receipt the synchronous reply carries is stored as a lot's is.
-    EXPECT_FALSE(coluna("NUMERO_RECIBO", 102).toString().isEmpty());
+    // The reply's receipt is stored in this mode too: its protocol stands for it.
+    EXPECT_EQ(coluna("NUMERO_RECIBO", 102).toString(), coluna("NUMERO_PROTOCOLO", 102).toString());
+    EXPECT_EQ(coluna("NUMERO_RECIBO", 102).toString().size(), 15);
 }
 
 TEST_F(PaginaNFe, ALotRejectedWithoutReceiptLogsItsReasonAndAsksNothingMore) {
@@ -189,7 +199,7 @@ TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
     envia(QStringLiteral("101, 102"));
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     // Still in processing at the authority: kept "P", and said so.
-    form->resolverNFeFacade(notas(QStringLiteral("102, 101")).get());
+    form->resolverNFeFacade(selecionadas(QStringLiteral("102, 101")).get());
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_TRUE(progresso().contains("ainda em processamento")) << progresso().toStdString();
 
@@ -200,7 +210,7 @@ TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
         script.expectConfirmation(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo "
                                                  "Lote/Recibo?"),
                                   mrYes);
-        form->resolverNFeFacade(notas(QStringLiteral("101, 102")).get());
+        form->resolverNFeFacade(selecionadas(QStringLiteral("101, 102")).get());
     }
     for (int id : {101, 102}) {
         EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << progresso().toStdString();
@@ -369,7 +379,7 @@ TEST_F(PaginaNFe, ResolveOutsideTheNormalModeIsRefusedBeforeAnyNoteOrFollowUp) {
     EXPECT_TRUE(progresso().trimmed().isEmpty()) << progresso().toStdString();
     // In Normal mode the same note is resolved.
     form->comboModo->setItemIndex(0);
-    EXPECT_TRUE(form->resolverNFeFacade(notas(QStringLiteral("101")).get()));
+    EXPECT_TRUE(form->resolverNFeFacade(selecionadas(QStringLiteral("101")).get()));
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
 }
 
@@ -401,4 +411,81 @@ TEST_F(PaginaNFe, OnlyTheNotesTheAuthorityAuthorisedAreEmailedAfterTheSend) {
     envia(QStringLiteral("102"));
     ASSERT_EQ(coluna("SITUACAO", 102).toString(), "A") << progresso().toStdString();
     EXPECT_EQ(centro->enviados, QStringList{coluna("NUMERO_DOCUMENTO", 102).toString()});
+}
+
+// The form is written through the server's package, the normal one too, and a note put back in
+// typing goes back to it the same way: the server keys the note for the form it declares and
+// drops a reason no longer in force.
+TEST_F(PaginaNFe, TheEmissionFormIsWrittenThroughTheServerOnSendAndOnTheReturnToTyping) {
+    // A normal note still carrying the reason of an earlier contingency attempt.
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET MOTIVO_CONTINGENCIA = 'Falha de comunicacao com a SEFAZ' WHERE "
+            "ID_NOTA_FISCAL = 101");
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
+    EXPECT_TRUE(coluna("MOTIVO_CONTINGENCIA", 101).isNull());
+
+    // An EPEC note, keyed for it, that the authority sends back to typing.
+    const QString chave = coluna("CHAVE_ACESSO", 101).toString();
+    ASSERT_EQ(chave.size(), 44);
+    db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_EMISSAO = 4, CHAVE_ACESSO = '%1', "
+                           "MOTIVO_CONTINGENCIA = 'Falha de comunicacao com a SEFAZ' WHERE ID_NOTA_FISCAL = 101")
+                .arg(chave.left(34) + QLatin1Char('4') + chave.mid(35)));
+    TRetornoManager digitacao;
+    digitacao.situacao = QStringLiteral("D");
+    digitacao.id_documento = 101;
+    form->gravarRetornoNFe(digitacao, false);
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "D");
+    EXPECT_EQ(coluna("FORMA_EMISSAO", 101).toInt(), 1);
+    EXPECT_EQ(coluna("CHAVE_ACESSO", 101).toString().mid(34, 1), "1");
+    EXPECT_TRUE(coluna("MOTIVO_CONTINGENCIA", 101).isNull());
+}
+
+// An unconfirmed dialog changes nothing: the note stays authorised and no event is asked for.
+// A note the authority shows cancelled is booked with its own justification.
+TEST_F(PaginaNFe, AnUnconfirmedCancellationLeavesTheNoteAndAResolvedOneKeepsItsJustification) {
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
+    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, false);
+    form->RichProgresso->Clear();
+    form->cancelarNFe(101);
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A");
+    EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
+    EXPECT_FALSE(progresso().contains("Recebendo Retorno...")) << progresso().toStdString();
+
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = 'Pedido desfeito pelo cliente na "
+            "loja' WHERE ID_NOTA_FISCAL = 101");
+    form->dadosCancelamento(QString(), QString(), 0, 0, 0, false);
+    TRetornoManager cancelada;
+    cancelada.situacao = QStringLiteral("C");
+    cancelada.id_documento = 101;
+    cancelada.protocoloCancelamento = QStringLiteral("141000000000777");
+    cancelada.dataCancelamento = QStringLiteral("02/03/2026 10:15:00");
+    form->gravarRetornoNFe(cancelada, true);
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C");
+    EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
+    EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO", 101).toString(), "Pedido desfeito pelo cliente na loja");
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString(), "141000000000777");
+}
+
+// The authority accepted the event but the consultation after it cannot be made: the
+// cancellation is recorded from the event's own reply, its registration time in the row's form.
+TEST_F(PaginaNFe, ACancellationWhoseConsultationFailsIsRecordedFromTheEventReply) {
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
+    QFile f(configuracao());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString ini = QString::fromUtf8(f.readAll());
+    f.close();
+    ini.replace(QRegularExpression(QStringLiteral("NFeConsultaProtocolo4=[^\n]*")),
+                QStringLiteral("NFeConsultaProtocolo4=") + simulador->baseUrl() + QStringLiteral("/fora/do/ar"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(ini.toUtf8());
+    f.close();
+    configurarCentro();
+    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->cancelarNFe(101);
+    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
+    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
+    EXPECT_FALSE(coluna("DATA_CANCELAMENTO", 101).isNull());
+    EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
 }

@@ -61,6 +61,7 @@ protected:
 }  // namespace
 
 TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) {
+    db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET CODIGO_BANCO = 1 WHERE SEQUENCIAL_TITULO_RECEBER = 95001");
     screen::ScreenScript script;
     abrirRomaneio(
         [&](TF_eDoc_Nativo* f) {
@@ -92,6 +93,20 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
                 EXPECT_EQ(estilo.Image.isNull(), c.pendentes == 0) << c.id;
             }
             EXPECT_EQ(q->FieldByName("QTDE_REENTREGA")->AsInteger(), 1);
+            // The charge type and bank are the note's titles' (none: none), the duplicate mark
+            // the order's charge type.
+            const struct {
+                int id;
+                const char* especie;
+                int banco;
+                const char* duplicata;
+            } cobrancas[] = {{9101, "Cobrança bancária", 1, "N"}, {9105, "", 0, "S"}};
+            for (const auto& c : cobrancas) {
+                ASSERT_TRUE(q->Locate("ID_NOTA_FISCAL", c.id)) << c.id;
+                EXPECT_EQ(q->FieldByName("ESPECIE_COBRANCA")->AsString(), QString::fromUtf8(c.especie)) << c.id;
+                EXPECT_EQ(q->FieldByName("BANCO")->AsInteger(), c.banco) << c.id;
+                EXPECT_EQ(q->FieldByName("DUPLICATA")->AsString(), c.duplicata) << c.id;
+            }
             EXPECT_TRUE(f->btnExportaRomaneioExcel->Visible());
             EXPECT_TRUE(f->Panel1->Visible());
             EXPECT_EQ(f->lblAmbiente->Caption(), "Homologação");
@@ -154,6 +169,36 @@ TEST_F(PaginaNFeRomaneio, SendOnTheLoadAuthorisesTheTickedNotes) {
             EXPECT_EQ(f->paginaNFe->Q_Romaneio->FieldByName("SITUACAO")->AsString(), "A");
         },
         script);
+    EXPECT_TRUE(script.satisfied());
+}
+
+// A pre-authorisation the financing platform refuses stops the send as any failed send does: no
+// note changes, the list comes back ticked as it was and the reason follows a blank line.
+// The load's charge type and bank are its order's own title's (the order pays in the wallet).
+TEST_F(PaginaNFeRomaneio, ARefusedPreAuthorisationComesBackTickedWithItsReasonInRed) {
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            TQuery* lista = f->paginaNFe->Q_Romaneio;
+            ASSERT_TRUE(lista->Locate("ID_NOTA_FISCAL", 8747));
+            EXPECT_EQ(lista->FieldByName("ESPECIE_COBRANCA")->AsString(), "Cobrança bancária");
+            EXPECT_EQ(lista->FieldByName("BANCO")->AsInteger(), 341);
+            EXPECT_EQ(lista->FieldByName("DUPLICATA")->AsString(), "S");
+            EXPECT_EQ(lista->FieldByName("MODO")->AsString(), "Normal");
+            EXPECT_EQ(ticados(lista), 1);
+            f->btnEnvia->Click();
+            EXPECT_EQ(coluna("SITUACAO", 8747).toString(), "D");
+            EXPECT_EQ(ticados(lista), 1);
+            ASSERT_TRUE(lista->Locate("ID_NOTA_FISCAL", 8747));
+            EXPECT_EQ(lista->FieldByName("SEL")->AsInteger(), 1);
+            const QStringList linhas = f->RichProgresso->Lines();
+            const qsizetype razao = linhas.indexOf(QRegularExpression(QStringLiteral(".*Pré-autorização vencida.*")));
+            ASSERT_GT(razao, 0) << log(f).toStdString();
+            EXPECT_EQ(f->RichProgresso->LineColor(int(razao)), clRed);
+            EXPECT_TRUE(linhas.at(razao - 1).isEmpty());
+            EXPECT_FALSE(log(f).contains("Montando lote")) << log(f).toStdString();
+        },
+        script, 8747);
     EXPECT_TRUE(script.satisfied());
 }
 

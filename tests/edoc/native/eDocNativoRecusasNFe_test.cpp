@@ -124,6 +124,24 @@ TEST_F(RecusasNFe, EntryAndReturnNotesOfAPurchaseOrderAreNotSentTogether) {
     EXPECT_EQ(simulador->batchesReceived(), 0);
 }
 
+// An entry note and a return note of one order may carry the same number (each its own series):
+// inverting the ticks flips each note, never the other one twice.
+TEST_F(RecusasNFe, InvertingTheOrdersTicksFlipsEachNoteEvenWhenTwoShareANumber) {
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = (SELECT NUMERO_DOCUMENTO FROM KEVRA_NFE.NOTA_FISCAL "
+            "WHERE ID_NOTA_FISCAL = 9491), SERIE = '2' WHERE ID_NOTA_FISCAL = 9492");
+    screen::ScreenScript script;
+    abrirOrdem(9490, script, [&](TF_eDoc_Nativo* f) {
+        TQuery* lista = f->paginaNFe->Q_OrdemCompra;
+        ticar(lista, {9491});
+        f->b_InverterSelecao->Click();
+        ASSERT_TRUE(lista->Locate(QStringLiteral("ID_NOTA_FISCAL"), 9491));
+        EXPECT_EQ(lista->FieldByName(QStringLiteral("SEL"))->AsInteger(), 0);
+        ASSERT_TRUE(lista->Locate(QStringLiteral("ID_NOTA_FISCAL"), 9492));
+        EXPECT_EQ(lista->FieldByName(QStringLiteral("SEL"))->AsInteger(), 1);
+    });
+    EXPECT_TRUE(script.satisfied());
+}
+
 TEST_F(RecusasNFe, ANoteOfAClosedSlaughterAssessmentIsNotCancelled) {
     EXPECT_TRUE(form->paginaNFe->existeApuracaoAbateFechada(9490));
     EXPECT_FALSE(form->paginaNFe->existeApuracaoAbateFechada(8150));

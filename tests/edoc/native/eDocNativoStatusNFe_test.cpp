@@ -81,20 +81,21 @@ TEST_F(StatusNFe, TheRefreshAsksOnceUntilItsTimerAndSkipsPaperAndEpecModes) {
     EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
 }
 
-// The mode list offers the state's own contingency authoriser; a state that has none (a typo,
-// an export-only code) gets no SVC item and its caption stays.
-TEST_F(StatusNFe, TheModeListOffersOnlyTheStatesOwnContingencyAuthoriser) {
+// Each state's virtual contingency authoriser is offered by its list; a state in neither list (a
+// foreign or mistyped one) is offered none and the caption stays.
+TEST_F(StatusNFe, TheModeListOffersTheStatesOwnContingencyAuthoriserOnly) {
     const struct {
         const char* uf;
         QStringList modos;
         const char* legenda;
     } casos[] = {
-        {"PR", {"Normal", "SVC-RS", "EPEC"}, "Situação SVC-RS"},
         {"SP", {"Normal", "SVC-AN", "EPEC"}, "Situação SVC-AN"},
-        {"EX", {"Normal", "EPEC"}, "Situação SCAN"},
+        {"BA", {"Normal", "SVC-RS", "EPEC"}, "Situação SVC-RS"},
+        {"EX", {"Normal", "EPEC"}, "Situação anterior"},
+        {"", {"Normal", "EPEC"}, "Situação anterior"},
     };
     for (const auto& c : casos) {
-        form->Label22->setCaption(QStringLiteral("Situação SCAN"));
+        form->Label22->setCaption(QStringLiteral("Situação anterior"));
         form->spdNFe->UF = QString::fromLatin1(c.uf);
         form->carregarModosNFe();
         EXPECT_EQ(form->comboModo->Items(), c.modos) << c.uf;
