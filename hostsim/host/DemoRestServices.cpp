@@ -64,6 +64,7 @@ void DemoRestServices::start(db::Connection& connection) {
     webhooks_ = std::make_unique<WebhooksSimulator>();
     checkout_ = std::make_unique<CheckoutSimulator>("demo-checkout-client", "demo-checkout-secret", cert, key);
     checkout_->addOrder("ORD-94001", 10000, 7, "LINK-94001");
+    checkout_->addOrder("ORD-94030", 10000, 7, "LINK-94030");
     plugProducao_ = std::make_unique<PlugBoletoSimulator>(cnpjSh, tokenSh, cert, key, "producao");
     plugSandbox_ = std::make_unique<PlugBoletoSimulator>(cnpjSh, tokenSh, cert, key, "sandbox");
 

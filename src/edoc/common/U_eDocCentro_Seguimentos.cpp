@@ -6,6 +6,7 @@
 #include "billing/forms/GeracaoBoleto.h"
 #include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "framework/FormParts.h"
 #include "platform/db/TQuery.h"
@@ -22,6 +23,9 @@ TContextoSeguimentos TF_eDocCentro::contextoSeguimentos() {
     const QVariant empresa = empresaListaAtiva();
     c.codigoEmpresa = empresa.isNull() ? 0 : empresa.toDouble();
     c.paginaRomaneio = paginaAtiva(TabSheetRomaneio);
+    c.incluirNotaBoletos = [this](double id_nota, double empresa) { return incluirNotaBoletos(id_nota, empresa); };
+    c.boletoNotaDevolucao = [this](double id_nota, double empresa) { return boletoNotaDevolucao(id_nota, empresa); };
+    c.numeroPedidoRomaneio = [this](double id_nota) { return paginaNFe->numeroPedidoRomaneio(id_nota); };
     return c;
 }
 

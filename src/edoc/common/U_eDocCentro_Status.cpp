@@ -290,7 +290,9 @@ bool TF_eDocCentro::verificarCertificadoVencido(const QString& resposta) {
     const QString marca = QStringLiteral("CERTIFICADO VENCIDO EM");
     const int p = resposta.toUpper().indexOf(marca);
     if (p < 0) {
-        // A later good reply takes the notice away.
+        // A later good reply takes the notice away. With no notice shown the buttons are left as
+        // they are: a status read in the middle of an operation, or while the status button waits
+        // out its interval, must not give them back.
         if (pnlStatusComunicacaoManager->isVisibleTo(this))
             exibirFalhaComunicacao(false);
         return false;

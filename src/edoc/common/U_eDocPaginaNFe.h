@@ -185,12 +185,12 @@ public:
     void gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutorizacao);
 
     // Slips and titles of the notes (U_eDocPaginaNFe_Documentos.cpp).
-    // The slips of "Documentos": each company's output notes not paid by trade bill (the second
-    // list of each company), the company of the last financial row marked as a return's.
-    void imprimirBoletosDocumentos(const std::map<double, std::pair<QList<double>, QList<double>>>& porEmpresa,
-                                   double empresaDevolucao);
-    // The slips of the authorised notes of the selection (key 9 of each company's output notes
-    // not paid by trade bill), once the accounts may issue them; lines in the progress log.
+    // The slips of "Documentos": the output notes not paid by trade bill, on one slip form of
+    // the given company, marked as a return's when `devolucao`.
+    void imprimirBoletosDocumentos(const QList<double>& notas, double empresa, bool devolucao);
+    // The order number the load's list shows for the note; null when the list does not hold it.
+    QString numeroPedidoRomaneio(double id_nota);
+    // The slips of the authorised notes of the selection, through the follow-up's slip step.
     void gerarBoletosAutorizadas(TQuery* selecao, int operacao);
     // Whether the titles of the output notes under key 7 may have slips issued (each account and
     // species homologated, or authorised by the supplier).

@@ -2,7 +2,6 @@
 // DANFE and XML, the documents that go with an invoiced load (duplicatas and bank slips), the
 // pending slips, the sanitary certificates and the commitment term of the loads.
 
-#include <map>
 #include <memory>
 
 #include "billing/forms/GeracaoBoleto.h"
@@ -34,23 +33,6 @@ using framework::avisar;
 using framework::confirmar;
 
 namespace {
-
-// The output notes of the notes under key 7, newest first, with their company and whether
-// they are paid by trade bill (a duplicata) rather than by bank slip.
-std::unique_ptr<TQuery> documentosFinanceiros() {
-    auto q = NovaConsulta(
-        {QStringLiteral(
-             "select ns.CODIGO_EMPRESA, ns.SEQUENCIAL_ROMANEIO, ns.SEQUENCIAL_NOTA_SAIDA, ns.ID_NOTA_FISCAL,"),
-         QStringLiteral("       decode(nvl(ep.TIPO, en.TIPO), 'CA', 'S', 'N') DUPLICATA"),
-         QStringLiteral("  from kevra_mat.nota_saida ns"),
-         QStringLiteral("  left join kevra_ven.pedido p on p.SEQUENCIAL_PEDIDO = ns.SEQUENCIAL_PEDIDO"),
-         QStringLiteral("  left join kevra_fin.especie_cobranca ep on ep.ID_ESPECIE_COBRANCA = p.ID_ESPECIE_COBRANCA"),
-         QStringLiteral("  left join kevra_fin.especie_cobranca en on en.ID_ESPECIE_COBRANCA = ns.ID_ESPECIE_COBRANCA"),
-         QStringLiteral(" where ns.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 7)"),
-         QStringLiteral(" order by ns.SEQUENCIAL_NOTA_SAIDA desc")});
-    q->Open();
-    return q;
-}
 
 // Keys 7, 8 and 9 hold one run's notes: cleared however the run ends.
 struct LimpaChavesDocumentos {
@@ -175,61 +157,18 @@ bool TPaginaNFe::boletosLiberados() {
     return TSeguimentosNFe::boletosLiberados();
 }
 
+QString TPaginaNFe::numeroPedidoRomaneio(double id_nota) {
+    if (!Q_Romaneio || !Q_Romaneio->Active() || Q_Romaneio->IsEmpty())
+        return QString();
+    const QVariant numero =
+        Q_Romaneio->Lookup(QStringLiteral("ID_NOTA_FISCAL"), id_nota, QStringLiteral("NUMERO_PEDIDO"));
+    if (!numero.isValid())
+        return QString();
+    return numero.isNull() ? QStringLiteral("") : VarToStr(numero);
+}
+
 void TPaginaNFe::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
-    LimpaChavesDocumentos limpa;
-    try {
-        LimpaClausulaIn(7);
-        // The return notes' slip setting is the first note's company's, for the whole walk.
-        selecao->First();
-        const double primeiraEmpresa = selecao->Eof() ? 0 : edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA");
-        for (; !selecao->Eof(); selecao->Next())
-            if (edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("A") &&
-                f->incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"), primeiraEmpresa))
-                InsereClausulaIn(7, edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"));
-        // The selection's last note decides whether the slips are a return's: then they are
-        // previewed, not sent.
-        double empresaDevolucao = -1;
-        if (selecao->Active() && !selecao->IsEmpty()) {
-            selecao->Last();
-            if (f->boletoNotaDevolucao(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"), primeiraEmpresa))
-                empresaDevolucao = edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA");
-        }
-        // Each company's output notes go to a slip form set to that company.
-        std::map<double, QList<double>> porEmpresa;
-        auto documentos = documentosFinanceiros();
-        for (; !documentos->Eof(); documentos->Next())
-            if (edoc::textoSeHouver(documentos.get(), "DUPLICATA") != QLatin1String("S"))
-                porEmpresa[edoc::numeroSeHouver(documentos.get(), "CODIGO_EMPRESA")]
-                    << edoc::numeroSeHouver(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
-        if (porEmpresa.empty())
-            return;
-        f->exibirLog(QString(), clBlack);
-        if (!boletosLiberados())
-            return;
-        f->exibirLog(QStringLiteral("Iniciando geração e envio dos Boletos..."), clBlack);
-        bool gerados = true;
-        for (const auto& [empresa, notas] : porEmpresa) {
-            boletos::PedidoGeracaoBoleto pedido;
-            pedido.operacao = static_cast<TOperacaoBoleto>(operacao);
-            pedido.empresa = empresa;
-            pedido.enviaBoletoApenasSeNaoExistir = 1;
-            pedido.notas = notas;
-            pedido.enviar = true;
-            if (empresa == empresaDevolucao) {
-                pedido.notaDevolucao = 1;
-                pedido.operacao = opVisualizar;
-            }
-            gerados = f->gerarBoletos(pedido) && gerados;
-        }
-        if (gerados)
-            f->exibirLog(QStringLiteral("Geração dos Boletos Concluída..."), clGreen);
-        else
-            f->exibirLog(QStringLiteral("Falha no Envio dos Boletos!"), clRed);
-    } catch (const EAbort&) {
-        // The refusal was shown by the slip road.
-    } catch (const Exception& e) {
-        f->exibirLog(e.Message, clRed);
-    }
+    TSeguimentosNFe(f->contextoSeguimentos()).gerarBoletosAutorizadas(selecao, static_cast<TOperacaoBoleto>(operacao));
 }
 
 void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
@@ -244,6 +183,17 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
         Abort();
     }
     exibirLog(QString(), clBlack);
+    // The same notes are ticked again however the slip road ends.
+    struct Remarca {
+        TF_eDocCentro* f;
+        const QList<QVariant>& notas;
+        ~Remarca() {
+            try {
+                f->reselecionarDocumentos(notas);
+            } catch (...) {
+            }
+        }
+    } remarca{this, notas};
     try {
         // The company's remittance kind decides: the host's slips, the slip platform or none.
         TSeguimentosNFe(contextoSeguimentos()).processarBoletos(selecao);
@@ -252,7 +202,6 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
     } catch (const Exception& e) {
         exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
     }
-    reselecionarDocumentos(notas);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,13 +217,7 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
             TSeguimentosNFe seguimentos(contextoSeguimentos());
             const QString tipo = seguimentos.tipoRemessaBoleto();
             if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
-                try {
-                    seguimentos.processarBoletosPlugBoleto();
-                } catch (const EAbort&) {
-                    throw;
-                } catch (const Exception& e) {
-                    exibirLog(e.Message, clRed);
-                }
+                seguimentos.processarBoletosPlugBoleto();
                 return;
             }
             if (tipo != QLatin1String("SM"))
@@ -287,32 +230,30 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
                 InsereClausulaIn(7, edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"));
         LimpaClausulaIn(8);
         LimpaClausulaIn(9);
-        // Every company of the selection with its own duplicatas and slips.
-        std::map<double, std::pair<QList<double>, QList<double>>> porEmpresa;
-        auto documentos = documentosFinanceiros();
-        // The last financial row (the lowest output note) decides whether the slips are a return's.
-        double empresaDevolucao = -1;
-        for (; !documentos->Eof(); documentos->Next()) {
-            empresaDevolucao = boletoNotaDevolucao(edoc::numeroSeHouver(documentos.get(), "ID_NOTA_FISCAL"),
-                                                   edoc::numeroSeHouver(documentos.get(), "CODIGO_EMPRESA"))
-                                   ? edoc::numeroSeHouver(documentos.get(), "CODIGO_EMPRESA")
-                                   : -1;
-            const double notaSaida = edoc::numeroSeHouver(documentos.get(), "SEQUENCIAL_NOTA_SAIDA");
-            auto& listas = porEmpresa[edoc::numeroSeHouver(documentos.get(), "CODIGO_EMPRESA")];
-            if (edoc::textoSeHouver(documentos.get(), "DUPLICATA") == QLatin1String("S")) {
+        QList<double> duplicatas, boletos;
+        auto financeiros = TSeguimentosNFe::documentosFinanceiros();
+        for (; !financeiros->Eof(); financeiros->Next()) {
+            const double notaSaida = edoc::numeroSeHouver(financeiros.get(), "SEQUENCIAL_NOTA_SAIDA");
+            if (edoc::textoSeHouver(financeiros.get(), "DUPLICATA") == QLatin1String("S")) {
                 InsereClausulaIn(8, notaSaida);
-                listas.first << notaSaida;
+                duplicatas << notaSaida;
             } else {
                 InsereClausulaIn(9, notaSaida);
-                listas.second << notaSaida;
+                boletos << notaSaida;
             }
         }
+        // One slip form for the run, of the company of the last financial row (the lowest output
+        // note); that row also decides whether the slips are a return's.
+        double empresa = 0;
+        bool devolucao = false;
+        if (!financeiros->IsEmpty()) {
+            financeiros->Last();
+            empresa = edoc::numeroSeHouver(financeiros.get(), "CODIGO_EMPRESA");
+            devolucao = boletoNotaDevolucao(edoc::numeroSeHouver(financeiros.get(), "ID_NOTA_FISCAL"), empresa);
+        }
         // The duplicatas first, with the layout of the installation.
-        bool comDuplicatas = false;
-        for (const auto& [empresa, listas] : porEmpresa)
-            comDuplicatas = comDuplicatas || !listas.first.isEmpty();
         const QString layout = VarToStr(BuscaConfiguracao(QStringLiteral("IMPRIME_DUPLICATA"))).trimmed().toUpper();
-        if (comDuplicatas && !layout.isEmpty()) {
+        if (!duplicatas.isEmpty() && !layout.isEmpty()) {
             if (!kLayoutsDuplicata.contains(layout)) {
                 avisar(QStringLiteral("Layout de Duplicata (") + layout +
                        QStringLiteral(") não homologado para o eDoc! Verifique os parametros de configuração do "
@@ -320,31 +261,25 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
                 Abort();
             }
             if (layout == QLatin1String("PADRAO")) {
-                // Each company's trade bills in the preview, through the slip form's own report.
-                for (const auto& [empresa, listas] : porEmpresa)
-                    if (!listas.first.isEmpty())
-                        boletos::ImprimirDuplicatas(listas.first, empresa);
+                // The trade bills in the preview, through the slip form's own report.
+                boletos::ImprimirDuplicatas(duplicatas, empresa);
             } else {
                 // The customers' layouts are routines this module does not export.
                 MessageDlg(QStringLiteral("Não foi possível executar a impressão da(s) duplicata(s)!"), mtError, mbOK);
             }
         }
         verificaSelecaoAutorizada(selecionarNFe());
-        paginaNFe->imprimirBoletosDocumentos(porEmpresa, empresaDevolucao);
+        paginaNFe->imprimirBoletosDocumentos(boletos, empresa, devolucao);
         // The return vouchers of the current note.
         paginaNFe->imprimirVoucher();
-        // The receipts still pending and the pallet voucher never stop the printing.
+        // The receipts still pending and the pallet voucher: a failure of either is passed over.
         try {
             paginaNFe->relatoriosNFe().imprimirCanhotosPendentes();
-        } catch (const EAbort&) {
-        } catch (const Exception& e) {
-            exibirLog(QStringLiteral("Canhotos Pendentes: ") + e.Message, clRed);
+        } catch (const Exception&) {
         }
         try {
             paginaNFe->imprimirValePallet();
-        } catch (const EAbort&) {
-        } catch (const Exception& e) {
-            exibirLog(QStringLiteral("Vale Pallet: ") + e.Message, clRed);
+        } catch (const Exception&) {
         }
     };
     // Where the company's country is 5860 the print panel's own enabler holds the buttons.
@@ -360,18 +295,12 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
     documentos();
 }
 
-void TPaginaNFe::imprimirBoletosDocumentos(const std::map<double, std::pair<QList<double>, QList<double>>>& porEmpresa,
-                                           double empresaDevolucao) {
-    // The slips: each company its own slip form.
-    bool comBoletos = false;
-    for (const auto& [empresa, listas] : porEmpresa)
-        comBoletos = comBoletos || !listas.second.isEmpty();
-    if (!comBoletos)
+void TPaginaNFe::imprimirBoletosDocumentos(const QList<double>& notas, double empresa, bool devolucao) {
+    if (notas.isEmpty())
         return;
     LimpaClausulaIn(9);
-    for (const auto& [empresa, listas] : porEmpresa)
-        for (double n : listas.second)
-            InsereClausulaIn(9, n);
+    for (double n : notas)
+        InsereClausulaIn(9, n);
     if (titulosReceberBaixados()) {
         avisar(
             QStringLiteral("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito "
@@ -383,28 +312,25 @@ void TPaginaNFe::imprimirBoletosDocumentos(const std::map<double, std::pair<QLis
         return;
     if (!boletosLiberados())
         return;
-    for (const auto& [empresa, listas] : porEmpresa) {
-        if (listas.second.isEmpty())
-            continue;
-        boletos::PedidoGeracaoBoleto pedido;
-        pedido.operacao = opVisualizar;
-        pedido.empresa = empresa;
-        pedido.enviaBoletoApenasSeNaoExistir = 0;
-        pedido.notas = listas.second;
-        pedido.enviar = true;
-        pedido.somenteGerado = resposta == mrNo;
-        pedido.notaDevolucao = empresa == empresaDevolucao ? 1 : 0;
-        if (!f->perguntaBoletosPendentes()) {
-            f->gerarBoletos(pedido);
-            continue;
-        }
-        try {
-            f->gerarBoletos(pedido);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception& e) {
-            f->exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
-        }
+    boletos::PedidoGeracaoBoleto pedido;
+    pedido.operacao = opVisualizar;
+    pedido.empresa = empresa;
+    pedido.enviaBoletoApenasSeNaoExistir = 0;
+    pedido.notas = notas;
+    pedido.enviar = true;
+    pedido.somenteGerado = resposta == mrNo;
+    pedido.notaDevolucao = devolucao ? 1 : 0;
+    // The document-manager centre lets a failure of its slips reach the caller.
+    if (!f->perguntaBoletosPendentes()) {
+        f->gerarBoletos(pedido);
+        return;
+    }
+    try {
+        f->gerarBoletos(pedido);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        f->exibirLog(QStringLiteral("Erro Geração de Boleto: ") + e.Message, clRed);
     }
 }
 

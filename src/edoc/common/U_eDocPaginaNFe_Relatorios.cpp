@@ -123,8 +123,9 @@ QStringList sqlComprovanteRastreabilidade() {
     };
 }
 
-// The notes under key 5 as the DANFE shows them: the emitter (the company), the recipient, the
-// totals, the transport of the load and the volumes.
+// The notes under key 5 as the DANFE shows them, read from the note's view: the emitter (the
+// company), the recipient, the totals, the transport and the volumes. An amount the note does not
+// have reads 0.
 QStringList sqlDanfeConferencia(bool comComplemento) {
     const QString endereco = comComplemento
                                  ? QStringLiteral(
@@ -138,63 +139,75 @@ QStringList sqlDanfeConferencia(bool comComplemento) {
         QStringLiteral("       nvl(e.CIDADE, '') || ' - ' || nvl(e.CEP, '') MUNICIPIO_EMIT,"),
         QStringLiteral("       'FONE: ' || nvl(e.TELEFONE, '') FONE_EMITENTE,"),
         QStringLiteral("       v.NUMERO_DOCUMENTO, v.SERIE, decode(v.TIPO_DOCUMENTO, 0, 2, 1) TIPO_NOTA,"),
-        QStringLiteral("       v.NOME_DEST, v.INSCRICAO_ESTADUAL_DEST, '' IEST,"),
+        QStringLiteral("       v.NOME_DEST, v.INSCRICAO_ESTADUAL_DEST, st.INSCRICAO_ESTADUAL_ST IEST,"),
         QStringLiteral("       KEVRA.FORMATA_CNPJ(v.CNPJ_CPF_DEST) CNPJ_CPF_DESTINATARIO,"),
         QStringLiteral("       ") + endereco + QStringLiteral(" ENDERECO_DESTINATARIO,"),
         QStringLiteral("       v.BAIRRO_DEST, v.CEP_DEST, v.MUNICIPIO_DEST, v.TELEFONE_DEST, v.UF_DEST,"),
         QStringLiteral("       to_char(v.DATA_EMISSAO, 'DD/MM/YYYY') DATA_EMISSAO_NOTA,"),
-        QStringLiteral("       v.DATA_SAIDA_ENTRADA DATA_SAIDA_ENTRADA_NOTA,"),
+        QStringLiteral("       trunc(v.DATA_SAIDA_ENTRADA) DATA_SAIDA_ENTRADA_NOTA,"),
         QStringLiteral(
             "       nvl(to_char(r.HORARIO_SAIDA, 'HH24:MI:SS'), to_char(sysdate, 'HH24:MI:SS')) HORA_SAIDA,"),
-        QStringLiteral("       decode((select count(*) from kevra_nfe.duplicata_nota dp where dp.ID_NOTA_FISCAL = "
-                       "v.ID_NOTA_FISCAL), 0,"),
-        QStringLiteral("       'PAGAMENTO A VISTA', 'PAGAMENTO A PRAZO')"),
+        QStringLiteral("       decode(v.FORMA_PAGAMENTO, 0, 'PAGAMENTO A VISTA', 1, 'PAGAMENTO A PRAZO', 2, 'OUTROS')"),
         QStringLiteral("       DESCRICAO_FATURAMENTO,"),
-        QStringLiteral("       (select nvl(sum(i.BASE_ICMS), 0) from kevra_nfe.item_nota i where i.ID_NOTA_FISCAL = "
-                       "v.ID_NOTA_FISCAL) BASE_CALCULO_ICMS,"),
-        QStringLiteral("       (select nvl(sum(i.VALOR_ICMS), 0) from kevra_nfe.item_nota i where i.ID_NOTA_FISCAL = "
-                       "v.ID_NOTA_FISCAL) VALOR_ICMS,"),
-        QStringLiteral("       0 BASE_CALCULO_ICMS_ST,"),
-        QStringLiteral("       (select nvl(sum(i.VALOR_ICMS_ST), 0) from kevra_nfe.item_nota i where i.ID_NOTA_FISCAL "
-                       "= v.ID_NOTA_FISCAL) VALOR_ICMS_ST,"),
-        QStringLiteral("       (select nvl(sum(i.VALOR_TOTAL), 0) from kevra_nfe.item_nota i where i.ID_NOTA_FISCAL = "
-                       "v.ID_NOTA_FISCAL) TOTAL_PRODUTOS,"),
-        QStringLiteral("       0 VALOR_FRETE, 0 VALOR_SEGURO, 0 VALOR_DESCONTO,"),
-        QStringLiteral("       0 DESPESAS_ACESSORIAS, 0 VALOR_IPI, nvl(v.VALOR_TOTAL, 0) VALOR_TOTAL,"),
-        QStringLiteral("       t.RAZAO_SOCIAL XNOME_TRANS,"),
-        QStringLiteral("       nvl2(ns.SEQUENCIAL_TRANSPORTADORA, '0-Emitente', '9-Sem Frete') MODALIDADE_FRETES,"),
-        QStringLiteral("       r.PLACA_VEICULO PLACA, r.UF_PLACA, KEVRA.FORMATA_CNPJ(t.CGC) CPF_CNPJ_TRANSPORTADORA,"),
-        QStringLiteral("       '' XENDER_TRANS, '' XMUN_TRANS, t.UF, '' IE_TRANS,"),
-        QStringLiteral("       nvl(ns.QUANTIDADE_VOLUMES, 0) QUANTIDADE_VOLUMES,"),
-        QStringLiteral("       ns.ESPECIE ESPECIE_VOLUMES, ns.MARCA,"),
-        QStringLiteral("       nvl(ns.PESO_LIQUIDO, 0) PESO_LIQUIDO, nvl(v.PESO_BRUTO, 0) PESO_BRUTO,"),
-        QStringLiteral("       ns.OBSERVACOES_ADICIONAIS INFORMACOES_COMPLEMENTARES, '' INFORMACOES_ADICIONAIS_FISCO,"),
+        QStringLiteral("       nvl(v.VALOR_BASE_ICMS, 0) BASE_CALCULO_ICMS,"),
+        QStringLiteral("       nvl(v.VALOR_ICMS, 0) - nvl(v.VALOR_FCP_ITENS, 0) VALOR_ICMS,"),
+        QStringLiteral("       nvl(v.VALOR_BASE_ICMS_ST, nvl(v.BASE_ICMS_ST_ITENS, 0)) BASE_CALCULO_ICMS_ST,"),
+        QStringLiteral("       nvl(v.VALOR_ICMS_ST, nvl(v.VALOR_ICMS_ST_ITENS, 0)) - nvl(v.VALOR_FCP_ST_ITENS, 0) "
+                       "VALOR_ICMS_ST,"),
+        QStringLiteral("       nvl(v.VALOR_PRODUTOS, 0) TOTAL_PRODUTOS, nvl(v.VALOR_FRETE, 0) VALOR_FRETE,"),
+        QStringLiteral("       nvl(v.VALOR_SEGURO, 0) VALOR_SEGURO, nvl(v.VALOR_DESCONTO, 0) VALOR_DESCONTO,"),
+        QStringLiteral("       nvl(v.VALOR_OUTRAS_DESPESAS, 0) DESPESAS_ACESSORIAS,"),
+        QStringLiteral(
+            "       nvl(v.VALOR_IPI, nvl(v.VALOR_IPI_ITENS, 0)) VALOR_IPI, nvl(v.VALOR_TOTAL, 0) VALOR_TOTAL,"),
+        // The carrier of the note's exit, as the note declares it.
+        QStringLiteral("       te.NOME XNOME_TRANS,"),
+        QStringLiteral("       decode(v.MODALIDADE_FRETE, 0, '0-Emitente', 1, '1-Dest/Rem', 2, '2-Terceiros', 9, "
+                       "'9-Sem Frete') MODALIDADE_FRETES,"),
+        QStringLiteral("       r.PLACA_VEICULO PLACA, r.UF_PLACA, KEVRA.FORMATA_CNPJ(te.CPF_CNPJ) "
+                       "CPF_CNPJ_TRANSPORTADORA,"),
+        QStringLiteral("       te.ENDERECO || nvl2(te.ENDERECO_NUMERO, ', ' || te.ENDERECO_NUMERO, '') XENDER_TRANS,"),
+        QStringLiteral("       te.MUNICIPIO XMUN_TRANS, te.UF, te.INSCRICAO_ESTADUAL IE_TRANS,"),
+        QStringLiteral(
+            "       nvl(v.QUANTIDADE_VOLUMES, 0) QUANTIDADE_VOLUMES, v.ESPECIE_VOLUMES, v.MARCA_VOLUMES MARCA,"),
+        QStringLiteral("       nvl(v.PESO_LIQUIDO, 0) PESO_LIQUIDO, nvl(v.PESO_BRUTO, 0) PESO_BRUTO,"),
+        QStringLiteral("       v.INFORMACOES_COMPLEMENTARES, v.INFORMACOES_FISCO INFORMACOES_ADICIONAIS_FISCO,"),
         QStringLiteral("       v.ID_NOTA_FISCAL, to_char(r.HORARIO_SAIDA, 'HH24:MI:SS') HORARIO_SAIDA_ROMANEIO"),
-        QStringLiteral("  from kevra_nfe.nota_fiscal v"),
+        QStringLiteral("  from kevra_nfe.vw_nfe2 v"),
         QStringLiteral("  join kevra_fis.empresa e on e.CODIGO_EMPRESA = v.CODIGO_EMPRESA"),
+        QStringLiteral("  left join kevra_fis.empresa_inscricao_st st on st.CODIGO_EMPRESA = v.CODIGO_EMPRESA"),
+        QStringLiteral("       and st.UF = v.UF_DEST"),
         QStringLiteral("  left join kevra_ven.entidade d on d.ID_ENTIDADE = v.ID_ENTIDADE_DEST"),
-        QStringLiteral("  left join kevra_mat.nota_saida ns on ns.ID_NOTA_FISCAL = v.ID_NOTA_FISCAL"),
+        QStringLiteral(
+            "  left join kevra_mat.nota_saida ns on ns.SEQUENCIAL_NOTA_SAIDA = (select min(s.SEQUENCIAL_NOTA_SAIDA)"),
+        QStringLiteral("       from kevra_mat.nota_saida s where s.ID_NOTA_FISCAL = v.ID_NOTA_FISCAL)"),
         QStringLiteral("  left join kevra_ven.romaneio r on r.SEQUENCIAL_ROMANEIO = ns.SEQUENCIAL_ROMANEIO"),
         QStringLiteral(
             "  left join kevra_ven.transportadora t on t.SEQUENCIAL_TRANSPORTADORA = ns.SEQUENCIAL_TRANSPORTADORA"),
+        QStringLiteral("  left join kevra_ven.entidade te on te.ID_ENTIDADE = t.ID_ENTIDADE"),
         QStringLiteral(" where v.ID_NOTA_FISCAL in (select c.NUMERO from kevra.clausula_in c where c.CHAVE = 5)"),
         QStringLiteral(" order by v.NUMERO_DOCUMENTO"),
     };
 }
 
+// The note's items as the DANFE shows them: the commercial unit, quantity and price where the
+// item has them; an item returned by value only shows no quantity; the poverty fund apart from
+// the ICMS.
 QStringList sqlDanfeConferenciaItem() {
     return {
-        QStringLiteral("select i.CODIGO_PRODUTO, i.DESCRICAO, i.NCM, i.CST_ICMS, i.CFOP,"),
-        QStringLiteral("       nvl(i.UNIDADE_MEDIDA, i.UNIDADE) UNIDADE_MEDIDA, i.QUANTIDADE, i.VALOR_UNITARIO,"),
-        QStringLiteral("       nvl(i.QUANTIDADE_VOLUMES, i.QUANTIDADE) QUANTIDADE_VOLUMES, i.VALOR_TOTAL TOTAL_ITEM,"),
-        QStringLiteral(
-            "       i.BASE_ICMS BASE_CALCULO_ICMS, i.VALOR_ICMS, 0 VALOR_IPI, i.ALIQUOTA_ICMS, 0 ALIQUOTA_IPI,"),
+        QStringLiteral("select i.CODIGO_PRODUTO, trim(i.DESCRICAO || ' ' || i.INFORMACOES_ADICIONAIS) DESCRICAO,"),
+        QStringLiteral("       i.NCM, i.CST_ICMS, i.CFOP, nvl(i.UNIDADE, i.UNIDADE_MEDIDA) UNIDADE_MEDIDA,"),
+        QStringLiteral("       case when i.TIPO_DEVOLUCAO = 'V' then 0 else i.QUANTIDADE end QUANTIDADE,"),
+        QStringLiteral("       i.VALOR_UNITARIO, nvl(i.QUANTIDADE_VOLUMES, i.QUANTIDADE) QUANTIDADE_VOLUMES,"),
+        QStringLiteral("       i.VALOR_TOTAL TOTAL_ITEM, i.BASE_ICMS BASE_CALCULO_ICMS,"),
+        QStringLiteral("       nvl(i.VALOR_ICMS, 0) - nvl(i.VALOR_FCP, 0) VALOR_ICMS, i.VALOR_IPI,"),
+        QStringLiteral("       nvl(i.ALIQUOTA_ICMS, 0) - nvl(i.ALIQUOTA_FCP, 0) ALIQUOTA_ICMS, i.ALIQUOTA_IPI,"),
         QStringLiteral("       nvl(np.CASA_DECIMAL_QUANTIDADE_NFE, 4) CASA_DECIMAL_QUANTIDADE_NFE, i.ORIGEM,"),
-        QStringLiteral("       0 EMITENTE, nvl(n.TIPO_DOCUMENTO, 0) TIPO_DOCUMENTO,"),
+        QStringLiteral("       nvl(vp.EMITENTE, 0) EMITENTE, nvl(n.TIPO_DOCUMENTO, 0) TIPO_DOCUMENTO,"),
         QStringLiteral("       nvl(n.FINALIDADE_EMISSAO, 0) FINALIDADE_EMISSAO"),
-        QStringLiteral("  from kevra_nfe.item_nota i"),
-        QStringLiteral("  join kevra_nfe.nota_fiscal n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+        QStringLiteral("  from kevra_nfe.vw_item_nfe2 i"),
+        QStringLiteral("  join kevra_nfe.vw_nfe2 n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
         QStringLiteral("  left join kevra_nfe.parametros np on np.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+        QStringLiteral("  left join kevra_ven.parametros vp on vp.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(" where i.ID_NOTA_FISCAL = :id_nota_fiscal"),
         QStringLiteral(" order by i.NUMERO_ITEM"),
     };
@@ -202,10 +215,10 @@ QStringList sqlDanfeConferenciaItem() {
 
 QStringList sqlDanfeConferenciaFatura() {
     return {
-        QStringLiteral("select f.NUMERO NDUP, f.VALOR VDUP, f.VENCIMENTO DATA_VENCIMENTO"),
-        QStringLiteral("  from kevra_nfe.duplicata_nota f"),
+        QStringLiteral("select f.NUMERO NDUP, f.VDUP, trunc(f.VENCIMENTO) DATA_VENCIMENTO"),
+        QStringLiteral("  from kevra_nfe.vw_fatura2 f"),
         QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota_fiscal"),
-        QStringLiteral("   and f.VALOR > 0"),
+        QStringLiteral("   and nvl(f.VDUP, 0) > 0"),
         QStringLiteral(" order by f.NUMERO"),
     };
 }

@@ -162,7 +162,8 @@ double TSeguimentosNFe::inserirNotificacao(const QVariant& processo, const QStri
          QStringLiteral(
              "       :DESTINATARIO, :ASSUNTO, :MENSAGEM, 0, 'KEVRA_NFE.NOTA_FISCAL', :CHAVE, :CODIGO_EMPRESA)")});
     TDatabase* db = insere->Database();
-    // Both rows are kept together: a notification is never left without its files.
+    // Both rows are kept together: a notification is never left without its files. A transaction
+    // the caller opened is the caller's to commit or roll back.
     const bool propria = !db->InTransaction();
     if (propria)
         db->StartTransaction();
@@ -364,16 +365,17 @@ namespace {
 
 std::unique_ptr<TQuery> vendasCartao() {
     auto q = NovaConsulta(
-        {QStringLiteral(
-             "SELECT DISTINCT NF.ID_NOTA_FISCAL, NVL(NS.ESPECIE, 'NFe') || ' ' || NF.NUMERO_DOCUMENTO DOCUMENTO,"),
+        {QStringLiteral("SELECT DISTINCT NF.ID_NOTA_FISCAL, NS.ESPECIE || ' ' || NF.NUMERO_DOCUMENTO DOCUMENTO,"),
          QStringLiteral("       P.SEQUENCIAL_PEDIDO, EC.TIPO_INTEGRACAO_API, NF.VALOR_TOTAL"),
          QStringLiteral("  FROM KEVRA_NFE.NOTA_FISCAL NF"),
          QStringLiteral("  JOIN KEVRA_MAT.NOTA_SAIDA NS ON NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL"),
          QStringLiteral("  JOIN KEVRA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO"),
          QStringLiteral("  JOIN KEVRA_FIN.ESPECIE_COBRANCA EC ON EC.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA"),
+         QStringLiteral("  JOIN KEVRA_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = NVL(NS.CODIGO_CLIENTE, P.CODIGO_CLIENTE)"),
          QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + kSelecao, QStringLiteral("   AND NF.SITUACAO = 'A'"),
          QStringLiteral("   AND EC.TIPO = 'CT'"), QStringLiteral("   AND EC.TIPO_INTEGRACAO_API = 1"),
          QStringLiteral(" ORDER BY NF.ID_NOTA_FISCAL")});
+    q->Name = QStringLiteral("Q_VendasCartao");
     q->Open();
     return q;
 }
@@ -433,6 +435,7 @@ void TSeguimentosNFe::consultarPagamentosCartao() {
                  QStringLiteral("  FROM KEVRA_VEN.HISTORICO_TRANSACAO_CARTAO H"),
                  QStringLiteral(" WHERE H.SEQUENCIAL_PEDIDO = :sequencial_pedido AND H.OPERACAO = 'F'"),
                  QStringLiteral(" ORDER BY H.DATA DESC, H.ID_HISTORICO_TRANSACAO_CARTAO DESC")});
+            historico->Name = QStringLiteral("Q_HistoricoTransacaoCartao");
             historico->ParamByName(QStringLiteral("sequencial_pedido"))->SetAsFloat(pedido.toDouble());
             historico->Open();
             TField* vigencia = historico->FieldByName(QStringLiteral("VIGENCIA_AUTORIZACAO"));
@@ -462,87 +465,124 @@ void TSeguimentosNFe::consultarPagamentosCartao() {
 // ---------------------------------------------------------------------------------------------
 // Bank slips.
 
+std::unique_ptr<TQuery> TSeguimentosNFe::documentosFinanceiros() {
+    auto q = NovaConsulta(
+        {QStringLiteral("SELECT NS.CODIGO_EMPRESA, R.DISTRIBUIR, R.SEQUENCIAL_ROMANEIO,"),
+         // The load's orders bought by their own representative, of a commission type of
+         // composition 'R'.
+         QStringLiteral("       NVL((SELECT COUNT(*) FROM KEVRA_VEN.PEDIDO PM"),
+         QStringLiteral("              LEFT JOIN KEVRA_FIN.CLIENTE CM ON CM.CODIGO_CLIENTE = PM.CODIGO_CLIENTE"),
+         QStringLiteral(
+             "              JOIN KEVRA_FIN.REPRESENTANTE RM ON RM.CODIGO_REPRESENTANTE = PM.CODIGO_REPRESENTANTE"),
+         QStringLiteral("              JOIN KEVRA_FIN.TIPO_COMISSAO TC ON TC.ID_TIPO_COMISSAO = RM.ID_TIPO_COMISSAO"),
+         QStringLiteral("             WHERE PM.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO AND TC.COMPOSICAO = 'R'"),
+         QStringLiteral("               AND RM.ID_ENTIDADE = NVL(CM.ID_ENTIDADE, PM.ID_ENTIDADE)), 0) MARCHANT,"),
+         QStringLiteral("       CASE WHEN NVL(EP.TIPO, EN.TIPO) = 'CA' THEN 'S' ELSE 'N' END DUPLICATA,"),
+         QStringLiteral("       NS.SEQUENCIAL_NOTA_SAIDA, NS.ID_NOTA_FISCAL"),
+         QStringLiteral("  FROM KEVRA_MAT.NOTA_SAIDA NS"),
+         QStringLiteral("  LEFT JOIN KEVRA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = NS.SEQUENCIAL_ROMANEIO"),
+         QStringLiteral("  LEFT JOIN KEVRA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO"),
+         QStringLiteral("  LEFT JOIN KEVRA_FIN.ESPECIE_COBRANCA EP ON EP.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA"),
+         QStringLiteral("  LEFT JOIN KEVRA_FIN.ESPECIE_COBRANCA EN ON EN.ID_ESPECIE_COBRANCA = NS.ID_ESPECIE_COBRANCA"),
+         QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN C WHERE C.CHAVE = 7)"),
+         QStringLiteral(" ORDER BY NS.SEQUENCIAL_NOTA_SAIDA DESC")});
+    q->Name = QStringLiteral("Q_Documentos_Financeiros");
+    q->Open();
+    return q;
+}
+
 void TSeguimentosNFe::processarBoletos(TDataSet* notas) {
     // The notes as the send left them.
     notas->Close();
     notas->Open();
     const QString tipo = tipoRemessaBoleto();
     if (tipo == QLatin1String("SM")) {
-        auto digitavel = NovaConsulta(
-            {QStringLiteral("SELECT COUNT(*) FROM KEVRA_FIN.TITULO_RECEBER T"),
-             QStringLiteral("  JOIN KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_TITULO_RECEBER = "
-                            "T.SEQUENCIAL_TITULO_RECEBER"),
-             QStringLiteral("  JOIN KEVRA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = RT.SEQUENCIAL_NOTA_SAIDA"),
-             QStringLiteral(" WHERE NS.ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND T.LINHA_DIGITAVEL_BOLETO IS NOT NULL")});
+        // The slips go again when the list already shows the first note's typeable line.
         notas->First();
-        digitavel->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))
-            ->SetAsFloat(notas->Eof() ? 0 : notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
-        digitavel->Open();
-        gerarBoletosAutorizadas(notas, digitavel->Fields().first()->AsInteger() > 0);
+        TField* digitavel = notas->FindField(QStringLiteral("LINHA_DIGITAVEL"));
+        const bool reenviar = !notas->Eof() && digitavel && !digitavel->AsString().trimmed().isEmpty();
+        gerarBoletosAutorizadas(notas, reenviar ? opReenviar : opEnviar);
     } else if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
         processarBoletosPlugBoleto();
     }
 }
 
-void TSeguimentosNFe::gerarBoletosAutorizadas(TDataSet* notas, bool reenviar) {
+void TSeguimentosNFe::gerarBoletosAutorizadas(TDataSet* notas, TOperacaoBoleto operacao) {
+    // Keys 7 and 9 hold this run's notes: cleared however it ends.
+    struct Limpa {
+        ~Limpa() {
+            try {
+                LimpaClausulaIn(7);
+                LimpaClausulaIn(9);
+            } catch (...) {
+            }
+        }
+    } limpa;
+    // The note's company where the list carries it.
+    const auto empresa = [notas] {
+        TField* f = notas->FindField(QStringLiteral("CODIGO_EMPRESA"));
+        return f ? f->AsFloat() : 0.0;
+    };
     try {
         LimpaClausulaIn(7);
         for (notas->First(); !notas->Eof(); notas->Next())
-            if (texto(notas, "SITUACAO") == QLatin1String("A"))
+            if (texto(notas, "SITUACAO") == QLatin1String("A") &&
+                (!c_.incluirNotaBoletos ||
+                 c_.incluirNotaBoletos(notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), empresa())))
                 InsereClausulaIn(7, notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
-        auto documentos = NovaConsulta(
-            {QStringLiteral("SELECT NS.CODIGO_EMPRESA, NS.SEQUENCIAL_NOTA_SAIDA,"),
-             QStringLiteral("       CASE WHEN NVL(EP.TIPO, EN.TIPO) = 'CA' THEN 'S' ELSE 'N' END DUPLICATA"),
-             QStringLiteral("  FROM KEVRA_MAT.NOTA_SAIDA NS"),
-             QStringLiteral("  LEFT JOIN KEVRA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO"),
-             QStringLiteral(
-                 "  LEFT JOIN KEVRA_FIN.ESPECIE_COBRANCA EP ON EP.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA"),
-             QStringLiteral(
-                 "  LEFT JOIN KEVRA_FIN.ESPECIE_COBRANCA EN ON EN.ID_ESPECIE_COBRANCA = NS.ID_ESPECIE_COBRANCA"),
-             QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN C WHERE C.CHAVE = 7)"),
-             QStringLiteral(" ORDER BY NS.SEQUENCIAL_NOTA_SAIDA DESC")});
-        documentos->Open();
+        // The list's last note decides whether the slips are a return's: then they are previewed,
+        // not sent.
+        bool devolucao = false;
+        if (c_.boletoNotaDevolucao && !notas->IsEmpty()) {
+            notas->Last();
+            devolucao =
+                c_.boletoNotaDevolucao(notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), empresa());
+        }
+        auto documentos = documentosFinanceiros();
+        // The host's own slips only for an account of that kind (the remittance kind is read
+        // first: reading it rewrites key 9).
+        const bool slipsDoHost = tipoRemessaBoleto() == QLatin1String("SM");
+        // Invoices paid by trade bill get no slip.
+        LimpaClausulaIn(9);
         boletos::PedidoGeracaoBoleto pedido;
-        pedido.operacao = reenviar ? opReenviar : opEnviar;
+        pedido.operacao = operacao;
         for (; !documentos->Eof(); documentos->Next()) {
             pedido.empresa = documentos->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
-            if (texto(documentos.get(), "DUPLICATA") != QLatin1String("S"))
-                pedido.notas << documentos->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA"))->AsFloat();
+            if (texto(documentos.get(), "DUPLICATA") != QLatin1String("S")) {
+                const double notaSaida = documentos->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA"))->AsFloat();
+                InsereClausulaIn(9, notaSaida);
+                pedido.notas << notaSaida;
+            }
         }
-        if (pedido.notas.isEmpty()) {
-            LimpaClausulaIn(7);
+        if (pedido.notas.isEmpty() || !slipsDoHost)
             return;
+        pedido.enviaBoletoApenasSeNaoExistir = 1;
+        if (devolucao) {
+            pedido.notaDevolucao = 1;
+            pedido.operacao = opVisualizar;
         }
         log(QString(), clBlack);
         if (boletosLiberados()) {
             log(QStringLiteral("Iniciando geração e envio dos Boletos..."), clBlack);
-            pedido.enviaBoletoApenasSeNaoExistir = 1;
             if (c_.gerarBoletos ? c_.gerarBoletos(pedido) : boletos::GerarBoletos(pedido))
                 log(QStringLiteral("Geração dos Boletos Concluída..."), clGreen);
             else
                 log(QStringLiteral("Falha no Envio dos Boletos!"), clRed);
         }
-        LimpaClausulaIn(7);
     } catch (const EAbort&) {
-        LimpaClausulaIn(7);
         throw;
     } catch (const Exception& e) {
         log(e.Message, clRed);
-        try {
-            LimpaClausulaIn(7);
-            LimpaClausulaIn(9);
-        } catch (const Exception&) {
-        }
     }
 }
 
 bool TSeguimentosNFe::boletosLiberados() {
     auto q = NovaConsulta(
         {QStringLiteral("SELECT G.ID_ESPECIE_COBRANCA, G.SEQUENCIAL_CONTA_CORRENTE, G.SUPPLIER_CODIGO_AUTORIZACAO,"),
-         QStringLiteral("       CC.CONTA_CORRENTE || '-' || CC.DIGITO_CONTA_CORRENTE CONTA"),
+         QStringLiteral("       CC.NUMERO_CONTA || '-' || CC.DIGITO CONTA"),
          QStringLiteral("  FROM (SELECT DISTINCT T.ID_ESPECIE_COBRANCA, T.SUPPLIER_CODIGO_AUTORIZACAO,"),
          QStringLiteral("               NVL(T.SEQ_CONTA_CORRESPONDENTE, NVL(T.SEQUENCIAL_CONTA_CORRENTE, "
-                        "B.SEQ_CONTA_CORRENTE_DEFAULT)) SEQUENCIAL_CONTA_CORRENTE"),
+                        "B.SEQUENCIAL_CONTA_CORRENTE)) SEQUENCIAL_CONTA_CORRENTE"),
          QStringLiteral("          FROM KEVRA_FIN.TITULO_RECEBER T"),
          QStringLiteral("          JOIN KEVRA_FIN.RELACIONAMENTO_TITULO_RECEBER RT ON RT.SEQUENCIAL_TITULO_RECEBER = "
                         "T.SEQUENCIAL_TITULO_RECEBER"),
@@ -551,11 +591,8 @@ bool TSeguimentosNFe::boletosLiberados() {
          QStringLiteral("          LEFT JOIN KEVRA_FIN.BANCO B ON B.CODIGO_BANCO = T.CODIGO_BANCO"),
          QStringLiteral(
              "         WHERE NS.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM KEVRA.CLAUSULA_IN C WHERE C.CHAVE = 7)) G"),
-         QStringLiteral("  LEFT JOIN KEVRA_FIN.CONTA_CORRENTE CC ON CC.SEQUENCIAL_CONTA_CORRENTE = "
-                        "G.SEQUENCIAL_CONTA_CORRENTE"),
-         // A title without an account (of its own nor of its bank) is not collected by slip:
-         // there is no homologation to ask for it, nor a warning to show.
-         QStringLiteral(" WHERE G.SEQUENCIAL_CONTA_CORRENTE IS NOT NULL")});
+         QStringLiteral("  JOIN KEVRA_FIN.CONTA_CORRENTE CC ON CC.SEQUENCIAL_CONTA_CORRENTE = "
+                        "G.SEQUENCIAL_CONTA_CORRENTE")});
     q->Open();
     if (q->IsEmpty())
         return false;

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "billing/forms/U_EdocImpressaoBoleto.h"
 #include "platform/vcl/Colors.h"
 
 class TDataSet;
@@ -54,6 +55,12 @@ struct TContextoSeguimentos {
     // The slips of the resolved notes follow a resolve (the document-manager centre's resolve
     // leaves them out).
     bool boletosAposResolucao = true;
+    // Whether an authorised note's slips are made (empty: every note's), and whether the notes
+    // whose last one is this are returns, whose slips are previewed instead of sent (empty: none).
+    std::function<bool(double id_nota, double codigo_empresa)> incluirNotaBoletos;
+    std::function<bool(double id_nota, double codigo_empresa)> boletoNotaDevolucao;
+    // The order number the load's list shows for the note (empty: the note's own order).
+    std::function<QString(double id_nota)> numeroPedidoRomaneio;
 };
 
 class TSeguimentosNFe {
@@ -108,7 +115,11 @@ public:
     // Bank slips of the given notes (SITUACAO, ID_NOTA_FISCAL) by the path of the company's
     // account; the host's own slips of the authorised ones.
     void processarBoletos(TDataSet* notas);
-    void gerarBoletosAutorizadas(TDataSet* notas, bool reenviar);
+    void gerarBoletosAutorizadas(TDataSet* notas, TOperacaoBoleto operacao);
+    // The output notes of the notes under key 7, newest first: company, the load's distribution
+    // flag and number, its orders bought by their own representative (MARCHANT), whether the
+    // note is paid by trade bill (DUPLICATA 'S') rather than by slip.
+    static std::unique_ptr<TQuery> documentosFinanceiros();
     // Whether every slip account of the notes under key 7 is homologated (the titles the
     // supplier platform authorised are skipped); false when the notes carry no title.
     static bool boletosLiberados();

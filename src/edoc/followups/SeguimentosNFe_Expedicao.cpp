@@ -433,14 +433,19 @@ void TSeguimentosNFe::notificarArquivoExpedicao(const QString& arquivo, const QS
             clRed);
         return;
     }
-    // The order number of the note the file is of.
-    auto pedido =
-        NovaConsulta({QStringLiteral("SELECT P.NUMERO_PEDIDO FROM KEVRA_MAT.NOTA_SAIDA S"),
-                      QStringLiteral("  JOIN KEVRA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO"),
-                      QStringLiteral(" WHERE S.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
-    pedido->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota.toDouble());
-    pedido->Open();
-    const QString numeroPedido = pedido->IsEmpty() ? QString() : pedido->Fields().first()->AsString();
+    // The order number the load's list shows for the note the file is of: the list's cursor
+    // stands on whatever row the user left it, so the note's own row is looked up (a note the list
+    // does not hold names its own order).
+    QString numeroPedido = c_.numeroPedidoRomaneio ? c_.numeroPedidoRomaneio(id_nota.toDouble()) : QString();
+    if (numeroPedido.isNull()) {
+        auto pedido =
+            NovaConsulta({QStringLiteral("SELECT P.NUMERO_PEDIDO FROM KEVRA_MAT.NOTA_SAIDA S"),
+                          QStringLiteral("  JOIN KEVRA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = S.SEQUENCIAL_PEDIDO"),
+                          QStringLiteral(" WHERE S.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
+        pedido->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota.toDouble());
+        pedido->Open();
+        numeroPedido = pedido->IsEmpty() ? QString() : pedido->Fields().first()->AsString();
+    }
     const auto trocar = [&](QString s) {
         return s.replace(QStringLiteral("<NUMERO_PEDIDO>"), numeroPedido, Qt::CaseInsensitive);
     };
@@ -474,11 +479,12 @@ void TSeguimentosNFe::enviarArquivosExpedicao(TDataSet* notas) {
             continue;
         const QString layout = preferencia->FieldByName(QStringLiteral("ID_LAYOUT_ARQUIVO_EXP_REC"))->AsString();
         auto verifica = NovaConsulta(
-            {QStringLiteral(
-                 "SELECT CASE WHEN NVL(L.ATIVO, 0) = 0 THEN 'A' WHEN NVL(L.EXPEDICAO, 0) = 0 THEN 'B' END QUERY"),
+            {QStringLiteral("SELECT CASE WHEN L.ATIVO = 0 THEN 'A' WHEN L.ATIVO = 1 AND L.EXPEDICAO = 0 THEN 'B' END "
+                            "QUERY"),
              QStringLiteral("  FROM KEVRA_VEN.LAYOUT_ARQUIVO_EXP_REC L"),
              QStringLiteral(" WHERE L.ID_LAYOUT_ARQUIVO_EXP_REC = :id_layout_parameto"),
-             QStringLiteral("   AND (NVL(L.ATIVO, 0) = 0 OR NVL(L.EXPEDICAO, 0) = 0)")});
+             QStringLiteral("   AND (L.ATIVO = 0 OR (L.ATIVO = 1 AND L.EXPEDICAO = 0))")});
+        verifica->Name = QStringLiteral("Q_VerificaLayoutExp");
         verifica->ParamByName(QStringLiteral("id_layout_parameto"))->SetAsFloat(layout.toDouble());
         verifica->Open();
         const QString veredito = verifica->IsEmpty() ? QString() : verifica->Fields().first()->AsString();
@@ -506,6 +512,7 @@ void TSeguimentosNFe::enviarArquivosExpedicao(TDataSet* notas) {
                           QStringLiteral("  JOIN KEVRA_VEN.V_EXP_EXPEDICAO_CAMPOS_DISP D ON D.CAMPO = A.CAMPO"),
                           QStringLiteral(" WHERE A.ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT_ARQUIVO_EXP_REC"),
                           QStringLiteral(" ORDER BY A.ORDEM")});
+        campos->Name = QStringLiteral("Q_LayoutArquivoCampos");
         campos->ParamByName(QStringLiteral("ID_LAYOUT_ARQUIVO_EXP_REC"))->SetAsFloat(layout.toDouble());
         campos->Open();
         if (!campos->IsEmpty())

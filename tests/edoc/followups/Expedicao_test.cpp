@@ -1,6 +1,8 @@
 // The customers' expedition files: each layout kind written for one note and queued to the
 // customer, compared byte for byte with the file expected.
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,21 +90,22 @@ protected:
         }
     }
 
-    TSeguimentosNFe seguimentos() {
+    TSeguimentosNFe seguimentos(std::function<QString(double)> pedidoRomaneio = nullptr) {
         TContextoSeguimentos c;
         c.exibirLog = [this](const QString& t, TColor cor) { linhas.push_back({t, cor}); };
         c.pastaTemporaria = pasta.path() + QLatin1Char('/');
         c.codigoEmpresa = 1;
+        c.numeroPedidoRomaneio = std::move(pedidoRomaneio);
         return TSeguimentosNFe(c);
     }
 
     // Runs the expedition step for note 9950 as a send does.
-    void enviar() {
+    void enviar(std::function<QString(double)> pedidoRomaneio = nullptr) {
         auto notas =
             NovaConsulta({QStringLiteral("select id_nota_fiscal, id_entidade_dest, nome_dest, codigo_empresa,"
                                          " numero_documento from kevra_nfe.nota_fiscal where id_nota_fiscal = 9950")});
         notas->Open();
-        seguimentos().enviarArquivosExpedicao(notas.get());
+        seguimentos(std::move(pedidoRomaneio)).enviarArquivosExpedicao(notas.get());
     }
 
     QStringList vermelhas() const {
@@ -247,6 +250,40 @@ TEST_F(FollowupsExpedicao, WhatStopsAFileIsOneRedLine) {
         host.exec(
             QStringLiteral("insert into kevra_ven.entidade_email (id_entidade, tipo, email, tipo_mail) values "
                            "(9950, 'FA', 'compras@bompreco.com.br', 'FA')"));
+    }
+}
+
+// A layout whose activity or kind is not set gives no verdict: the file goes. The order the
+// e-mail names is the one the load's list shows on the note's own row (its remittance order, say),
+// the note's own order when the list does not hold the note.
+TEST_F(FollowupsExpedicao, AnUnsetLayoutGivesNoVerdictAndTheMailNamesTheListsOrderOfTheNote) {
+    const struct {
+        const char* preparo;
+        const char* pedidoLista;  // null: the list does not hold the note
+        const char* assunto;
+    } casos[] = {
+        {"update kevra_ven.layout_arquivo_exp_rec set ativo = null", nullptr, "Expedição do pedido 77123"},
+        {"update kevra_ven.layout_arquivo_exp_rec set expedicao = null", "880044", "Expedição do pedido 880044"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.preparo);
+        host.exec(QStringLiteral("delete from kevra.notificacao_anexo"));
+        host.exec(QStringLiteral("delete from kevra.notificacao"));
+        linhas.clear();
+        layout(QStringLiteral("P"), kCampos);
+        host.exec(QString::fromUtf8(c.preparo));
+        QList<double> pedidas;
+        enviar([&](double id) {
+            pedidas << id;
+            return c.pedidoLista ? QString::fromLatin1(c.pedidoLista) : QString();
+        });
+        EXPECT_TRUE(vermelhas().isEmpty()) << vermelhas().join('\n').toStdString();
+        EXPECT_EQ(pedidas, (QList<double>{9950, 9950})) << "one look-up per address";
+        auto assuntos = NovaConsulta({QStringLiteral("select distinct assunto from kevra.notificacao")});
+        assuntos->Open();
+        ASSERT_EQ(assuntos->RecordCount(), 1);
+        EXPECT_EQ(assuntos->Fields().first()->AsString(), QString::fromUtf8(c.assunto));
+        EXPECT_EQ(host.scalar(QStringLiteral("select count(*) from kevra.notificacao")).toInt(), 2);
     }
 }
 

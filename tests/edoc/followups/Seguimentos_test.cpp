@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "CheckoutSimulator.h"
+#include "DatabaseRoles.h"
 #include "MonitoramentoFixture.h"
 #include "PlugBoletoSimulator.h"
 #include "RavexSoapSimulator.h"
@@ -16,6 +18,7 @@
 #include "platform/os/Folders.h"
 #include "platform/os/Shell.h"
 #include "platform/rtl/Exception.h"
+#include "shared/U_Datamodule_Library.h"
 #include "shared/U_KEVRA.h"
 
 namespace {
@@ -669,6 +672,110 @@ TEST_F(FollowupsSeguimentos, AFailedCardCaptureLeavesItsLineAndThePaymentAsItWas
                                          "sequencial_pedido = 30 and operacao = 'V'"))
                   .toInt(),
               0);
+}
+
+// The card sales of the selection against the checkout fake: order 30 of note 30 (authorised,
+// 100,00) pays by a card species of the checkout; the checkout reads the payment as pending, so
+// the history the consultation judges is the one stored.
+class FollowupsCartao : public FollowupsSeguimentos {
+protected:
+    void SetUp() override {
+        FollowupsSeguimentos::SetUp();
+        const QString ini = pasta.filePath(QStringLiteral("kevra_mdfe.ini"));
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(("[Instalacao]\nSenhaPapel=" + hostsim::DatabaseRoles::demoRolePassword().toStdString() +
+                 "\n[Integracoes]\nCertificadosConfiaveis=" + certs.caFile + "\nTempoLimiteRest=5000\n")
+                    .c_str());
+        f.close();
+        InstallationSettings::setFileName(ini);
+        modulo.Database1->DatabaseName = QStringLiteral("Data_Base_Modulo");
+        modulo.Database1->SetParams({QStringLiteral("SERVER NAME=") + host.uri(), QStringLiteral("USER NAME=DEMO"),
+                                     QStringLiteral("PASSWORD=")});
+        anterior = DataModule_Library;
+        DataModule_Library = &modulo;
+        host.exec(QStringLiteral("insert into kevra_mat.integracao_api (id_integracao_api, nome, url, usuario, senha)"
+                                 " values (902, 'Cielo Checkout', :url, 'cli', 'segredo')"),
+                  {p("url", QString::fromStdString(checkout.baseUrl()) + QStringLiteral("/api/public"))});
+        int id = 9021;
+        for (const char* r :
+             {"Token|v2/token", "ConsultarPagamentoCheckoutOrderNumber|v2/orders", "CapturarTransacao|v2/orders"}) {
+            const QStringList partes = QString::fromLatin1(r).split(QLatin1Char('|'));
+            host.exec(QStringLiteral("insert into kevra_mat.integracao_recurso (id_integracao_recurso,"
+                                     " id_integracao_api, nome_recurso, stored_procedure) values (%1, 902, '%2', '%3')")
+                          .arg(id++)
+                          .arg(partes[0], partes[1]));
+        }
+        for (const char* sql : {
+                 "insert into kevra_fin.especie_cobranca (id_especie_cobranca, descricao, tipo, tipo_integracao_api,"
+                 " id_integracao_api) values (9990, 'Cartão de crédito', 'CT', 1, 902)",
+                 "update kevra_ven.pedido set id_especie_cobranca = 9990, cartao_situacao = 'A', order_number_link ="
+                 " 'ORD-30' where sequencial_pedido = 30",
+                 "update kevra_nfe.nota_fiscal set situacao = 'A', valor_total = 100 where id_nota_fiscal = 30",
+             })
+            host.exec(QString::fromUtf8(sql));
+        checkout.peer().script("GET", "/api/public/v2/orders/ORD-30",
+                               {200, R"({"orderNumber":"ORD-30","payment":{"status":"Pending"}})"});
+        selecionar({30, 31});
+    }
+    void TearDown() override {
+        DataModule_Library = anterior;
+        FollowupsSeguimentos::TearDown();
+    }
+
+    hostsim::CheckoutSimulator checkout{"cli", "segredo", certs.serverCertFile, certs.serverKeyFile};
+    TDataModule_Library modulo{nullptr};
+    TDataModule_Library* anterior = nullptr;
+};
+
+// The first rule that holds decides, on the newest 'F' row: an authorisation whose validity
+// has run out (or none at all), a status other than paid or authorised, a note above the
+// authorised value (both amounts "#,##0.00"); an authorised payment of the note's value passes
+// without a line.
+TEST_F(FollowupsCartao, TheConsultationJudgesTheNewestAuthorisation) {
+    const struct {
+        const char* caso;
+        const char* historico;  // values (vigencia, status, valor) of the 'F' row; null: none
+        const char* linha;      // the red line; null: none
+    } casos[] = {
+        {"no history", nullptr, "A Pré Autorização do Cartão de Crédito do Pedido 30 expirou!"},
+        {"validity over", "to_date('01/01/2000', 'dd/mm/yyyy'), 7, 100",
+         "A Pré Autorização do Cartão de Crédito do Pedido 30 expirou!"},
+        {"denied", "to_date('01/01/2099', 'dd/mm/yyyy'), 3, 100",
+         "A Pré Autorização do Cartão de Crédito do Pedido 30 está com status (Negado)"},
+        {"a cent short", "to_date('01/01/2099', 'dd/mm/yyyy'), 7, 99.99",
+         "O Valor da Nota Fiscal (100,00) ultrapassa o valor Pré Autorizado no Cartão de Crédito (99,99)"},
+        {"paid in full", "to_date('01/01/2099', 'dd/mm/yyyy'), 2, 100", nullptr},
+        {"authorised in full", "to_date('01/01/2099', 'dd/mm/yyyy'), 7, 100", nullptr},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        host.exec(QStringLiteral("delete from kevra_ven.historico_transacao_cartao where sequencial_pedido = 30"));
+        // An older row that would pass, under the newest one judged.
+        host.exec(QStringLiteral(
+            "insert into kevra_ven.historico_transacao_cartao (id_historico_transacao_cartao, sequencial_pedido,"
+            " operacao, data, vigencia_autorizacao, status, valor) values (30001, 30, 'F', to_date('01/01/2001',"
+            " 'dd/mm/yyyy'), to_date('01/01/2099', 'dd/mm/yyyy'), 7, 500)"));
+        if (c.historico)
+            host.exec(QStringLiteral(
+                          "insert into kevra_ven.historico_transacao_cartao (id_historico_transacao_cartao,"
+                          " sequencial_pedido, operacao, data, vigencia_autorizacao, status, valor) values (30002, 30,"
+                          " 'F', to_date('01/01/2002', 'dd/mm/yyyy'), %1)")
+                          .arg(QLatin1String(c.historico)));
+        else
+            host.exec(QStringLiteral("delete from kevra_ven.historico_transacao_cartao where sequencial_pedido = 30"));
+        linhas.clear();
+        emProcessamento.clear();
+        seguimentos().consultarPagamentosCartao();
+        EXPECT_GE(indice(QStringLiteral("Integração Vendas Cartão - Consultando Pagamento ...")), 0);
+        if (c.linha) {
+            EXPECT_EQ(textos(clRed), QStringList{QString::fromUtf8(c.linha)});
+            EXPECT_EQ(emProcessamento, QList<int>{30});
+        } else {
+            EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
+            EXPECT_TRUE(emProcessamento.isEmpty());
+        }
+    }
 }
 
 // A failed traceability send writes no line of its own: its green line is missing.

@@ -73,6 +73,24 @@ protected:
     int chave(int n) {
         return db.scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = %1").arg(n)).toInt();
     }
+    // The centre on load 9950 with every note ticked; `act` runs while it is shown.
+    void noRomaneio(const std::function<void(TF_eDoc_Nativo*)>& act) {
+        screen::ScreenScript script;
+        script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+            for (f->paginaNFe->Q_Romaneio->First(); !f->paginaNFe->Q_Romaneio->Eof();
+                 f->paginaNFe->Q_Romaneio->Next()) {
+                f->paginaNFe->Q_Romaneio->Edit();
+                f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
+                f->paginaNFe->Q_Romaneio->Post();
+            }
+            act(f);
+            f->Close();
+        });
+        LimpaClausulaIn(14);
+        InsereClausulaIn(14, 9950);
+        form->gerenciarRomaneio();
+        EXPECT_TRUE(script.satisfied());
+    }
 
     fakehttp::TestCertificates tls;
     hostsim::PlugBoletoSimulator producao{kCnpjSh, kTokenSh, tls.serverCertFile, tls.serverKeyFile, "producao"};
@@ -107,23 +125,11 @@ TEST_F(DocumentosPlataforma, TheAccountsRoadDecidesWhatDocumentosDoes) {
             centro = novoCentroDe<CentroPlataforma>();
         QString registro;
         std::vector<boletos::PedidoGeracaoBoleto> pedidos;
-        screen::ScreenScript script;
-        script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
-            for (f->paginaNFe->Q_Romaneio->First(); !f->paginaNFe->Q_Romaneio->Eof();
-                 f->paginaNFe->Q_Romaneio->Next()) {
-                f->paginaNFe->Q_Romaneio->Edit();
-                f->paginaNFe->Q_Romaneio->FieldByName("SEL")->SetAsInteger(1);
-                f->paginaNFe->Q_Romaneio->Post();
-            }
+        noRomaneio([&](TF_eDoc_Nativo* f) {
             f->btnDocumentos->Click();
             registro = f->RichProgresso->Lines().join(QLatin1Char('\n'));
             pedidos = static_cast<CentroPlataforma*>(f)->pedidos;
-            f->Close();
         });
-        LimpaClausulaIn(14);
-        InsereClausulaIn(14, 9950);
-        form->gerenciarRomaneio();
-        EXPECT_TRUE(script.satisfied());
         EXPECT_TRUE(pedidos.empty()) << "the host's slip form is not the platform's road";
         EXPECT_EQ(producao.slips().size() - antes, c.boletos) << registro.toStdString();
         if (c.boletos) {
@@ -139,4 +145,24 @@ TEST_F(DocumentosPlataforma, TheAccountsRoadDecidesWhatDocumentosDoes) {
             EXPECT_EQ(chave(k), 0) << "key " << k;
         QCoreApplication::processEvents();
     }
+}
+
+// The slips of the authorised notes that the e-mail resend asks for are the host's own only for
+// an account of that kind: on a platform account nothing reaches the host's slip form, and keys
+// 7 and 9 are left empty.
+TEST_F(DocumentosPlataforma, TheResendsSlipsAreTheHostsOnlyOnAnAccountOfThatKind) {
+    db.exec(
+        "UPDATE KEVRA_FIN.CONTA_CORRENTE SET ID_CONTA_PLUGBOLETO = NULL, TIPO_REMESSA = 'PA' WHERE "
+        "SEQUENCIAL_CONTA_CORRENTE = 8500");
+    QString registro;
+    std::vector<boletos::PedidoGeracaoBoleto> pedidos;
+    noRomaneio([&](TF_eDoc_Nativo* f) {
+        f->paginaNFe->gerarBoletosAutorizadas(f->selecionarNFe(), opReenviar);
+        registro = f->RichProgresso->Lines().join(QLatin1Char('\n'));
+        pedidos = static_cast<CentroPlataforma*>(f)->pedidos;
+    });
+    EXPECT_TRUE(pedidos.empty());
+    EXPECT_FALSE(registro.contains("Iniciando geração e envio dos Boletos...")) << registro.toStdString();
+    for (int k : {7, 9})
+        EXPECT_EQ(chave(k), 0) << "key " << k;
 }

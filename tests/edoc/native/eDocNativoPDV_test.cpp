@@ -92,6 +92,45 @@ TEST_F(PDVNativo, AnExpiredCertificateInTheNFeStatusShowsTheNoticeUntilAGoodRepl
     EXPECT_TRUE(form->btnEnvia->Enabled());
 }
 
+// A reply without the phrase while no notice shows leaves the buttons as the operation or the
+// status interval set them; a notice of 100 characters is small and left-aligned, one of 99
+// large, bold and centred after two empty lines.
+TEST_F(PDVNativo, TheCertificateNoticeAndTheFailurePanelFollowTheTextGiven) {
+    form->habilitarBotoes(false, 0);
+    form->btnAtualizaStatus->setEnabled(false);
+    EXPECT_FALSE(form->verificarCertificadoVencido(QStringLiteral("AMBIENTE=2 - Homologação")));
+    EXPECT_FALSE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+    EXPECT_FALSE(form->btnEnvia->Enabled());
+    EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
+
+    EXPECT_TRUE(form->verificarCertificadoVencido(QStringLiteral("x: o certificado vencido em 02/03/2027 10:11:12!")));
+    EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text().trimmed(),
+              QStringLiteral("Atenção! certificado vencido em 02/03/2027 10:11:12!"));
+
+    for (const int tamanho : {100, 99}) {
+        SCOPED_TRACE(tamanho);
+        const QString texto(tamanho, QLatin1Char('x'));
+        form->exibirFalhaComunicacao(true, texto);
+        const QFont fonte = form->MemoMensagemFalhaComunicacao->font();
+        const Qt::Alignment alinhamento =
+            form->MemoMensagemFalhaComunicacao->document()->defaultTextOption().alignment();
+        if (tamanho > 99) {
+            EXPECT_EQ(fonte.pointSize(), 8);
+            EXPECT_FALSE(fonte.bold());
+            EXPECT_EQ(alinhamento, Qt::AlignLeft);
+            EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text(), texto);
+        } else {
+            EXPECT_EQ(fonte.pointSize(), 12);
+            EXPECT_TRUE(fonte.bold());
+            EXPECT_EQ(alinhamento, Qt::AlignHCenter);
+            EXPECT_TRUE(form->MemoMensagemFalhaComunicacao->Text().startsWith(QStringLiteral("\n\n") + texto) ||
+                        form->MemoMensagemFalhaComunicacao->Text().startsWith(QStringLiteral("\r\n\r\n") + texto));
+        }
+        EXPECT_TRUE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+        EXPECT_FALSE(form->btnEnvia->Enabled());
+    }
+}
+
 // The native centre's lines of a send (with the service's e-mail), a failed discard and a print
 // reach the tape they were given, as the document manager's do.
 TEST_F(PDVNativo, EveryLineOfTheOperationsReachesTheTape) {

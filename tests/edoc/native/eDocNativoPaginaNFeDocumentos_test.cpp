@@ -22,6 +22,7 @@
 #include "framework/U_Preview.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/report/ReportExport.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
@@ -43,9 +44,17 @@ public:
     using TF_eDoc_Nativo::TF_eDoc_Nativo;
     bool gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido) override {
         pedidos.push_back(pedido);
+        auto q = NovaConsulta({QStringLiteral("SELECT NUMERO FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 9 ORDER BY 1")});
+        q->Open();
+        QList<double> notas;
+        for (; !q->Eof(); q->Next())
+            notas << q->Fields().first()->AsFloat();
+        chave9.push_back(notas);
         return true;
     }
     std::vector<boletos::PedidoGeracaoBoleto> pedidos;
+    // The output notes under key 9 when each request was made.
+    std::vector<QList<double>> chave9;
 };
 
 // Load 9001 with its notes 9101, 9102 (pending slips) and 9104 (paid by trade bill) authorised
@@ -241,7 +250,9 @@ TEST_F(DocumentosNFe, GenerateSlipsHandsOverTheOutputNotesWithPendingSlips) {
     }
 }
 
-TEST_F(DocumentosNFe, DocumentsGiveEachCompanyItsOwnSlipFormAndFollowTheDuplicataLayout) {
+// One slip form for the run: the company of the last financial row (the lowest output note,
+// 95001, company 1's) though 95002 is in company 2's books.
+TEST_F(DocumentosNFe, DocumentsMakeOneSlipFormOfTheLastFinancialRowsCompanyAndFollowTheDuplicataLayout) {
     // The output note of 9102 belongs to company 2's books.
     db.exec("UPDATE KEVRA_MAT.NOTA_SAIDA SET CODIGO_EMPRESA = 2 WHERE SEQUENCIAL_NOTA_SAIDA = 95002");
     const struct {
@@ -291,13 +302,11 @@ TEST_F(DocumentosNFe, DocumentsGiveEachCompanyItsOwnSlipFormAndFollowTheDuplicat
         if (c.refusal) {
             EXPECT_TRUE(pedidos.empty());
         } else {
-            ASSERT_EQ(pedidos.size(), 2u) << c.layout;
+            ASSERT_EQ(pedidos.size(), 1u) << c.layout;
             EXPECT_EQ(pedidos[0].empresa, 1);
             EXPECT_EQ(std::vector<double>(pedidos[0].notas.begin(), pedidos[0].notas.end()),
-                      std::vector<double>{95001});
-            EXPECT_EQ(pedidos[1].empresa, 2);
-            EXPECT_EQ(std::vector<double>(pedidos[1].notas.begin(), pedidos[1].notas.end()),
-                      std::vector<double>{95002});
+                      (std::vector<double>{95002, 95001}));
+            EXPECT_EQ(pedidos[0].notaDevolucao, 0);
             for (const auto& p : pedidos) {
                 EXPECT_EQ(p.operacao, opVisualizar);
                 EXPECT_TRUE(p.somenteGerado);
@@ -306,6 +315,47 @@ TEST_F(DocumentosNFe, DocumentsGiveEachCompanyItsOwnSlipFormAndFollowTheDuplicat
         }
         for (int k : {7, 8, 9})
             EXPECT_EQ(chave(k), 0) << c.layout << " key " << k;
+        QCoreApplication::processEvents();
+    }
+}
+
+// After a send or resolve the slips go again (opReenviar) only when the list's first note shows
+// its typeable line; the output notes with slips are under key 9 while the slip form works, and
+// keys 7 and 9 are empty afterwards.
+TEST_F(DocumentosNFe, SlipsAfterASendGoAgainOnlyWhenTheFirstNoteShowsItsTypeableLine) {
+    const struct {
+        const char* digitavel;
+        TOperacaoBoleto operacao;
+    } casos[] = {
+        {"NULL", opEnviar}, {"'   '", opEnviar}, {"'00190000090123456789012345678901234567890123'", opReenviar}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.digitavel);
+        if (!guarda)
+            novo();
+        std::vector<boletos::PedidoGeracaoBoleto> pedidos;
+        std::vector<QList<double>> chave9;
+        screen::ScreenScript script;
+        abrirRomaneio(
+            {9101, 9102, 9104},
+            [&](TF_eDoc_Nativo* f) {
+                f->selecionarNFe();
+                auto notas = NovaConsulta(
+                    {QStringLiteral("SELECT ID_NOTA_FISCAL, SITUACAO, CODIGO_EMPRESA, %1 LINHA_DIGITAVEL")
+                         .arg(QLatin1String(c.digitavel)),
+                     QStringLiteral("  FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL IN (9101, 9102, 9104)"),
+                     QStringLiteral(" ORDER BY ID_NOTA_FISCAL")});
+                TSeguimentosNFe(f->contextoSeguimentos()).processarBoletos(notas.get());
+                auto* g = static_cast<CentroBoletosGravados*>(f);
+                pedidos = g->pedidos;
+                chave9 = g->chave9;
+            },
+            script);
+        ASSERT_EQ(pedidos.size(), 1u);
+        EXPECT_EQ(pedidos[0].operacao, c.operacao);
+        EXPECT_EQ(pedidos[0].enviaBoletoApenasSeNaoExistir, 1);
+        EXPECT_EQ(chave9[0], (QList<double>{95001, 95002}));
+        for (int k : {7, 9})
+            EXPECT_EQ(chave(k), 0) << k;
         QCoreApplication::processEvents();
     }
 }

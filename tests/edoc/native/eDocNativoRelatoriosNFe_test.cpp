@@ -204,6 +204,81 @@ TEST_F(RelatoriosNFeNativo, ConferenceReportShowsTheNoteItsItemsAndItsInstalment
     EXPECT_TRUE(cancelada.satisfied());
 }
 
+// The conference report reads the note's view: note 8702 with freight by the emitter and its
+// carrier, insurance, discount, other expenses, IPI and the poverty fund on one item (apart from
+// its ICMS), an item returned by value only (no quantity) and an instalment of no value (left
+// out); the payment form and the freight mode are the note's own.
+TEST_F(RelatoriosNFeNativo, ConferenceDataAreTheNotesOwnTotalsTransportAndItems) {
+    TRelatoriosNFe& r = form->paginaNFe->relatoriosNFe();
+    LimpaClausulaIn(5);
+    InsereClausulaIn(5, 8702);
+    const auto abrir = [&] {
+        r.Q_DanfeConferencia->Close();
+        r.Q_DanfeConferencia->Open();
+        EXPECT_EQ(r.Q_DanfeConferencia->RecordCount(), 1);
+        return r.Q_DanfeConferencia;
+    };
+    TQuery* n = abrir();
+    const auto valor = [&](TQuery* q, const char* campo) { return q->FieldByName(QLatin1String(campo))->AsFloat(); };
+    const auto texto = [&](TQuery* q, const char* campo) { return q->FieldByName(QLatin1String(campo))->AsString(); };
+    EXPECT_DOUBLE_EQ(valor(n, "VALOR_FRETE"), 12.50);
+    EXPECT_DOUBLE_EQ(valor(n, "VALOR_SEGURO"), 3.20);
+    EXPECT_DOUBLE_EQ(valor(n, "VALOR_DESCONTO"), 1.10);
+    EXPECT_DOUBLE_EQ(valor(n, "DESPESAS_ACESSORIAS"), 2.40);
+    EXPECT_DOUBLE_EQ(valor(n, "VALOR_IPI"), 1.80);
+    EXPECT_NEAR(valor(n, "VALOR_ICMS"), 2.16 + 5.04 + 6.48 - 0.72, 1e-9);
+    EXPECT_DOUBLE_EQ(valor(n, "BASE_CALCULO_ICMS_ST"), 0);
+    EXPECT_DOUBLE_EQ(valor(n, "TOTAL_PRODUTOS"), 108.00);
+    EXPECT_EQ(texto(n, "XNOME_TRANS"), QString::fromUtf8("Rodoviário Planalto Transportes S.A."));
+    EXPECT_EQ(texto(n, "XMUN_TRANS"), QString::fromUtf8("Maringá"));
+    EXPECT_EQ(texto(n, "IE_TRANS"), QStringLiteral("555000111"));
+    EXPECT_EQ(texto(n, "MARCA"), QStringLiteral("KEVRA"));
+    EXPECT_EQ(texto(n, "INFORMACOES_ADICIONAIS_FISCO"), QStringLiteral("Pedido 8702 conferido na expedicao"));
+    EXPECT_EQ(texto(n, "INFORMACOES_COMPLEMENTARES"), QStringLiteral("Entrega no horario comercial"));
+    const struct {
+        const char* coluna;
+        int codigo;
+        const char* campo;
+        const char* esperado;
+    } codigos[] = {
+        {"FORMA_PAGAMENTO", 0, "DESCRICAO_FATURAMENTO", "PAGAMENTO A VISTA"},
+        {"FORMA_PAGAMENTO", 1, "DESCRICAO_FATURAMENTO", "PAGAMENTO A PRAZO"},
+        {"FORMA_PAGAMENTO", 2, "DESCRICAO_FATURAMENTO", "OUTROS"},
+        {"MODALIDADE_FRETE", 0, "MODALIDADE_FRETES", "0-Emitente"},
+        {"MODALIDADE_FRETE", 1, "MODALIDADE_FRETES", "1-Dest/Rem"},
+        {"MODALIDADE_FRETE", 2, "MODALIDADE_FRETES", "2-Terceiros"},
+        {"MODALIDADE_FRETE", 9, "MODALIDADE_FRETES", "9-Sem Frete"},
+    };
+    for (const auto& c : codigos) {
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET %1 = %2 WHERE ID_NOTA_FISCAL = 8702")
+                    .arg(QLatin1String(c.coluna))
+                    .arg(c.codigo));
+        EXPECT_EQ(texto(abrir(), c.campo), QLatin1String(c.esperado)) << c.coluna << " " << c.codigo;
+    }
+
+    r.ppDetailBand2BeforePrint();
+    TQuery* i = r.Q_DanfeConferenciaItem;
+    ASSERT_EQ(i->RecordCount(), 3);
+    i->First();
+    EXPECT_DOUBLE_EQ(valor(i, "QUANTIDADE"), 1.5);
+    i->Next();
+    EXPECT_EQ(texto(i, "DESCRICAO"), QStringLiteral("CORTE BOVINO 02 RESFRIADO LOTE 0211"));
+    EXPECT_NEAR(valor(i, "VALOR_ICMS"), 5.04 - 0.72, 1e-9);
+    EXPECT_DOUBLE_EQ(valor(i, "ALIQUOTA_ICMS"), 12);
+    EXPECT_DOUBLE_EQ(valor(i, "VALOR_IPI"), 1.80);
+    EXPECT_DOUBLE_EQ(valor(i, "ALIQUOTA_IPI"), 5);
+    i->Next();
+    EXPECT_DOUBLE_EQ(valor(i, "QUANTIDADE"), 0) << "returned by value only";
+    EXPECT_DOUBLE_EQ(valor(i, "TOTAL_ITEM"), 54.00);
+
+    r.ppGroupHeaderBand2BeforePrint();
+    TQuery* f = r.Q_DanfeConferenciaFatura;
+    QStringList parcelas;
+    for (f->First(); !f->Eof(); f->Next())
+        parcelas << texto(f, "NDUP") + QLatin1Char(' ') + QString::number(valor(f, "VDUP"));
+    EXPECT_EQ(parcelas, (QStringList{QStringLiteral("1 50"), QStringLiteral("2 58")}));
+}
+
 // The return vouchers not used yet of the current note, and the note's pallet voucher.
 TEST_F(RelatoriosNFeNativo, VouchersOfTheCurrentNoteArePreviewedWhenItHasAny) {
     struct Caso {
