@@ -92,6 +92,9 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     integracoes::RegistrarCentroGerenciador(this);
     // The CT-e pages register cargo insurance with the insurer as the native centre does.
     paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroIntegracao>();
+    paginaCTe->remarcarAposEnvio = false;
+    paginaCTe->enviarCTeRecusado = true;
+    paginaCTe->carregarModosNFe = [this] { carregarModosNFe(); };
 
     // Without control of the service, the operations that change documents refuse first; the
     // rest of the page runs the native centre's handlers, which reach this centre's transport.
@@ -620,6 +623,19 @@ void TF_eDoc::descartarMDFe(const QString& chave_acesso) {
 // ---------------------------------------------------------------------------------------------
 // Resolve.
 
+QString TF_eDoc::requisitarResolucao(const QString& caminho, const QString& chave_acesso, const QString& documento) {
+    try {
+        return requisitarPost(kRaiz + caminho, {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("O ") + documento +
+                        QStringLiteral(" continua em processamento: o Manager e-Doc não respondeu ao pedido de "
+                                       "resolução. Tente resolver novamente mais tarde.\r") +
+                        e.Message);
+    }
+}
+
 void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) {
     try {
         exibirLog(QStringLiteral("Consultando MDFe ..."), clBlack);
@@ -633,19 +649,8 @@ void TF_eDoc::resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoMan
         } else {
             exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
             exibirLog(QStringLiteral("Resolvendo MDFe..."), clBlack);
-            QString resposta;
-            try {
-                resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/resolve"),
-                                          {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception& e) {
-                // No answer of the service (a time-out, a refused connection, an HTTP error): what
-                // became of the manifest is unknown, so it stays in processing for a later resolve.
-                throw Exception(QStringLiteral("O MDFe continua em processamento: o Manager e-Doc não respondeu ao "
-                                               "pedido de resolução. Tente resolver novamente mais tarde.\r") +
-                                e.Message);
-            }
+            const QString resposta =
+                requisitarResolucao(QStringLiteral("mdfe/resolve"), chave_acesso, QStringLiteral("MDFe"));
             try {
                 Registra_Log_Retorno(QStringLiteral("F_eDoc"), QStringLiteral("insert"),
                                      QStringLiteral("Resolve MDFE - ") + texto(paginaMDFe->Q_MDFe, "NUMERO_MDFE") +

@@ -65,6 +65,11 @@ public:
     void gravarXMLMDFe(const TRetornoManager& retorno);
     void descartarMDFe(const QString& chave_acesso);
     void resolverMDFe(int id_mdfe, const QString& chave_acesso, TRetornoManager& retorno) override;
+    // Posts a resolve of one document (caminho under the service's root, such as "mdfe/resolve").
+    // A request the service never answered (a time-out, a refused connection, an HTTP error) is
+    // raised as the document still in processing: what became of it is unknown, so the caller
+    // neither discards it nor returns it to typing.
+    QString requisitarResolucao(const QString& caminho, const QString& chave_acesso, const QString& documento);
     QStringList sqlCancelamentoMDFe() const override;
     TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) override;
     // The service's cancellation reply: protocol, status code (also in codigo) and message; the
