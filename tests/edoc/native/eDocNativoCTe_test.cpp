@@ -752,6 +752,29 @@ TEST_F(PaginaCTe, TheTripListReachesItsCteThroughTheirOrdersWithTheirOwnColumns)
     EXPECT_TRUE(form->TabSheetViagem->TabVisible());
 }
 
+// Undoing the invoicing of a CT-e outside typing is refused unless the CT-e came from a third
+// party's system.
+TEST_F(PaginaCTe, OnlyAnImportedCteOutsideTypingMayHaveItsInvoicingUndone) {
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = 91");
+    TQuery* selecao = form->paginaCTe->Q_CTeSelecionado;
+    const auto selecionar = [selecao] {
+        LimpaClausulaIn(1);
+        InsereClausulaIn(1, 91);
+        selecao->Close();
+        selecao->Open();
+    };
+    selecionar();
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!");
+        EXPECT_THROW(form->verificaSelecaoFaturamento(selecao), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+    db.exec("UPDATE KEVRA_FIS.CTE SET CTE_IMPORTADO_TERCEIRO = 1 WHERE ID_CTE = 91");
+    selecionar();
+    EXPECT_NO_THROW(form->verificaSelecaoFaturamento(selecao));
+}
+
 // The list buttons find each row by its CT-e: two CT-e of one number in two series are each
 // inverted once; ticking all ticks every row shown.
 TEST_F(PaginaCTe, TheListButtonsTickEachCteByItsOwnRow) {
