@@ -97,6 +97,7 @@ struct DocumentManagerSimulator::Private {
     QString rejeicaoStatus;
     QString rejeicaoMotivo;
     QString rejeicaoCancelamentoStatus;
+    QString excecaoConsultasLote;  // "class|message" the consults by lot answer; empty: none
     QString rejeicaoCancelamentoMotivo;
     int falhas = 0;
     QString caminhoFalhas;
@@ -297,6 +298,9 @@ struct DocumentManagerSimulator::Private {
     QString consulta(const QString& tipo, const Campos& q, const QString& cnpjLogin) const {
         const QString emissor = somenteDigitos(cnpjLogin);
         const QString filtro = q.valor(QStringLiteral("Filtro"));
+        if (!excecaoConsultasLote.isEmpty() && filtro.startsWith(QLatin1String("lote=")))
+            return erro(excecaoConsultasLote.section(QLatin1Char('|'), 0, 0),
+                        excecaoConsultasLote.section(QLatin1Char('|'), 1));
         QString chave, lote;
         for (const QString& condicao : filtro.split(QStringLiteral(" and "), Qt::SkipEmptyParts)) {
             const int igual = condicao.indexOf(QLatin1Char('='));
@@ -1181,6 +1185,11 @@ void DocumentManagerSimulator::definirVencimentoCertificado(const QString& cnpj,
 void DocumentManagerSimulator::setNumeracaoAutomatica(bool ativa) {
     std::lock_guard<std::mutex> lock(d->mutex);
     d->numeracaoAutomatica = ativa;
+}
+
+void DocumentManagerSimulator::falharConsultasLote(const QString& classe, const QString& mensagem) {
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->excecaoConsultasLote = classe.isEmpty() ? QString() : classe + QLatin1Char('|') + mensagem;
 }
 
 void DocumentManagerSimulator::rejeitarCancelamentos(const QString& cstat, const QString& motivo) {

@@ -92,6 +92,9 @@ public:
     // The next cancellations answer this status and motive (the document stays authorised)
     // until cleared (empty status).
     void rejeitarCancelamentos(const QString& cstat, const QString& motivo);
+    // The consults by lot answer the service's exception of this class and message until
+    // cleared (empty class).
+    void falharConsultasLote(const QString& classe, const QString& mensagem);
     // The next n requests answer HTTP 500; with a path, the next n requests to that path
     // ("/ManagerAPIWeb/mdfe/resolve") and no other.
     void falharRequisicoes(int n, const QString& caminho = QString());

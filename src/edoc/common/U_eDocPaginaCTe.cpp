@@ -91,12 +91,19 @@ QStringList colunasLista() {
         QStringLiteral("              3, 'Substitutivo') DESCRICAO_TIPO_CTE,"),
         QStringLiteral(
             "       C.NUMERO_PROTOCOLO || ' - ' || TO_CHAR(C.DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') PROTOCOLO,"),
-        QStringLiteral("       (select MIN(S.NUMERO_AVERBACAO) from KEVRA_FIS.CTE_SEGURO S"),
-        QStringLiteral("         where S.ID_CTE = C.ID_CTE and S.RESPONSAVEL_SEGURO = 4) NUMERO_AVERBACAO,"),
-        QStringLiteral("       (select DECODE(MIN(S.SITUACAO_AVERBACAO), 'A', 'Aut', 'P', 'Proc', 'C', 'Canc')"),
+        QStringLiteral("       C.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' ||"),
+        QStringLiteral("       TO_CHAR(C.DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS') PROTOCOLO_CANCELAMENTO,"),
+        // Number and situation both come from the CT-e's first insurance row of its issuer.
+        QStringLiteral("       (select S.NUMERO_AVERBACAO from KEVRA_FIS.CTE_SEGURO S"),
+        QStringLiteral("         where S.ID_CTE_SEGURO = (select MIN(S1.ID_CTE_SEGURO) from KEVRA_FIS.CTE_SEGURO S1"),
+        QStringLiteral("                                   where S1.ID_CTE = C.ID_CTE and S1.RESPONSAVEL_SEGURO = 4))"),
+        QStringLiteral("       NUMERO_AVERBACAO,"),
+        QStringLiteral("       (select DECODE(S.SITUACAO_AVERBACAO, 'A', 'Aut', 'P', 'Proc', 'C', 'Canc')"),
         QStringLiteral("          from KEVRA_FIS.CTE_SEGURO S"),
-        QStringLiteral("         where S.ID_CTE = C.ID_CTE and S.RESPONSAVEL_SEGURO = 4) SITUACAO_AVERBACAO,"),
-        QStringLiteral("       '' LINHA_DIGITAVEL, 0 CTE_IMPORTADO_TERCEIRO"),
+        QStringLiteral("         where S.ID_CTE_SEGURO = (select MIN(S1.ID_CTE_SEGURO) from KEVRA_FIS.CTE_SEGURO S1"),
+        QStringLiteral("                                   where S1.ID_CTE = C.ID_CTE and S1.RESPONSAVEL_SEGURO = 4))"),
+        QStringLiteral("       SITUACAO_AVERBACAO,"),
+        QStringLiteral("       '' LINHA_DIGITAVEL, NVL(C.CTE_IMPORTADO_TERCEIRO, 0) CTE_IMPORTADO_TERCEIRO"),
     };
 }
 
@@ -113,13 +120,16 @@ QStringList sqlListaCTe() {
            };
 }
 
-// The CT-e of the trips under key 14, through the trips' orders, issued by the trip's emitter.
+// The CT-e of the trips under key 14, issued by the trip's emitter: a CT-e that names its trip
+// order is reached through that order, one that names none through the order that names it.
 QStringList sqlListaViagem() {
     return QStringList{QStringLiteral("select ") + QLatin1String(kSel) + QLatin1Char(',')} + colunasLista() +
            QStringList{
                QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM V, KEVRA_FIS.CTE_VIAGEM_PEDIDO VP, KEVRA_FIS.CTE C,"),
                QStringLiteral("       KEVRA_VEN.ENTIDADE E, KEVRA_VEN.ENTIDADE EV, KEVRA_FIS.CATEGORIA_CTE CAT"),
-               QStringLiteral(" where VP.ID_CTE_VIAGEM = V.ID_CTE_VIAGEM and C.ID_CTE = VP.ID_CTE"),
+               QStringLiteral(" where VP.ID_CTE_VIAGEM = V.ID_CTE_VIAGEM"),
+               QStringLiteral("   and (C.ID_CTE_VIAGEM_PEDIDO = VP.ID_CTE_VIAGEM_PEDIDO"),
+               QStringLiteral("        or (C.ID_CTE_VIAGEM_PEDIDO is null and C.ID_CTE = VP.ID_CTE))"),
                QStringLiteral("   and E.ID_ENTIDADE = C.EMITENTE_ID_ENTIDADE and EV.ID_ENTIDADE = V.ID_EMITENTE"),
                QStringLiteral("   and KEVRA.SO_NUMERO(E.CPF_CNPJ) = KEVRA.SO_NUMERO(EV.CPF_CNPJ)"),
                QStringLiteral("   and CAT.ID_CATEGORIA_CTE(+) = C.ID_CATEGORIA_CTE"),
@@ -149,7 +159,11 @@ QStringList sqlCTeSelecionado() {
         QStringLiteral("              C.TOMADOR_ID_ENTIDADE) ID_ENTIDADE_EMAIL,"),
         QStringLiteral("       NVL(CAT.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL,"),
         QStringLiteral("       NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_EMITIDO_FORA_SISTEMA,"),
-        QStringLiteral("       0 CTE_IMPORTADO_TERCEIRO, 0 ID_NOTA_FISCAL, 'Não' REENTREGA"),
+        QStringLiteral("       NVL(C.CTE_IMPORTADO_TERCEIRO, 0) CTE_IMPORTADO_TERCEIRO,"),
+        QStringLiteral("       (select MIN(NS.ID_NOTA_FISCAL)"),
+        QStringLiteral("          from KEVRA_FIS.CTE_VIAGEM_PEDIDO VP, KEVRA_MAT.NOTA_SAIDA NS"),
+        QStringLiteral("         where VP.ID_CTE = C.ID_CTE"),
+        QStringLiteral("           and NS.SEQUENCIAL_NOTA_SAIDA = VP.SEQUENCIAL_NOTA_SAIDA) ID_NOTA_FISCAL"),
         QStringLiteral("  from KEVRA_FIS.CTE C, KEVRA_VEN.ENTIDADE E, KEVRA_FIS.CATEGORIA_CTE CAT,"),
         QStringLiteral("       KEVRA_FIS.CTE_CARTA_FRETE CF"),
         QStringLiteral(" where E.ID_ENTIDADE(+) = C.EMITENTE_ID_ENTIDADE"),
@@ -197,10 +211,9 @@ QStringList sqlListaViagemRomaneio() {
 QStringList sqlVerificaFatNFeCTe() {
     return {
         QStringLiteral("select distinct VP.ID_CTE_VIAGEM"),
-        QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM_PEDIDO VP, KEVRA_FIS.CTE C, KEVRA_FIS.CTE_DOCUMENTO D,"),
-        QStringLiteral("       KEVRA_NFE.NOTA_FISCAL N, KEVRA_MAT.NOTA_SAIDA S"),
-        QStringLiteral(" where C.ID_CTE = VP.ID_CTE and D.ID_CTE = C.ID_CTE and N.CHAVE_ACESSO = D.NFE_CHAVE_ACESSO"),
-        QStringLiteral("   and S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL and S.SEQUENCIAL_ROMANEIO = :sequencial_romaneio"),
+        QStringLiteral("  from KEVRA_FIS.CTE_VIAGEM_PEDIDO VP, KEVRA_MAT.NOTA_SAIDA S"),
+        QStringLiteral(" where S.SEQUENCIAL_NOTA_SAIDA = VP.SEQUENCIAL_NOTA_SAIDA"),
+        QStringLiteral("   and S.SEQUENCIAL_ROMANEIO = :sequencial_romaneio"),
     };
 }
 
@@ -456,17 +469,13 @@ void TPaginaCTe::selecionarCTeViagem() {
 
 namespace {
 
-// Sets the tick of the rows the grid shows (a filter hides the others), by id; the list is
-// reopened first when asked, so the ticks start from what is stored.
+// Sets the tick of the rows the grid shows (a filter hides the others), by id; the rows it
+// hides keep theirs.
 void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery* lista,
-                             const std::function<int(int)>& marca, bool reabrir) {
+                             const std::function<int(int)>& marca) {
     if (!lista->Active())
         return;
     v->FullExpand();
-    if (reabrir) {
-        lista->Close();
-        lista->Open();
-    }
     QList<QVariant> ids;
     for (int i = 0; i < v->ViewRowCount(); ++i) {
         const TcxGridViewRow linha = v->ViewRow(i);
@@ -488,16 +497,16 @@ void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery*
 
 void TPaginaCTe::selecionarTodosCTe(int valor) {
     const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
-    marcarLinhasVisiveisCTe(
-        cte ? cxGridDBTCTeAvulso : cxGridDBTViagem, cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE,
-        cte ? Q_Cte : Q_Viagem, [valor](int) { return valor; }, true);
+    marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
+                            cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
+                            [valor](int) { return valor; });
 }
 
 void TPaginaCTe::inverterSelecaoCTe() {
     const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
-    marcarLinhasVisiveisCTe(
-        cte ? cxGridDBTCTeAvulso : cxGridDBTViagem, cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE,
-        cte ? Q_Cte : Q_Viagem, [](int atual) { return atual == 1 ? 0 : 1; }, false);
+    marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
+                            cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
+                            [](int atual) { return atual == 1 ? 0 : 1; });
 }
 
 void TF_eDocCentro::carregarModosCTe() {
@@ -594,7 +603,8 @@ bool TPaginaCTe::enviarCTeSelecionados(TQuery* selecao) {
         TRetornoManager retorno;
         enviarCTe(selecao, retorno);
         f->exibirLog(QString(), clBlack);
-        remarcarSelecaoCTe(selecao);
+        if (remarcarAposEnvio)
+            remarcarSelecaoCTe(selecao);
         return true;
     } catch (const EAbort&) {
         throw;
@@ -655,14 +665,18 @@ void TPaginaCTe::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
         cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
         cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
         const QString numero = texto(selecao, "NUMERO_DOCUMENTO");
-        // A CT-e the check refuses is left in typing (the log says why); the rest go on.
-        if (!f->validarTX2CTe(cte.chave_acesso, cte.id_cte))
+        // A CT-e the check refuses is left in typing (the log says why); the rest go on, unless
+        // the transport asks for its request anyway (with no CT-e text in it).
+        const bool valido = f->validarTX2CTe(cte.chave_acesso, cte.id_cte);
+        if (!valido && !enviarCTeRecusado)
             continue;
-        setarFormaEmissaoCTe(cte);
-        setarSituacaoCTeProcessamento(cte.id_cte);
-        f->montarTX2CTe(cte);
-        f->exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
-        f->exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
+        if (valido) {
+            setarFormaEmissaoCTe(cte);
+            setarSituacaoCTeProcessamento(cte.id_cte);
+            f->montarTX2CTe(cte);
+            f->exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
+            f->exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
+        }
         TRetornoManager documento = f->requisitarEnvioCTe(cte);
         try {
             if (!f->retornoEnvioCTe(cte, documento, forma.descricao))
@@ -683,16 +697,18 @@ void TPaginaCTe::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
 }
 
 void TPaginaCTe::remarcarSelecaoCTe(TQuery* selecao) {
+    restaurarSelecaoCTe(selecao->Active() ? TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_CTE"))
+                                          : QList<QVariant>());
+}
+
+void TPaginaCTe::restaurarSelecaoCTe(const QList<QVariant>& ids) {
     TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
     try {
         lista->Close();
         lista->Open();
-        if (!selecao->Active())
-            return;
-        // The list's SEL starts from the documents' situations; exactly the selection's rows
-        // are ticked again, by id (two CT-e of one number in different series stay apart).
-        TPaginaDocumento::marcarSomente(lista, QStringLiteral("ID_CTE"),
-                                        TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_CTE")));
+        // The list's SEL starts from the documents' situations; exactly these rows are ticked
+        // again, by id (two CT-e of one number in different series stay apart).
+        TPaginaDocumento::marcarSomente(lista, QStringLiteral("ID_CTE"), ids);
     } catch (const Exception& e) {
         f->exibirLog(e.Message, clBlack);
     }
@@ -878,8 +894,10 @@ void TPaginaCTe::cancelarCTeBanco(int id_cte, const QString& dataCancelamento) {
         TQuery* q = Q_CancelamentoCTe;
         const QString guardada = q->Active() ? texto(q, "JUSTIFICATIVA_CANCELAMENTO") : QString();
         justificativa = guardada.isEmpty() ? QStringLiteral("Erro na Digitação da Nota Fiscal") : guardada;
+        // The default becomes the held justification: the event and the CT-e's row carry it.
+        f->dadosCancelamento(justificativa, f->motivoCancelamento(), f->reimpressaoCancelamento(),
+                             f->recepcaoCancelamento(), f->pedidoDestinoCancelamento(), f->cancelamentoConfirmado());
     }
-    Q_UNUSED(justificativa)
     auto q = NovaConsulta({
         QStringLiteral("begin"),
         QStringLiteral("  KEVRA.PKG_KEVRA.SET_USUARIO(USER);"),
@@ -990,7 +1008,6 @@ void TPaginaCTe::cancelarCTe(double id_cte) {
         return;
     setarSituacaoCTeProcessamento(id_cte);
     mensagemCancelamento.clear();
-    const QString justificativa = f->justificativaCancelamento().trimmed();
     const QString chave = texto(q, "CHAVE_ACESSO");
     const QString dataLivros = texto(q, "DATA_CANCELAMENTO_CTE");
     TransacaoPropria transacao(baseDados());
@@ -1007,6 +1024,7 @@ void TPaginaCTe::cancelarCTe(double id_cte) {
         if (!propria)
             NovaConsulta({QStringLiteral("SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
         cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
+        const QString justificativa = f->justificativaCancelamento().trimmed();
         if (documentoEmitidoForaSistema(id_cte)) {
             // Issued outside the system: the authority knows nothing of it here; the books'
             // cancellation stands and the row is cancelled, with no event sent.
@@ -1254,9 +1272,12 @@ void TPaginaCTe::configurarPaginaAtiva() {
         TQuery* romaneios = f->paginaNFe->Q_Romaneio;
         if (romaneios->Active() && !romaneios->IsEmpty())
             f->abrirParametros(romaneios->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+        if (carregarModosNFe)
+            carregarModosNFe();
         if (reiniciaModoAoTrocarPagina) {
             f->comboModo->setItemIndex(0);
-            f->GroupBoxMotivoContingencia->setVisible(f->formaEmissaoNFe().codigo != 1);
+            f->GroupBoxMotivoContingencia->setVisible(componenteNFeEmContingencia ? componenteNFeEmContingencia()
+                                                                                  : f->formaEmissaoNFe().codigo != 1);
         }
         return;
     }
@@ -1296,8 +1317,6 @@ void TPaginaCTe::configurarPaginaAtiva() {
     posicionarImpressaoCTe(f, QStringLiteral("DACTE"), 273);
     f->abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     const int modo = f->comboModo->ItemIndex();
-    f->vPermiteContigenciaFSDA =
-        f->permiteContingenciaFSDA(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
     f->carregarModosCTe();
     if (!reiniciaModoAoTrocarPagina) {
         // The document-manager centre keeps the mode; its status comes once its connection is
@@ -1309,7 +1328,8 @@ void TPaginaCTe::configurarPaginaAtiva() {
     TFormaEmissao forma;
     forma.codigo = 1;
     f->formaEmissaoCTe(forma);
-    f->GroupBoxMotivoContingencia->setVisible(forma.codigo != 1);
+    f->GroupBoxMotivoContingencia->setVisible(componenteCTeEmContingencia ? componenteCTeEmContingencia()
+                                                                          : forma.codigo != 1);
 }
 
 void TPaginaCTe::acompanharRomaneios(TQuery* romaneios) {
@@ -1378,7 +1398,8 @@ void TPaginaCTe::btnObservacoesViagemClick() {
     q->ParamByName(QStringLiteral("ID_CTE"))
         ->SetValue(Q_CTeSelecionado->FieldByName(QStringLiteral("ID_CTE"))->Value());
     q->Open();
-    f->mostrarObservacoes(Q_CTeSelecionado->FieldByName(QStringLiteral("SITUACAO"))->AsString(), QStringLiteral("ct"));
+    f->mostrarObservacoes(Q_CTeSelecionado->FieldByName(QStringLiteral("SITUACAO"))->AsString(),
+                          q->IsEmpty() ? QString() : texto(q, "TIPO"));
 }
 
 void TPaginaCTe::verificaSelecaoObservacoesCTe(TQuery* selecao) {
@@ -1431,7 +1452,8 @@ void TPaginaCTe::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
     Q_Viagem->SQL = Q_ViagemCteNfe->SQL;
     Q_Viagem->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
     Q_Viagem->Open();
-    f->TabSheetViagem->setTabVisible(!Q_Viagem->IsEmpty());
+    if (!Q_Viagem->IsEmpty())
+        f->TabSheetViagem->setTabVisible(true);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -88,6 +88,12 @@ public:
     // Whether showing a page puts the mode combo back on its first item and shows the
     // contingency box from the page's own mode (false in the document-manager centre).
     bool reiniciaModoAoTrocarPagina = true;
+    // The transport's NF-e mode list, refilled when the romaneio page is shown.
+    std::function<void()> carregarModosNFe;
+    // Whether the transport's CT-e or NF-e component is out of normal mode, for the contingency
+    // group of the page shown; unset where the centre has no component, the list's mode answers.
+    std::function<bool()> componenteCTeEmContingencia;
+    std::function<bool()> componenteNFeEmContingencia;
     // The romaneio under the cursor of the romaneio list: its trip page and its manifests.
     void Q_RomaneioAfterScroll(TDataSet* DataSet);
     void acompanharRomaneios(TQuery* romaneios);
@@ -103,6 +109,12 @@ public:
     bool validarSelecaoCTe(const QString& operacao);
     // True when the selection went through: the cargo-insurance follow-up runs after it only.
     bool enviarCTeSelecionados(TQuery* selecao);
+    // Whether a send that went through ticks its selection again (the document manager's leaves
+    // the list as it is; only a failed send re-ticks).
+    bool remarcarAposEnvio = true;
+    // Whether a CT-e the check refused still makes its transport's request, without its text
+    // (the document manager's: the service's answer to it is the send's).
+    bool enviarCTeRecusado = false;
     bool resolverCTeSelecionados(TQuery* selecao);
     void aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo);
     void exibirRetornoCTe(const TRetornoManager& retorno);
@@ -180,8 +192,8 @@ public:
     void processarAverbacaoCTe(TQuery* query);
     void gravarRetornoAverbacao(const U_AverbacaoSeguro::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
     TQuery* selecionarCTeAverbacaoPendente();
-    // Reopens the list of the page shown with the CT-e of the selection ticked.
-    void restaurarSelecaoCTe(TQuery* selecao);
+    // Reopens the list of the page shown with exactly these CT-e ticked.
+    void restaurarSelecaoCTe(const QList<QVariant>& ids);
 
     // The manifest page of a romaneio's or a trip's manifests.
     void verificaMDFeViagem(int sequencial_romaneio, int id_cte_viagem);

@@ -55,15 +55,6 @@ void executarConfirmado(const QStringList& comando, const std::function<void(TQu
     q->ExecSQL();
 }
 
-QList<QVariant> idsSelecaoAverbacao(TQuery* selecao) {
-    QList<QVariant> ids;
-    if (!selecao || !selecao->Active())
-        return ids;
-    for (selecao->First(); !selecao->Eof(); selecao->Next())
-        ids << selecao->FieldByName(QStringLiteral("ID_CTE"))->Value();
-    return ids;
-}
-
 }  // namespace
 
 void criarAverbacaoCTe(TF_eDocCentro* form, TPaginaCTe* p) {
@@ -93,30 +84,21 @@ void TF_eDocCentro::btnAverbarSeguroClick(TObject*) {
 }
 
 void TPaginaCTe::averbarSeguroCTe(TQuery* query, bool atualizarStatus) {
-    // The pending pass replaces the selection of key 1; the user's is put back afterwards.
-    const QList<QVariant> selecaoUsuario = idsSelecaoAverbacao(query);
-    const auto restaurar = [&] {
-        LimpaClausulaIn(1);
-        for (const QVariant& id : selecaoUsuario)
-            InsereClausulaIn(1, id);
-        Q_CTeSelecionado->Close();
-        Q_CTeSelecionado->Open();
-        restaurarSelecaoCTe(Q_CTeSelecionado);
-    };
+    // The pending pass leaves its CT-e under key 1; the list comes back with the CT-e the walk
+    // was given ticked, as after every operation of the page.
+    const QList<QVariant> dados =
+        query->Active() ? TPaginaDocumento::idsDaSelecao(query, QStringLiteral("ID_CTE")) : QList<QVariant>();
     try {
-        if (atualizarStatus && !selecaoUsuario.isEmpty())
+        if (atualizarStatus && !dados.isEmpty())
             f->atualizarStatusCTe();
         processarAverbacaoCTe(query);
         processarAverbacaoCTe(selecionarCTeAverbacaoPendente());
-        restaurar();
+        restaurarSelecaoCTe(dados);
     } catch (const EAbort&) {
-        restaurar();
+        restaurarSelecaoCTe(dados);
         throw;
     } catch (const Exception& e) {
-        try {
-            restaurar();
-        } catch (const Exception&) {
-        }
+        restaurarSelecaoCTe(dados);
         f->exibirLog(e.Message, clRed);
     }
 }
@@ -195,8 +177,8 @@ void TPaginaCTe::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool cance
         return;
     }
     if (cancelamento) {
-        // The manifests list the number the registration got, which the cancellation's answer
-        // is about to replace in the CT-e's row.
+        // The manifests list the number the registration got; the cancellation's answer carries
+        // a protocol of its own, which is about to replace that number in the CT-e's row.
         auto guardado = NovaConsulta({QStringLiteral("select NUMERO_AVERBACAO from KEVRA_FIS.CTE_SEGURO"),
                                       QStringLiteral(" where ID_CTE = :id_cte and NUMERO_AVERBACAO is not null"),
                                       QStringLiteral(" order by ID_CTE_SEGURO")});
@@ -285,8 +267,4 @@ TQuery* TPaginaCTe::selecionarCTeAverbacaoPendente() {
     Q_CTeSelecionado->Close();
     Q_CTeSelecionado->Open();
     return Q_CTeSelecionado;
-}
-
-void TPaginaCTe::restaurarSelecaoCTe(TQuery* selecao) {
-    remarcarSelecaoCTe(selecao);
 }

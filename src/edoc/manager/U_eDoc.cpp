@@ -101,6 +101,9 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     // change keeps the mode chosen in the combo.
     paginaNFe->recusaRemessaFechadaNoDesfazer = false;
     paginaCTe->reiniciaModoAoTrocarPagina = false;
+    paginaCTe->remarcarAposEnvio = false;
+    paginaCTe->enviarCTeRecusado = true;
+    paginaCTe->carregarModosNFe = [this] { carregarModosNFe(); };
 
     // Without control of the service, the operations that change documents refuse first; the
     // rest of the page runs the native centre's handlers, which reach this centre's transport.

@@ -75,8 +75,8 @@ public:
     void descartarMDFe(const QString& chave_acesso) override;
     bool resolucaoPendenteMDFe(TRetornoManager& consultado) override;
     TRetornoManager requisitarResolucaoMDFe(int id_mdfe, const QString& chave_acesso) override;
-    // The resolve request of one document of the kind (mdfe, nfe); a request the service never
-    // answered raises that the document (documento: "O MDFe", "A NFe") stays in processing.
+    // The resolve request of one document of the kind (mdfe, nfe, cte); a request the service never
+    // answered raises that the document (documento: "O MDFe", "A NFe", "O CTe") stays in processing.
     QString requisitarResolve(const QString& tipo, const QString& documento, const QString& chave_acesso);
     QStringList sqlCancelamentoMDFe() const override;
     TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) override;

@@ -104,10 +104,8 @@ bool TF_eDoc::enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno) {
         ++adicionados;
         exibirLog(QStringLiteral("CTe ") + numeroCTe + QStringLiteral(" adicionado ao lote."), clBlack);
     }
-    // A lot whose every CT-e the validation refused sends nothing.
-    if (adicionados == 0)
-        return true;
-    exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+    if (adicionados > 0)
+        exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
     const QString resposta = requisitarPost(kCTe + QStringLiteral("envia"),
                                             {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
     validaException(resposta);
@@ -247,10 +245,11 @@ void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManag
         } else {
             exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
             exibirLog(QStringLiteral("Resolvendo CTe..."), clBlack);
+            // Unanswered, the CT-e stays in processing with the red line; only the service's own
+            // answer that it cannot settle the CT-e discards it below.
+            const QString resposta =
+                requisitarResolve(QStringLiteral("cte"), QStringLiteral("O CTe"), chave_acesso);
             try {
-                const QString resposta =
-                    requisitarPost(kCTe + QStringLiteral("resolve"),
-                                   {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
                 // The notice is already in the log: the failure that follows carries no text.
                 if (servicoSefazParalisado(resposta))
                     throw Exception(QString());
@@ -355,12 +354,19 @@ void TF_eDoc::lerStatusCTe(const QString& resposta) {
     const QString s = resposta;
     lblAmbiente->setCaption(
         limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("AMBIENTE=")), QStringLiteral("MODOATUAL"))));
-    // The service's mode names compare ignoring case: "FSDA" and "FSda" are one mode.
-    const QString proximos = DepoisDeManager(s, QStringLiteral("MODOATUAL=")).left(10).toUpper();
-    static const char* const modos[] = {"NORMAL", "FSDA", "SVCRS", "SVCSP"};
+    // The first mode word found near "MODOATUAL=" is read at the head of the text, in the
+    // service's own spelling; another spelling leaves the combo as it is.
+    const QString modoAtual = DepoisDeManager(s, QStringLiteral("MODOATUAL="));
+    const QString proximos = modoAtual.left(10).toUpper();
+    static const struct {
+        const char* busca;
+        const char* nome;
+    } modos[] = {{"NORMAL", "Normal"}, {"FSDA", "FSDA"}, {"SVCRS", "SVCRS"}, {"SVCSP", "SVCSP"}};
     for (int i = 0; i < 4; ++i)
-        if (proximos.contains(QLatin1String(modos[i]))) {
-            comboModo->setItemIndex(i);
+        if (proximos.contains(QLatin1String(modos[i].busca))) {
+            const QString nome = QLatin1String(modos[i].nome);
+            if (modoAtual.left(nome.size()).trimmed() == nome)
+                comboModo->setItemIndex(i);
             break;
         }
     GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() == 1);

@@ -99,9 +99,6 @@ void TF_eDoc::previewCTe() {
         const QString pdf = GetNomeDiretorioTemp() +
                             os::digitsForFileName(chave, 44, 44, QStringLiteral("Chave de acesso")) +
                             QStringLiteral(".pdf");
-        exibirLog(QStringLiteral("Realizando download da CT-e ") + texto(selecao, "NUMERO_DOCUMENTO") +
-                      QStringLiteral(" ..."),
-                  clBlack);
         baixarPdfManager(QStringLiteral("cte"), chave, pdf);
         return pdf;
     });
@@ -124,16 +121,9 @@ void TF_eDoc::imprimirCTeFacade() {
             naoImpressos << numeroCTe;
             continue;
         }
-        try {
-            // Always the service's default printer.
-            validaException(requisitarGet(pedidoImpressaoCTe(texto(selecao, "CHAVE_ACESSO"))));
-            ++impressos;
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception& e) {
-            exibirLog(QStringLiteral("CTe %1: %2").arg(numeroCTe, e.Message.trimmed()), clRed);
-            naoImpressos << numeroCTe;
-        }
+        // Always the service's default printer; a refusal ends the run.
+        validaException(requisitarGet(pedidoImpressaoCTe(texto(selecao, "CHAVE_ACESSO"))));
+        ++impressos;
     }
     paginaNFe->avisarImpressao(naoImpressos, impressos);
 }

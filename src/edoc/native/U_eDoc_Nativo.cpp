@@ -38,6 +38,9 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     spdCTe = new TspdCTe(this);
     spdCTe->Name = QStringLiteral("spdCTe");
     paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroIntegracao>();
+    paginaCTe->carregarModosNFe = [this] { carregarModosNFe(); };
+    paginaCTe->componenteCTeEmContingencia = [this] { return spdCTe->ModoOperacao != TspdCTe::moNormal; };
+    paginaCTe->componenteNFeEmContingencia = [this] { return spdNFe && spdNFe->ModoOperacao != TspdNFe::moNormal; };
     // Without a DANFE template of its own the company uses the NF-e component's.
     Q_Parametros->AfterOpen = [this](TDataSet* d) {
         Q_ParametrosAfterOpen(d);

@@ -175,6 +175,9 @@ public:
     TRetornoManager consultarCTeBruto(const QString& chave_acesso);
     void alterarModoCTe(const QString& modo) override;
     void atualizarStatusCTe() override;
+    // The CT-e and trip entries: the base's mode setup, then the contingency group and the
+    // environment from the component.
+    void prepararEntradaCTe(TQuery* lista) override;
     // Normal and contingency status of the CT-e service into lblSefaz and lblScan; the
     // component's mode is the user's again afterwards.
     void statusServicoCTe();

@@ -95,10 +95,6 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        // The manifest entry frees a centre whose certificate cannot be read rather than show
-        // one that cannot sign; the other kinds show the failure and open.
-        if (tipo == QLatin1String("mdfe"))
-            throw;
         MessageDlg(QStringLiteral("Não foi possível localizar o certificado digital. Favor verifique o parâmetro "
                                   "\"caminho do certificado\"!\r") +
                        e.Message,
@@ -165,6 +161,12 @@ void TF_eDoc_Nativo::atualizarStatusCTe() {
     } catch (const Exception& e) {
         throw Exception(e.Message);
     }
+}
+
+void TF_eDoc_Nativo::prepararEntradaCTe(TQuery* lista) {
+    TF_eDocCentro::prepararEntradaCTe(lista);
+    GroupBoxMotivoContingencia->setVisible(spdCTe->ModoOperacao != TspdCTe::moNormal);
+    lblAmbiente->setCaption(spdCTe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
 }
 
 QString TF_eDoc_Nativo::retornaModoCTe() {
@@ -286,12 +288,9 @@ QStringList TF_eDoc_Nativo::xmlCancelamentoCTe(const QString& chave_acesso, doub
 void TF_eDoc_Nativo::previewCTe() {
     paginaCTe->previewCTeEmPdf([this](TQuery* selecao) {
         const QString xml = texto(selecao, "ARQUIVO_CTE");
-        if (xml.trimmed().isEmpty()) {
-            exibirLog(QStringLiteral("CTe ") + texto(selecao, "NUMERO_DOCUMENTO") +
-                          QStringLiteral(" sem XML autorizado: DACTE não gerado."),
-                      clRed);
+        // Without its authorised XML the CT-e has no DACTE; it is left out quietly.
+        if (xml.trimmed().isEmpty())
             return QString();
-        }
         const QString pdf =
             GetNomeDiretorioTemp() + os::accessKeyForFileName(texto(selecao, "CHAVE_ACESSO")) + QStringLiteral(".pdf");
         spdCTe->ExportarDACTEParaPDF(xml, QString(), pdf, 1);
@@ -357,7 +356,7 @@ void TF_eDoc_Nativo::enviarEmailCTe(const QString& chave_acesso, double, double 
                                     const QString& nome, double codigo_empresa, const QStringList& xml,
                                     bool exibirLogEmail) {
     const QString arquivoXml = GetNomeDiretorioTemp() + os::accessKeyForFileName(chave_acesso) + QStringLiteral(".xml");
-    const QString pdf = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".pdf");
+    const QString pdf = GetNomeDiretorioTemp() + os::accessKeyForFileName(chave_acesso) + QStringLiteral(".pdf");
     enviarEmailEntidade(
         spdCTe->EmailSettings, id_entidade, codigo_empresa,
         QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero_cte,

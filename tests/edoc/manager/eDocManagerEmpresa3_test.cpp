@@ -1,17 +1,22 @@
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "DocumentosGuardadosManager.h"
+#include "InsurerSimulator.h"
 #include "ManagerCentroTeste.h"
 #include "ScreenScript.h"
 #include "XmlDocumentTools.h"
 #include "platform/db/SqliteConnection.h"
 #include "platform/os/Shell.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "platform/vcl/Colors.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPanel.h"
 #include "platform/vcl/TSpeedButton.h"
+#include "shared/InstallationSettings.h"
 
 using managertest::validoNoEsquema;
 
@@ -91,6 +96,31 @@ TEST_F(MgrEmpresa3, TwoNotesAndOneCteOfTheCompanyComeBackAuthorisedAskedAsItsOwn
         EXPECT_EQ(r.cnpj, kCnpjEmpresa3) << r.caminho.toStdString();
 }
 
+// The demo's CT-e 8211, insured by its issuer and taken by a sender without a billing address:
+// its send through the service names the missing address in red, and the insurance walk after
+// it registers the authorised CT-e with the insurer.
+TEST_F(MgrEmpresa3, TheInsuredCteIsRegisteredWithTheInsurerAfterItsSend) {
+    hostsim::InsurerSimulator seguradora{"kevra.seguro", "s3gur0", "ATM-77"};
+    QTemporaryDir ini;
+    QFile f(ini.filePath(QStringLiteral("kevra_mdfe.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Integracoes]\nSeguroATMEndereco=" + QByteArray::fromStdString(seguradora.url()) + "\n");
+    f.close();
+    InstallationSettings::setFileName(f.fileName());
+    db.exec(
+        "UPDATE KEVRA_FIS.SEGURADORA SET UTILIZA_WEB_SERVICE = 1, CODIGO_ATM = 'ATM-77', USUARIO_WEB_SERVICE = "
+        "'kevra.seguro', SENHA_WEB_SERVICE = 's3gur0' WHERE ID_SEGURADORA = 1");
+    viagemEmpresa3({82});
+    form->enviarFacade();
+    InstallationSettings::setFileName(QString());
+    ASSERT_EQ(cte("SITUACAO", 82).toString(), "A") << log().toStdString();
+    EXPECT_TRUE(log().contains("Email não enviado ao Remetente")) << log().toStdString();
+    EXPECT_EQ(db.scalar("SELECT SITUACAO_AVERBACAO FROM KEVRA_FIS.CTE_SEGURO WHERE ID_CTE = 82").toString(), "A")
+        << log().toStdString();
+    EXPECT_TRUE(log().contains("Averbação Seguro. CTe 8211 Averbado com Sucesso! Protocolo Averbação: "))
+        << log().toStdString();
+}
+
 TEST_F(MgrEmpresa3, TheCteModesAreTheServicesAndItsFsdaConfigurationIsShownWhenTheFormOpens) {
     viagemEmpresa3({});
     ASSERT_EQ(form->comboModo->Items(), QStringList({"Normal", "FS-DA", "SVC-RS", "SVC-SP"}));
@@ -151,6 +181,61 @@ TEST_F(MgrEmpresa3, AParalysedAuthorityEndsTheResolveWithADiscardAndTheCteBackIn
         << log().toStdString();
     EXPECT_EQ(cte("SITUACAO", 82).toString(), "D");
     EXPECT_FALSE(servico->documento(chave).has_value()) << "discarded at the service";
+}
+
+// The status reply's mode is read in the service's own spelling: an upper-case "NORMAL" selects
+// nothing.
+TEST_F(MgrEmpresa3, TheCteStatusReplySetsTheModeOnlyInTheServicesSpelling) {
+    viagemEmpresa3({});
+    const struct {
+        const char* modo;
+        int antes;
+        int depois;
+    } casos[] = {
+        {"Normal", 2, 0}, {"NORMAL", 2, 2}, {"FSDA", 0, 1}, {"SVCRS", 0, 2}, {"SVCSP", 0, 3}, {"FSda", 0, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        form->comboModo->setItemIndex(c.antes);
+        form->lerStatusCTe(QStringLiteral("AMBIENTE=2 - Homologação|MODOATUAL=%1|SCAN=107 Serviço em Operação;"
+                                          "NORMAL=107 Serviço em Operação;[Estatística]Documentos=0")
+                               .arg(QLatin1String(c.modo)));
+        EXPECT_EQ(form->comboModo->ItemIndex(), c.depois);
+        EXPECT_EQ(form->GroupBoxMotivoContingencia->Visible(), c.depois == 1);
+        EXPECT_EQ(form->lblAmbiente->Caption(), "2 - Homologação");
+        EXPECT_EQ(form->lblScan->Caption(), "Serviço em Operação");
+        EXPECT_EQ(form->lblSefaz->Caption(), "Serviço em Operação");
+    }
+}
+
+// A resolve the service never answered leaves the CT-e's fate unknown: it stays in processing
+// with a red line that says so and nothing is discarded; a later resolve settles it.
+TEST_F(MgrEmpresa3, AResolveTheServiceNeverAnsweredKeepsTheCteInProcessing) {
+    servico->adiarAutorizacao(true);
+    viagemEmpresa3({82});
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
+    ASSERT_EQ(cte("SITUACAO", 82).toString(), "P") << log().toStdString();
+    const QString chave = cte("CHAVE_ACESSO", 82).toString();
+    servico->adiarAutorizacao(false);
+    servico->falharRequisicoes(1, QStringLiteral("/ManagerAPIWeb/cte/resolve"));
+    servico->limparRequisicoes();
+    form->RichProgresso->Clear();
+    TRetornoManager r;
+    form->resolverCTe(82, chave, r);
+    EXPECT_EQ(cte("SITUACAO", 82).toString(), "P") << log().toStdString();
+    EXPECT_TRUE(caminhos().contains("cte/resolve"));
+    EXPECT_FALSE(caminhos().contains("cte/descarta"));
+    EXPECT_TRUE(servico->documento(chave).has_value());
+    const QStringList linhas = form->RichProgresso->Lines();
+    int linha = -1;
+    for (int i = 0; i < linhas.size() && linha < 0; ++i)
+        if (linhas.at(i).startsWith(QStringLiteral("O CTe continua em processamento")))
+            linha = i;
+    ASSERT_GE(linha, 0) << log().toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
+
+    form->resolverCTe(82, chave, r);
+    EXPECT_EQ(cte("SITUACAO", 82).toString(), "A") << log().toStdString();
 }
 
 TEST_F(MgrEmpresa3, AServiceDownWhenTheFormOpensKeepsTheCentreWithoutControlAfterItComesBack) {

@@ -117,8 +117,10 @@ TEST_F(ManagerImpressao, PreviewsOpenTheirOwnMergedFiles) {
 
 TEST_F(ManagerImpressao, TheTripsDactesComeFromTheServiceAndOpenMerged) {
     paginaViagem();
+    marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {91, 93});
     form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
+    marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {91, 92, 93});
     screen::ScreenScript script;
     // The refused CT-e 3002 is shown in the conference report.
     script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });

@@ -4,6 +4,7 @@
 #include "InsurerSimulator.h"
 #include "ManagerCentroTeste.h"
 #include "ScreenScript.h"
+#include "platform/vcl/Colors.h"
 #include "platform/vcl/TLabel.h"
 #include "shared/InstallationSettings.h"
 
@@ -129,25 +130,93 @@ TEST_F(ManagerNotasConhecimentos, OnlyAWholeAuthorisedXmlReplacesTheStoredOne) {
     EXPECT_EQ(nota("ARQUIVO_NFE", 102).toString(), "<nfeProc>guardado</nfeProc>");
 }
 
-TEST_F(ManagerNotasConhecimentos, TripCteGoOneByOneInTheGridsOrderAndARefusedOneSendsNothing) {
+// The CT-e's stored XML is replaced only by a whole authorised CT-e: a cut reply, another
+// document or a failed fetch (a CT-e the service does not hold) keeps it.
+TEST_F(ManagerNotasConhecimentos, OnlyAWholeAuthorisedCteXmlReplacesTheStoredOne) {
+    const auto guardar = [this] {
+        db.exec("UPDATE KEVRA_FIS.CTE SET ARQUIVO_CTE = '<cteProc>guardado</cteProc>' WHERE ID_CTE = 91");
+    };
+    guardar();
+    paginaViagem();
+    const struct {
+        const char* xml;
+        bool substitui;
+    } casos[] = {
+        {"<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><CTe>", false},
+        {"<retConsSitCTe><cStat>217</cStat></retConsSitCTe>", false},
+        {"<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><CTe/></cteProc>", true},
+    };
+    for (const auto& c : casos) {
+        TRetornoManager r;
+        r.id_documento = 91;
+        r.chaveAcesso = cte("CHAVE_ACESSO", 91).toString();
+        r.xmlDestinatario = QString::fromUtf8(c.xml);
+        form->gravarXmlCTe(r);
+        EXPECT_EQ(cte("ARQUIVO_CTE", 91).toString() != "<cteProc>guardado</cteProc>", c.substitui) << c.xml;
+    }
+    guardar();
+    TRetornoManager r;
+    r.id_documento = 91;
+    r.chaveAcesso = cte("CHAVE_ACESSO", 91).toString();
+    form->gravarXmlCTe(r);
+    EXPECT_EQ(cte("ARQUIVO_CTE", 91).toString(), "<cteProc>guardado</cteProc>");
+}
+
+// A CT-e the service reports cancelled whose cancellation XML cannot be fetched keeps the event
+// XML it has stored: a failed fetch or a cut event does not wipe it.
+TEST_F(ManagerNotasConhecimentos, ACancellationXmlThatCannotBeFetchedKeepsTheStoredOne) {
+    db.exec(
+        "UPDATE KEVRA_FIS.CTE SET SITUACAO = 'A', XML_CANCELAMENTO = '<procEventoCTe>guardado</procEventoCTe>' "
+        "WHERE ID_CTE = 91");
+    paginaViagem();
+    TRetornoManager r;
+    r.id_documento = 91;
+    r.situacao = QStringLiteral("C");
+    r.chaveAcesso = cte("CHAVE_ACESSO", 91).toString();
+    form->aplicarSituacaoCTeManager(r, false);
+    EXPECT_EQ(cte("SITUACAO", 91).toString(), "C");
+    EXPECT_EQ(cte("XML_CANCELAMENTO", 91).toString(), "<procEventoCTe>guardado</procEventoCTe>");
+
+    // An event the service cuts short is no XML to store either; a whole one replaces it.
+    hostsim::DocumentManagerSimulator::Documento doc;
+    doc.tipo = QStringLiteral("cte");
+    doc.cnpj = QStringLiteral("11222333000181");
+    doc.chave = r.chaveAcesso;
+    doc.numero = cte("NUMERO_DOCUMENTO", 91).toString();
+    doc.serie = QStringLiteral("1");
+    doc.situacao = QStringLiteral("CANCELADA");
+    doc.cstat = QStringLiteral("101");
+    doc.xmlCancelamento = QStringLiteral("<procEventoCTe versao=\"4.00\"><eventoCTe versao=\"4.00\">");
+    servico->registrarDocumento(doc);
+    form->aplicarSituacaoCTeManager(r, false);
+    EXPECT_EQ(cte("XML_CANCELAMENTO", 91).toString(), "<procEventoCTe>guardado</procEventoCTe>");
+    doc.xmlCancelamento = QStringLiteral("<procEventoCTe versao=\"4.00\"><eventoCTe/></procEventoCTe>");
+    servico->registrarDocumento(doc);
+    form->aplicarSituacaoCTeManager(r, false);
+    EXPECT_EQ(cte("XML_CANCELAMENTO", 91).toString(), doc.xmlCancelamento);
+}
+
+// One request per CT-e in the grid's order; the refused 3002 still makes its request, with no
+// CT-e in it, and the service's refusal of that request ends the send before 3001.
+TEST_F(ManagerNotasConhecimentos, TripCteGoOneByOneInTheGridsOrderAndARefusedOneEndsTheSend) {
     paginaViagem();
     form->paginaCTe->cxGridDBTViagem->ColumnByFieldName("NUMERO_DOCUMENTO")->setSortOrder(soDescending);
-    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
+    EXPECT_FALSE(form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe()));
 
-    EXPECT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
-    EXPECT_EQ(cte("SITUACAO", 93).toString(), "A");
+    EXPECT_EQ(cte("SITUACAO", 93).toString(), "A") << log().toStdString();
     EXPECT_EQ(cte("SITUACAO", 92).toString(), "D");
-    // One POST per CT-e, 3003 before 3001; the refused 3002 posted nothing.
+    EXPECT_EQ(cte("SITUACAO", 91).toString(), "D");
     const auto envios = pedidos("/ManagerAPIWeb/cte/envia");
     ASSERT_EQ(envios.size(), 2) << log().toStdString();
     const QString primeiro = DecodificarURLManager(envios.at(0).corpo.mid(8));
     const QString segundo = DecodificarURLManager(envios.at(1).corpo.mid(8));
     EXPECT_TRUE(primeiro.startsWith("Formato=tx2"));
     EXPECT_TRUE(primeiro.contains(cte("CHAVE_ACESSO", 93).toString())) << primeiro.left(400).toStdString();
-    EXPECT_TRUE(segundo.contains(cte("CHAVE_ACESSO", 91).toString())) << segundo.left(400).toStdString();
+    EXPECT_EQ(segundo.trimmed(), "Formato=tx2");
+    EXPECT_TRUE(log().contains("Nenhum CT-e encontrado no arquivo.")) << log().toStdString();
 
     QString saida;
-    const QString xml = cte("ARQUIVO_CTE", 91).toString();
+    const QString xml = cte("ARQUIVO_CTE", 93).toString();
     EXPECT_TRUE(
         validoNoEsquema(xml, QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/procCTe_v4.00.xsd"), pasta->path(), saida))
         << saida.toStdString() << xml.left(300).toStdString();
@@ -165,6 +234,41 @@ TEST_F(ManagerNotasConhecimentos, AnotherModalVersionSendsTheTripAsOneLot) {
     EXPECT_TRUE(lote.startsWith("incluirenviCTe\r\nidLote=")) << lote.left(100).toStdString();
     EXPECT_TRUE(lote.contains("versao=3.00\r\nsalvarenviCTe\r\nFormato=tx2"));
     EXPECT_FALSE(cte("ARQUIVO_CTE", 93).toString().isEmpty());
+}
+
+// The service answering the lot's consult with its exception: the send fails in red and the
+// CT-e stay in processing for a resolve.
+TEST_F(ManagerNotasConhecimentos, ALotConsultTheServiceRefusesFailsTheSend) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '3.00' WHERE CODIGO_EMPRESA = 1");
+    paginaViagem();
+    servico->falharConsultasLote(QStringLiteral("EspdManException"), QStringLiteral("Lote em processamento."));
+    EXPECT_FALSE(form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe()));
+    EXPECT_EQ(cte("SITUACAO", 91).toString(), "P") << log().toStdString();
+    EXPECT_EQ(cte("SITUACAO", 93).toString(), "P");
+    int linha = -1;
+    const QStringList linhas = form->RichProgresso->Lines();
+    for (int i = 0; i < linhas.size(); ++i)
+        if (linhas.at(i).contains(QStringLiteral("Lote em processamento.")))
+            linha = i;
+    ASSERT_GE(linha, 0) << log().toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
+}
+
+// A lot whose every CT-e the check refuses still goes to the service with its header; the
+// service's answer to it is the send's.
+TEST_F(ManagerNotasConhecimentos, ALotWhoseEveryCteIsRefusedStillPostsItsHeader) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '3.00' WHERE CODIGO_EMPRESA = 1");
+    paginaViagem();
+    marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {92});
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
+    const auto envios = pedidos("/ManagerAPIWeb/cte/envia");
+    ASSERT_EQ(envios.size(), 1) << log().toStdString();
+    const QString lote = DecodificarURLManager(envios.first().corpo.mid(8));
+    EXPECT_TRUE(lote.startsWith("incluirenviCTe\r\nidLote=")) << lote.toStdString();
+    EXPECT_TRUE(lote.contains("versao=3.00\r\nsalvarenviCTe\r\nFormato=tx2")) << lote.toStdString();
+    EXPECT_FALSE(lote.contains("incluirCTe")) << lote.toStdString();
+    EXPECT_FALSE(log().contains("Enviando Lote"));
+    EXPECT_EQ(cte("SITUACAO", 92).toString(), "D");
 }
 
 TEST_F(ManagerNotasConhecimentos, AnAuthorisedCteIsCancelledAndARefusalRollsBack) {
@@ -248,6 +352,7 @@ TEST_F(ManagerNotasConhecimentos, AnFsdaReceiptIsToldByItsStatusFieldNotByDigits
 TEST_F(ManagerNotasConhecimentos, TheCteTextNamesItsTakersAddressesAndTheResendMailsThem) {
     db.exec("UPDATE KEVRA_FIS.CTE SET TOMADOR_PAPEL = 3 WHERE ID_CTE = 93");
     paginaViagem();
+    marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {91, 93});
     form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 93).toString(), "A") << log().toStdString();
     EXPECT_TRUE(cte("ARQUIVO_TX2", 93).toString().contains("\r\nemaildestinatario=notas@cliente-demo.com.br"));

@@ -162,7 +162,7 @@ TEST_F(AverbacaoCTe, TheManifestListsARegistrationOnceAndLosesItWhenTheCteIsCanc
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO = 1").toInt(), 1);
 }
 
-TEST_F(AverbacaoCTe, PendingCancelledCteAreRetriedAndTheUsersSelectionComesBack) {
+TEST_F(AverbacaoCTe, PendingCancelledCteAreRetriedAndStandInKeyOneAfterwards) {
     // CT-e 9702, cancelled yesterday, whose cancellation of the registration failed.
     db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'C' WHERE ID_CTE = 98");
     db.exec(
@@ -180,11 +180,16 @@ TEST_F(AverbacaoCTe, PendingCancelledCteAreRetriedAndTheUsersSelectionComesBack)
     EXPECT_EQ(seguradora->chamadas[0], qMakePair(0, 97));
     EXPECT_EQ(seguradora->chamadas[1], qMakePair(1, 98));
     EXPECT_EQ(seguro("SITUACAO_AVERBACAO", 98).toString(), "C");
+    // Key 1 now lists the pending CT-e; the reopened list ticks the CT-e the walk was given.
     TQuery* selecao = form->paginaCTe->Q_CTeSelecionado;
     ASSERT_EQ(selecao->RecordCount(), 1);
-    EXPECT_EQ(selecao->FieldByName("ID_CTE")->AsInteger(), 97);
-    EXPECT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 97));
+    EXPECT_EQ(selecao->FieldByName("ID_CTE")->AsInteger(), 98);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 1").toInt(), 1);
+    EXPECT_EQ(db.scalar("SELECT NUMERO FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 1").toInt(), 98);
+    ASSERT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 97));
     EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("SEL")->AsInteger(), 1);
+    ASSERT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 98));
+    EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("SEL")->AsInteger(), 0);
 
     // Outside the insurer's days nothing is retried.
     db.exec("UPDATE KEVRA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ID_CTE = 98");

@@ -219,6 +219,34 @@ TEST_F(PaginaCTe, AnAuthorisedCteIsCancelledWithTheAuthorityAndInTheBooks) {
     EXPECT_TRUE(log().contains("Evento registrado e vinculado a CT-e")) << texto().toStdString();
 }
 
+// The books' cancellation of a CT-e with no justification held takes the CT-e's own, or the
+// default text, as the justification the event and the row then carry.
+TEST_F(PaginaCTe, ABlankJustificationBecomesTheCtesOwnOrTheDefault) {
+    const struct {
+        const char* guardada;  // nullptr: the CT-e has none
+        const char* esperada;
+    } casos[] = {
+        {nullptr, "Erro na Digitação da Nota Fiscal"},
+        {"Frete em duplicidade no sistema", "Frete em duplicidade no sistema"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.esperada);
+        db.exec(c.guardada ? QStringLiteral("UPDATE KEVRA_FIS.CTE SET JUSTIFICATIVA_CANCELAMENTO = '%1' "
+                                            "WHERE ID_CTE = 93")
+                                 .arg(QString::fromUtf8(c.guardada))
+                           : QStringLiteral("UPDATE KEVRA_FIS.CTE SET JUSTIFICATIVA_CANCELAMENTO = NULL "
+                                            "WHERE ID_CTE = 93"));
+        form->dadosCancelamento(QStringLiteral("  "), QString(), 0, 0, 0, true);
+        TQuery* q = form->paginaCTe->Q_CancelamentoCTe;
+        q->Close();
+        q->ParamByName("id_cte")->SetAsFloat(93);
+        q->Open();
+        form->paginaCTe->cancelarCTeBanco(93, q->FieldByName("DATA_CANCELAMENTO_CTE")->AsString());
+        EXPECT_EQ(form->justificativaCancelamento(), QString::fromUtf8(c.esperada));
+        EXPECT_TRUE(form->cancelamentoConfirmado());
+    }
+}
+
 // On a workstation whose clock is UTC, the cancellation event carries that clock's time and
 // offset, not the state's.
 TEST_F(PaginaCTe, TheCancellationEventCarriesTheOffsetOfTheWorkstationsClock) {
@@ -321,6 +349,24 @@ TEST_F(PaginaCTe, AfterASendOnlyTheSentCteAreTickedAgain) {
         if (lista->FieldByName("SEL")->AsInteger() == 1)
             marcados << lista->FieldByName("ID_CTE")->AsInteger();
     EXPECT_EQ(marcados, (QList<int>{91}));
+}
+
+// Two ticked CT-e of one number in two series: each goes once, with its own row.
+TEST_F(PaginaCTe, TwoCteOfOneNumberInTwoSeriesAreEachSentOnce) {
+    const QString antiga = coluna("CHAVE_ACESSO", 93).toString();
+    const QString chave = db.scalar(QStringLiteral("SELECT KEVRA_FIS.PKG_CTE.CHAVE_ACESSO_FORMA('%1', 1) FROM DUAL")
+                                        .arg(antiga.left(22) + "002000003001" + antiga.mid(34)))
+                              .toString();
+    db.exec(QStringLiteral("UPDATE KEVRA_FIS.CTE SET NUMERO_DOCUMENTO = 3001, SERIE = '2', CHAVE_ACESSO = '%1' "
+                           "WHERE ID_CTE = 93")
+                .arg(chave));
+    form->paginaCTe->Q_Viagem->Close();
+    form->paginaCTe->Q_Viagem->Open();
+    marcar({91, 93});
+    form->enviarFacade();
+    EXPECT_EQ(coluna("SITUACAO", 91).toString(), "A") << texto().toStdString();
+    EXPECT_EQ(coluna("SITUACAO", 93).toString(), "A") << texto().toStdString();
+    EXPECT_EQ(simulador->receptions(), 2);
 }
 
 // Resolve on CT-e left in processing: one the authority is still processing stays so and is
@@ -708,8 +754,14 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
         ids << lista->FieldByName("ID_CTE")->AsInteger();
     EXPECT_EQ(ids, (QList<int>{4801}));
 
+    // Each page refills the mode list for its kind and starts from its first mode.
+    form->carregarModosCTe();
+    form->comboModo->setItemIndex(2);
     form->PageControl1->setActivePage(form->TabSheetRomaneio);
     form->paginaCTe->configurarPaginaAtiva();
+    EXPECT_FALSE(form->comboModo->Items().contains("NFF")) << form->comboModo->Items().join(',').toStdString();
+    EXPECT_TRUE(form->comboModo->Items().contains("EPEC"));
+    EXPECT_EQ(form->comboModo->ItemIndex(), 0);
     EXPECT_EQ(form->LblDanfeDacte->Caption(), "DANFE");
     EXPECT_EQ(form->btnPreview->Left(), 273);
     EXPECT_TRUE(form->btnEncerra->isHidden());
@@ -724,10 +776,77 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
     form->paginaCTe->configurarPaginaAtiva();
     EXPECT_EQ(form->LblDanfeDacte->Caption(), "DACTE");
     EXPECT_FALSE(form->btnInutiliza->isHidden());
+    EXPECT_TRUE(form->comboModo->Items().contains("NFF")) << form->comboModo->Items().join(',').toStdString();
+    EXPECT_EQ(form->comboModo->ItemIndex(), 0);
+}
+
+// A CT-e that names its trip order is listed in that order's trip only; a romaneio finds its
+// trip through the orders invoiced from its notes, whatever documents the CT-e lists.
+TEST_F(PaginaCTe, TheTripListReachesItsCteThroughTheirOrdersWithTheirOwnColumns) {
+    db.exec("UPDATE KEVRA_FIS.CTE SET ID_CTE_VIAGEM_PEDIDO = 91 WHERE ID_CTE = 4801");
+    const auto ids = [this] {
+        QList<int> r;
+        TQuery* q = form->paginaCTe->Q_Viagem;
+        q->Close();
+        q->Open();
+        for (q->First(); !q->Eof(); q->Next())
+            r << q->FieldByName("ID_CTE")->AsInteger();
+        return r;
+    };
+    EXPECT_TRUE(ids().contains(4801));
+    // The insurance columns are those of the CT-e's first row of its issuer, not a mix of rows;
+    // a cancelled CT-e shows its cancellation's protocol and moment.
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CTE_SEGURO (ID_CTE_SEGURO, ID_CTE, RESPONSAVEL_SEGURO, NUMERO_AVERBACAO, "
+        "SITUACAO_AVERBACAO) VALUES (9101, 91, 4, 'Z-001', 'A')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CTE_SEGURO (ID_CTE_SEGURO, ID_CTE, RESPONSAVEL_SEGURO, NUMERO_AVERBACAO, "
+        "SITUACAO_AVERBACAO) VALUES (9102, 91, 4, 'A-002', 'C')");
+    db.exec(
+        "UPDATE KEVRA_FIS.CTE SET NUMERO_PROTOCOLO_CANCELAMENTO = '141260000009101', DATA_CANCELAMENTO = "
+        "TO_DATE('16/12/2026 11:05:07', 'DD/MM/YYYY HH24:MI:SS') WHERE ID_CTE = 91");
+    ids();
+    TQuery* lista = form->paginaCTe->Q_Viagem;
+    ASSERT_TRUE(lista->Locate("ID_CTE", 91));
+    EXPECT_EQ(lista->FieldByName("NUMERO_AVERBACAO")->AsString(), "Z-001");
+    EXPECT_EQ(lista->FieldByName("SITUACAO_AVERBACAO")->AsString(), "Aut");
+    EXPECT_EQ(lista->FieldByName("PROTOCOLO_CANCELAMENTO")->AsString(), "141260000009101 - 16/12/2026 11:05:07");
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 48);
+    EXPECT_EQ(ids(), (QList<int>{4802, 4803, 4804}));
+
+    db.exec("DELETE FROM KEVRA_FIS.CTE_DOCUMENTO WHERE ID_CTE = 4801");
+    form->TabSheetViagem->setTabVisible(false);
+    form->paginaCTe->vincularViagemRomaneio(4801);
+    EXPECT_EQ(form->paginaCTe->v_id_viagem_romaneio, 48);
+    EXPECT_TRUE(form->TabSheetViagem->TabVisible());
+}
+
+// Undoing the invoicing of a CT-e outside typing is refused unless the CT-e came from a third
+// party's system.
+TEST_F(PaginaCTe, OnlyAnImportedCteOutsideTypingMayHaveItsInvoicingUndone) {
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = 91");
+    TQuery* selecao = form->paginaCTe->Q_CTeSelecionado;
+    const auto selecionar = [selecao] {
+        LimpaClausulaIn(1);
+        InsereClausulaIn(1, 91);
+        selecao->Close();
+        selecao->Open();
+    };
+    selecionar();
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!");
+        EXPECT_THROW(form->verificaSelecaoFaturamento(selecao), EAbort);
+        EXPECT_TRUE(script.satisfied());
+    }
+    db.exec("UPDATE KEVRA_FIS.CTE SET CTE_IMPORTADO_TERCEIRO = 1 WHERE ID_CTE = 91");
+    selecionar();
+    EXPECT_NO_THROW(form->verificaSelecaoFaturamento(selecao));
 }
 
 // The list buttons find each row by its CT-e: two CT-e of one number in two series are each
-// inverted once; ticking all starts from the list as stored and ticks every row shown.
+// inverted once; ticking all ticks every row shown.
 TEST_F(PaginaCTe, TheListButtonsTickEachCteByItsOwnRow) {
     db.exec("UPDATE KEVRA_FIS.CTE SET NUMERO_DOCUMENTO = 3001, SERIE = '2' WHERE ID_CTE = 92");
     form->paginaCTe->Q_Viagem->Close();

@@ -150,11 +150,25 @@ TEST_F(Centro, GerenciarMDFeWithoutReleasedManifestsWarnsAndNeverShowsTheCentre)
     EXPECT_TRUE(guarda.isNull());
 }
 
-TEST_F(Centro, ACentreWhoseCertificateCannotBeReadFailsWithoutShowingAndFreesItself) {
+// The expiry check shows why the certificate cannot be read, as for every other kind, and the
+// centre still opens on the manifests.
+TEST_F(Centro, ACentreWhoseCertificateCannotBeReadShowsTheFailureAndOpens) {
     entrega({2});
     form->spdMDFe->CaminhoCertificado = QStringLiteral("/nao/existe.pfx");
     screen::ScreenScript script;
-    EXPECT_THROW(form->gerenciarMDFe(), Exception);
+    script.expectChoice(vcl::DialogKind::Message, mrOk);
+    bool aberto = false;
+    script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+        aberto = true;
+        f->Close();
+    });
+    form->gerenciarMDFe();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(aberto);
+    ASSERT_FALSE(script.seen().isEmpty());
+    EXPECT_TRUE(script.seen().first().text.startsWith(
+        "Não foi possível localizar o certificado digital. Favor verifique o parâmetro \"caminho do certificado\"!"))
+        << script.seen().first().text.toStdString();
     QCoreApplication::processEvents();
     EXPECT_TRUE(guarda.isNull());
 }
