@@ -247,8 +247,7 @@ void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManag
             exibirLog(QStringLiteral("Resolvendo CTe..."), clBlack);
             // Unanswered, the CT-e stays in processing with the red line; only the service's own
             // answer that it cannot settle the CT-e discards it below.
-            const QString resposta =
-                requisitarResolve(QStringLiteral("cte"), QStringLiteral("O CTe"), chave_acesso);
+            const QString resposta = requisitarResolve(QStringLiteral("cte"), QStringLiteral("O CTe"), chave_acesso);
             try {
                 // The notice is already in the log: the failure that follows carries no text.
                 if (servicoSefazParalisado(resposta))
