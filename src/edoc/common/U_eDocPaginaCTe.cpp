@@ -1272,12 +1272,16 @@ void TPaginaCTe::configurarPaginaAtiva() {
         TQuery* romaneios = f->paginaNFe->Q_Romaneio;
         if (romaneios->Active() && !romaneios->IsEmpty())
             f->abrirParametros(romaneios->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
+        const int modo = f->comboModo->ItemIndex();
         if (carregarModosNFe)
             carregarModosNFe();
         if (reiniciaModoAoTrocarPagina) {
             f->comboModo->setItemIndex(0);
             f->GroupBoxMotivoContingencia->setVisible(componenteNFeEmContingencia ? componenteNFeEmContingencia()
                                                                                   : f->formaEmissaoNFe().codigo != 1);
+        } else {
+            // The refilled list keeps the mode the person chose.
+            f->comboModo->setItemIndex(modo);
         }
         return;
     }

@@ -93,14 +93,14 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
                 EXPECT_EQ(estilo.Image.isNull(), c.pendentes == 0) << c.id;
             }
             EXPECT_EQ(q->FieldByName("QTDE_REENTREGA")->AsInteger(), 1);
-            // The charge type and bank are the note's titles' (none: none), the duplicate mark
-            // the order's charge type.
+            // The charge type and bank are the note's titles', else (9105, none of its own) those of
+            // its order's title not yet tied to a note; the duplicate mark the order's charge type.
             const struct {
                 int id;
                 const char* especie;
                 int banco;
                 const char* duplicata;
-            } cobrancas[] = {{9101, "Cobrança bancária", 1, "N"}, {9105, "", 0, "S"}};
+            } cobrancas[] = {{9101, "Cobrança bancária", 1, "N"}, {9105, "Cobrança bancária", 341, "S"}};
             for (const auto& c : cobrancas) {
                 ASSERT_TRUE(q->Locate("ID_NOTA_FISCAL", c.id)) << c.id;
                 EXPECT_EQ(q->FieldByName("ESPECIE_COBRANCA")->AsString(), QString::fromUtf8(c.especie)) << c.id;
