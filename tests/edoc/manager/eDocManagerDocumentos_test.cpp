@@ -299,8 +299,9 @@ TEST_F(ManagerDocumentos, ShowingTheLoadOrManifestPageKeepsTheModeAndTheContinge
         form->GroupBoxMotivoContingencia->setVisible(true);
         form->PageControl1Change(nullptr);
         // The manifest page lists its own modes, as the service's state gives them.
-        if (pagina == form->TabSheetRomaneio)
+        if (pagina == form->TabSheetRomaneio) {
             EXPECT_EQ(form->comboModo->ItemIndex(), 2);
+        }
         EXPECT_FALSE(form->GroupBoxMotivoContingencia->isHidden());
     }
 }
