@@ -271,11 +271,10 @@ TEST_F(RavexSoap, NothingIsSentWithoutSettingsOrWithAPayloadThatCannotBeRight) {
         int codigo = 0;
         EnviarViagemMonitoramento(1, 30, true, envio, retorno, mensagem, codigo);
         ASSERT_EQ(ravex.received().size(), 1u) << mensagem.toStdString();
-        const xml::Element viagem = xml::Document::fromString(ravex.received()[0].body)
-                                        .root()
-                                        .firstChild(QStringLiteral("Body"))
-                                        .firstChild()
-                                        .firstChild(QStringLiteral("Viagem"));
+        // The document outlives the elements read from it.
+        const xml::Document recebido = xml::Document::fromString(ravex.received()[0].body);
+        const xml::Element viagem =
+            recebido.root().firstChild(QStringLiteral("Body")).firstChild().firstChild(QStringLiteral("Viagem"));
         EXPECT_TRUE(viagem.childText(QStringLiteral("Identificador")).isEmpty());
         EXPECT_TRUE(viagem.firstChild(QStringLiteral("Entregas")).children().isEmpty());
         host.exec(

@@ -74,8 +74,20 @@ protected:
             true);
     }
 
+    // The dialog shown for notaComLeitor's note, its company asking for the physical reception.
+    TF_eDocNFeCancelamento* mostraLeitorExigindoRecepcao() {
+        db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
+        parametrosLeitor = consulta("select 0 utiliza_nfe from dual");
+        notaLeitor = notaComLeitor();
+        auto* d = cria(notaLeitor.get(), parametrosLeitor.get(), true);
+        d->FormShow(d);
+        return d;
+    }
+
     hostsim::HostDb db;
     QList<Copia> copias;
+    std::unique_ptr<TQuery> parametrosLeitor;
+    std::unique_ptr<TQuery> notaLeitor;
 };
 
 TEST_F(Cancelamento, FromTheManifestPageOnlyAJustificationOfAtLeast15CharactersIsAsked) {
@@ -272,11 +284,7 @@ TEST_F(Cancelamento, SeveralReaderNotesFromTheRomaneioPageNeedAClosedReceptionOn
 }
 
 TEST_F(Cancelamento, OneReaderNoteForReinvoicingNeedsADestinationOtherThanItsOwnOrderAndAFinishedTransfer) {
-    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
-    auto parametros = consulta("select 0 utiliza_nfe from dual");
-    auto notas = notaComLeitor();
-    auto* d = cria(notas.get(), parametros.get(), true);
-    d->FormShow(d);
+    auto* d = mostraLeitorExigindoRecepcao();
     EXPECT_TRUE(d->pnlRecepcaoFisica->Visible());
     EXPECT_TRUE(d->edtRecepcaoFisica->Enabled());
     EXPECT_FALSE(d->edtPedidoDestino->Enabled());
@@ -529,11 +537,7 @@ TEST_F(Cancelamento, EnterOnAChangedDestinationUndoesTheRowsTransferAndItsTick) 
 // conversion error, while the answer counts such a text as no reception (and the dialog going
 // away raises nothing).
 TEST_F(Cancelamento, AReceptionTextThatIsNotANumberRaisesTheConversionErrorOnLeavingTheEdit) {
-    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
-    auto parametros = consulta("select 0 utiliza_nfe from dual");
-    auto notas = notaComLeitor();
-    auto* d = cria(notas.get(), parametros.get(), true);
-    d->FormShow(d);
+    auto* d = mostraLeitorExigindoRecepcao();
     ASSERT_TRUE(d->edtRecepcaoFisica->Enabled());
     d->edtRecepcaoFisica->setText(QStringLiteral("12a"));
     {

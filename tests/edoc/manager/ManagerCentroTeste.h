@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <stdexcept>
 
 #include "DocumentManagerSimulator.h"
 #include "HostDb.h"
+#include "InsurerSimulator.h"
 #include "LoopbackCertificates.h"
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
@@ -32,6 +34,7 @@
 #include "platform/vcl/TTabSheet.h"
 #include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/InstallationSettings.h"
 #include "shared/U_KEVRA.h"
 
 #include "QtPrinters.h"
@@ -55,6 +58,31 @@ inline bool validoNoEsquema(const QString& xml, const QString& esquema, const QS
     saida = QString::fromUtf8(lint.readAll());
     return lint.exitStatus() == QProcess::NormalExit && lint.exitCode() == 0;
 }
+
+// An insurer on loopback for the demo's insurer 1: while it lives, the settings file names it and
+// the insurer row registers through its web service with its login.
+class SeguradoraDeTeste {
+public:
+    explicit SeguradoraDeTeste(hostsim::HostDb& db) {
+        QFile f(ini.filePath(QStringLiteral("kevra_mdfe.ini")));
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("the insurer's settings file cannot be written");
+        f.write("[Integracoes]\nSeguroATMEndereco=" + QByteArray::fromStdString(seguradora.url()) + "\n");
+        f.close();
+        InstallationSettings::setFileName(f.fileName());
+        db.exec(
+            "UPDATE KEVRA_FIS.SEGURADORA SET UTILIZA_WEB_SERVICE = 1, CODIGO_ATM = 'ATM-77', USUARIO_WEB_SERVICE = "
+            "'kevra.seguro', SENHA_WEB_SERVICE = 's3gur0' WHERE ID_SEGURADORA = 1");
+    }
+    ~SeguradoraDeTeste() { InstallationSettings::setFileName(QString()); }
+    SeguradoraDeTeste(const SeguradoraDeTeste&) = delete;
+    SeguradoraDeTeste& operator=(const SeguradoraDeTeste&) = delete;
+
+    hostsim::InsurerSimulator seguradora{"kevra.seguro", "s3gur0", "ATM-77"};
+
+private:
+    QTemporaryDir ini;
+};
 
 // Company 1 on the document manager (messenger "M") at a simulator that signs with the
 // company's certificate; notes 101 and 102 in typing and trip 30 with its CT-e, as the demo

@@ -100,19 +100,9 @@ TEST_F(MgrEmpresa3, TwoNotesAndOneCteOfTheCompanyComeBackAuthorisedAskedAsItsOwn
 // its send through the service names the missing address in red, and the insurance walk after
 // it registers the authorised CT-e with the insurer.
 TEST_F(MgrEmpresa3, TheInsuredCteIsRegisteredWithTheInsurerAfterItsSend) {
-    hostsim::InsurerSimulator seguradora{"kevra.seguro", "s3gur0", "ATM-77"};
-    QTemporaryDir ini;
-    QFile f(ini.filePath(QStringLiteral("kevra_mdfe.ini")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Integracoes]\nSeguroATMEndereco=" + QByteArray::fromStdString(seguradora.url()) + "\n");
-    f.close();
-    InstallationSettings::setFileName(f.fileName());
-    db.exec(
-        "UPDATE KEVRA_FIS.SEGURADORA SET UTILIZA_WEB_SERVICE = 1, CODIGO_ATM = 'ATM-77', USUARIO_WEB_SERVICE = "
-        "'kevra.seguro', SENHA_WEB_SERVICE = 's3gur0' WHERE ID_SEGURADORA = 1");
+    SeguradoraDeTeste seguro(db);
     viagemEmpresa3({82});
     form->enviarFacade();
-    InstallationSettings::setFileName(QString());
     ASSERT_EQ(cte("SITUACAO", 82).toString(), "A") << log().toStdString();
     EXPECT_TRUE(log().contains("Email não enviado ao Remetente")) << log().toStdString();
     EXPECT_EQ(db.scalar("SELECT SITUACAO_AVERBACAO FROM KEVRA_FIS.CTE_SEGURO WHERE ID_CTE = 82").toString(), "A")

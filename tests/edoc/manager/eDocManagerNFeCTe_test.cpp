@@ -383,16 +383,7 @@ TEST_F(ManagerNotasConhecimentos, TheCteTextNamesItsTakersAddressesAndTheResendM
 
 // "Averbar Seguro" registers the trip's insured CT-e with its insurer, as in the native centre.
 TEST_F(ManagerNotasConhecimentos, AverbarSeguroRegistersTheCteWithTheInsurer) {
-    hostsim::InsurerSimulator seguradora{"kevra.seguro", "s3gur0", "ATM-77"};
-    QTemporaryDir ini;
-    QFile f(ini.filePath(QStringLiteral("kevra_mdfe.ini")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[Integracoes]\nSeguroATMEndereco=" + QByteArray::fromStdString(seguradora.url()) + "\n");
-    f.close();
-    InstallationSettings::setFileName(f.fileName());
-    db.exec(
-        "UPDATE KEVRA_FIS.SEGURADORA SET UTILIZA_WEB_SERVICE = 1, CODIGO_ATM = 'ATM-77', USUARIO_WEB_SERVICE = "
-        "'kevra.seguro', SENHA_WEB_SERVICE = 's3gur0' WHERE ID_SEGURADORA = 1");
+    SeguradoraDeTeste seguro(db);
     db.exec(
         "UPDATE KEVRA_FIS.CTE SET ARQUIVO_CTE = '<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\"><CTe>"
         "<infCte><ide><nCT>9701</nCT></ide></infCte></CTe></cteProc>' WHERE ID_CTE = 97");
@@ -404,7 +395,6 @@ TEST_F(ManagerNotasConhecimentos, AverbarSeguroRegistersTheCteWithTheInsurer) {
         lista->Post();
     }
     form->btnAverbarSeguroClick(nullptr);
-    InstallationSettings::setFileName(QString());
     EXPECT_EQ(db.scalar("SELECT SITUACAO_AVERBACAO FROM KEVRA_FIS.CTE_SEGURO WHERE ID_CTE = 97").toString(), "A")
         << log().toStdString();
     EXPECT_TRUE(log().contains("CTe 9701 Averbado com Sucesso!")) << log().toStdString();
