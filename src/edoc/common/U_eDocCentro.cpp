@@ -480,12 +480,12 @@ void TF_eDocCentro::criarComponentes() {
 
 void TF_eDocCentro::FormCreate(TObject* Sender) {
     TF_Single_Form5::FormCreate(Sender);
-    FSQLPlugBoleto = Q_ParametrosPlugBoleto->SQL.join(QLatin1Char('\n'));
+    paginaNFe->FSQLPlugBoleto = Q_ParametrosPlugBoleto->SQL.join(QLatin1Char('\n'));
     FSemControle = false;
-    vParametroDataFaturamento = 0;
-    vDataFaturamento.clear();
-    V_ValidaSigSifApuracaoFechamentoAbate = false;
-    V_ExistGuiaRecolhimento = false;
+    paginaNFe->vParametroDataFaturamento = 0;
+    paginaNFe->vDataFaturamento.clear();
+    paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = false;
+    paginaNFe->V_ExistGuiaRecolhimento = false;
     TabSheetDFe->setTabVisible(false);
 
     cmbImpressoras->Clear();
@@ -559,7 +559,7 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
         // The warning was shown; the centre opens all the same, without the monitor.
         return;
     }
-    TrataIndicadoresContingencia(formaEmissaoNFe());
+    TrataIndicadoresContingencia(paginaNFe->formaEmissaoNFe());
 
     const QVariant empresa = empresaListaAtiva();
     vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa.isNull() ? 0 : empresa.toDouble());
@@ -586,9 +586,9 @@ void TF_eDocCentro::FormClose(TObject*, TCloseAction& Action) {
 
 void TF_eDocCentro::parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
                                                      int pCodigoEmpresa) {
-    vParametroDataFaturamento = pParametroDataFaturamento;
-    vDataFaturamento = pDataFaturamento;
-    vCodigoEmpresa = pCodigoEmpresa;
+    paginaNFe->vParametroDataFaturamento = pParametroDataFaturamento;
+    paginaNFe->vDataFaturamento = pDataFaturamento;
+    paginaNFe->vCodigoEmpresa = pCodigoEmpresa;
 }
 
 void TF_eDocCentro::parametroControleCTe(double vEmitente_CTe) {
@@ -857,7 +857,7 @@ void TF_eDocCentro::TimerAtualizaStatusTimer(TObject*) {
 }
 
 void TF_eDocCentro::TimerStandByTimer(TObject*) {
-    TrataIndicadoresContingencia(formaEmissaoNFe());
+    TrataIndicadoresContingencia(paginaNFe->formaEmissaoNFe());
 }
 
 void TF_eDocCentro::HabilitarControleContingenciaEPEC(bool Habilitar) {
@@ -989,7 +989,7 @@ void TF_eDocCentro::atualizarStatusFacade() {
 }
 
 void TF_eDocCentro::btnContingenciaClick(TObject*) {
-    if (formaEmissaoNFe().descricao.toUpper() != QLatin1String("NORMAL")) {
+    if (paginaNFe->formaEmissaoNFe().descricao.toUpper() != QLatin1String("NORMAL")) {
         MessageDlg(QStringLiteral("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por "
                                   "Favor Verifique"),
                    mtWarning, mbOK);

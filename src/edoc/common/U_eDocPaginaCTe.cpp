@@ -1277,8 +1277,9 @@ void TPaginaCTe::configurarPaginaAtiva() {
             carregarModosNFe();
         if (reiniciaModoAoTrocarPagina) {
             f->comboModo->setItemIndex(0);
-            f->GroupBoxMotivoContingencia->setVisible(componenteNFeEmContingencia ? componenteNFeEmContingencia()
-                                                                                  : f->formaEmissaoNFe().codigo != 1);
+            f->GroupBoxMotivoContingencia->setVisible(componenteNFeEmContingencia
+                                                          ? componenteNFeEmContingencia()
+                                                          : f->paginaNFe->formaEmissaoNFe().codigo != 1);
         } else {
             // The refilled list keeps the mode the person chose.
             f->comboModo->setItemIndex(modo);
@@ -1348,9 +1349,9 @@ void TPaginaCTe::Q_RomaneioAfterScroll(TDataSet* DataSet) {
     if (!DataSet->Active() || DataSet->IsEmpty())
         return;
     const int romaneio = DataSet->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
-    if (romaneio == f->v_sequencial_romaneio_selecionado)
+    if (romaneio == f->paginaNFe->v_sequencial_romaneio_selecionado)
         return;
-    f->v_sequencial_romaneio_selecionado = romaneio;
+    f->paginaNFe->v_sequencial_romaneio_selecionado = romaneio;
     vincularViagemRomaneio(romaneio);
     verificaMDFeViagem(romaneio, 0);
 }

@@ -142,8 +142,54 @@ QStringList sqlNFeSelecionada() {
 
 }  // namespace
 
-TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento(form) {
+namespace {
+
+// The NF-e transport of a centre that has none: what needs the authority is refused, the rest
+// does nothing.
+class TTransporteNFeIndisponivel : public TTransporteNFe {
+public:
+    explicit TTransporteNFeIndisponivel(TF_eDocCentro* form) : form_(form) {}
+    void prepararModosNFe() override {}
+    void prepararNFCe() override {
+        throw Exception(
+            QStringLiteral("A NFC-e (nota do ponto de venda) não pode ser gerenciada por esta central: o "
+                           "componente da NFC-e não está disponível."));
+    }
+    void alterarModoNFe(const QString&) override {}
+    void atualizarStatusNFe() override {
+        throw Exception(QStringLiteral("A consulta do serviço da NF-e não está disponível nesta central."));
+    }
+    void enviarLoteNFe(TQuery*, TRetornoManager&) override {
+        throw Exception(QStringLiteral("O envio de NF-e não está disponível nesta central."));
+    }
+    bool resolverNFeFacade(TQuery*) override {
+        throw Exception(QStringLiteral("A consulta de NF-e não está disponível nesta central."));
+    }
+    void cancelarNFe(double) override {
+        throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
+    }
+    void imprimirDanfe(TQuery*) override {
+        throw Exception(QStringLiteral("A impressão da DANFE não está disponível nesta central."));
+    }
+    void exportarDanfe(TQuery*, const QString&) override {
+        throw Exception(QStringLiteral("A DANFE em PDF não está disponível nesta central."));
+    }
+    void enviarEmailNFe(const QString&, double, const QString&, const QString&, double, const QStringList&,
+                        bool exibirLogEmail) override {
+        if (exibirLogEmail)
+            form_->exibirLog(QStringLiteral("O envio de e-mail de NF-e não está disponível nesta central."), clRed);
+    }
+
+private:
+    TF_eDocCentro* form_;
+};
+
+}  // namespace
+
+TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
+    : TComponent(form), TPaginaDocumento(form), semTransporte(std::make_unique<TTransporteNFeIndisponivel>(form)) {
     Name = QStringLiteral("PaginaNFe");
+    transporte = semTransporte.get();
     Q_NFe = NovaConsulta(form, QStringLiteral("Q_NFe"));
     Q_NFe->AfterOpen = [form](TDataSet* d) { form->Q_NFeAfterOpen(d); };
     DS_NFE = framework::fonte(form, QStringLiteral("DS_NFE"), Q_NFe);
@@ -492,7 +538,7 @@ void TF_eDocCentro::gerenciarRomaneio() {
             if (!layoutSomenteImpressao(this)) {
                 pnlVerificaCertificado->setVisible(true);
                 prepararEmpresa(QStringLiteral("nfe"));
-                prepararModosNFe();
+                paginaNFe->transporte->prepararModosNFe();
                 setClientSize(1060, 600);
             }
             // The load's trip with its CT-e, and the load's manifests.
@@ -518,12 +564,12 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
     struct Restaura {
         TF_eDocCentro* f;
         ~Restaura() {
-            f->V_ValidaSigSifApuracaoFechamentoAbate = false;
-            f->V_ExistGuiaRecolhimento = false;
+            f->paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = false;
+            f->paginaNFe->V_ExistGuiaRecolhimento = false;
         }
     } restaura{this};
-    V_ValidaSigSifApuracaoFechamentoAbate = false;
-    V_ExistGuiaRecolhimento = false;
+    paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = false;
+    paginaNFe->V_ExistGuiaRecolhimento = false;
     try {
         mostrarSomente(TabSheetOrdemCompra);
         paginaNFe->DBTVOrdemCompraIdNotaFiscal->setVisible(false);
@@ -538,9 +584,9 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
         }
         abrirParametrosVendas(this);
         prepararEmpresa(QStringLiteral("nfe"));
-        prepararModosNFe();
-        V_ValidaSigSifApuracaoFechamentoAbate = paginaNFe->existeApuracaoAbateFechada(id_ordem_compra);
-        V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
+        paginaNFe->transporte->prepararModosNFe();
+        paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = paginaNFe->existeApuracaoAbateFechada(id_ordem_compra);
+        paginaNFe->V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
             id_ordem_compra, paginaNFe->Q_OrdemCompra->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
     } catch (...) {
         Release();
@@ -573,9 +619,9 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
             abrirParametrosVendas(this);
             paginaDFe->mostrarDocumentosDestinados();
         } else {
-            FIs_NFCe = paginaNFe->Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
-            if (FIs_NFCe)
-                prepararNFCe();
+            paginaNFe->FIs_NFCe = paginaNFe->Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
+            if (paginaNFe->FIs_NFCe)
+                paginaNFe->transporte->prepararNFCe();
             abrirParametrosVendas(this);
             GroupCancelamento->setVisible(paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() ==
                                           QLatin1String("C"));
@@ -583,12 +629,12 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                 prepararEmpresa(QStringLiteral("nfe"));
                 pnlVerificaCertificado->setVisible(true);
                 setClientSize(1060, 605);
-                prepararModosNFe();
+                paginaNFe->transporte->prepararModosNFe();
             }
             // An entry note of a cattle settlement: the settlement's order may hold ICMS
             // collection guides, which keep the note from being cancelled.
             if (paginaNFe->Q_NFe->FieldByName(QStringLiteral("ORIGEM"))->AsString() == QLatin1String("FE"))
-                V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
+                paginaNFe->V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
                     paginaNFe->ordemCompraDoAcerto(
                         paginaNFe->Q_NFe->FieldByName(QStringLiteral("SEQUENCIAL_NOTA"))->AsFloat()),
                     listaAtiva() ? listaAtiva()->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0);
@@ -609,7 +655,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
         resultado.descricao_situacao = paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO_NOTA"))->AsString();
         resultado.chave_acesso = paginaNFe->Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
     }
-    V_ExistGuiaRecolhimento = false;
+    paginaNFe->V_ExistGuiaRecolhimento = false;
     return resultado;
 }
 
@@ -630,7 +676,8 @@ void TF_eDocCentro::Q_RomaneioAfterOpen(TDataSet* DataSet) {
     if (TField* f = DataSet->FindField(QStringLiteral("PESO_BRUTO")))
         f->DisplayFormat = QStringLiteral("#,0.000");
     if (!DataSet->IsEmpty())
-        v_sequencial_romaneio_selecionado = DataSet->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+        paginaNFe->v_sequencial_romaneio_selecionado =
+            DataSet->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
 }
 
 void TF_eDocCentro::btnExportaRomaneioExcelClick(TObject*) {
@@ -776,7 +823,7 @@ void TPaginaNFe::enviarNFeSelecionadas() {
     if (!verificaSelecaoEnvioNFe(QStringLiteral("E")))
         Abort();
     f->RichProgresso->Clear();
-    TSeguimentosNFe seguimentos(f->contextoSeguimentos());
+    TSeguimentosNFe seguimentos(contextoSeguimentos());
     // A failed send, or a refused pre-authorisation before it, comes back to the list ticked as
     // it was, with its reason in red; the notes already put in processing stay so for the
     // resolve.
@@ -784,7 +831,7 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         seguimentos.antesDoEnvio();
         TRetornoManager retorno;
         selecao->First();
-        f->enviarLoteNFe(selecao, retorno);
+        transporte->enviarLoteNFe(selecao, retorno);
         seguimentos.aposEnvio();
         // The pallet voucher of the shipment, when the note has one; it never stops the send.
         try {
@@ -806,11 +853,11 @@ void TPaginaNFe::enviarNFeSelecionadas() {
 
 void TPaginaNFe::aposEnvioRomaneio() {
     if (f->paginaAtiva(f->TabSheetRomaneio))
-        TSeguimentosNFe(f->contextoSeguimentos()).aposEnvioRomaneio();
+        TSeguimentosNFe(contextoSeguimentos()).aposEnvioRomaneio();
 }
 
 void TPaginaNFe::aplicarFormaEmissaoNFe(TNFe& nota) {
-    const TFormaEmissao forma = f->formaEmissaoNFe();
+    const TFormaEmissao forma = formaEmissaoNFe();
     nota.descricaoFormaEmissao = forma.descricao;
     edoc::setarFormaEmissaoNFe(nota.id_nota, forma.codigo, f->motivoContingencia());
 }
@@ -841,10 +888,10 @@ void TPaginaNFe::resolverNFeComSeguimentos(TQuery* notas) {
     for (const QVariant& id : ids)
         InsereClausulaIn(1, id);
     notas->First();
-    if (!f->resolverNFeFacade(notas))
+    if (!transporte->resolverNFeFacade(notas))
         return;
     f->reselecionarDocumentos(ids);
-    TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
+    TSeguimentosNFe(contextoSeguimentos()).aposResolucao();
 }
 
 void TPaginaNFe::resolverNFeSelecionadas() {
@@ -890,7 +937,7 @@ void TPaginaNFe::imprimirNFeFacade() {
     f->habilitarBotoes(false, 0);
     BotoesDeVoltaNFe voltar{f};
     TQuery* selecao = selecaoImpressao(f);
-    f->enviarImprimirUnidadeTributada();
+    transporte->enviarImprimirUnidadeTributada();
     selecao->First();
     const bool emPdf = selecao->FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF"))->AsInteger() != 0;
     QStringList naoImpressos;
@@ -916,7 +963,7 @@ void TPaginaNFe::imprimirNFeFacade() {
                                     os::accessKeyForFileName(edoc::textoSeHouver(selecao, "CHAVE_ACESSO")) +
                                     QStringLiteral(".pdf");
                 try {
-                    f->exportarDanfe(selecao, pdf);
+                    transporte->exportarDanfe(selecao, pdf);
                 } catch (const EAbort&) {
                     throw;
                 } catch (const Exception& e) {
@@ -924,7 +971,7 @@ void TPaginaNFe::imprimirNFeFacade() {
                 }
                 pdfs << pdf;
             } else {
-                f->imprimirDanfe(selecao);
+                transporte->imprimirDanfe(selecao);
             }
             ++impressos;
         } catch (const EAbort&) {
@@ -961,7 +1008,7 @@ void TPaginaNFe::previewNFe() {
     f->habilitarBotoes(false, 0);
     BotoesDeVoltaNFe voltar{f};
     TQuery* selecao = selecaoImpressao(f);
-    f->enviarImprimirUnidadeTributada();
+    transporte->enviarImprimirUnidadeTributada();
     f->exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), clBlack);
     QStringList sDanfes;
     QStringList conferencia;
@@ -978,7 +1025,7 @@ void TPaginaNFe::previewNFe() {
                             os::accessKeyForFileName(edoc::textoSeHouver(selecao, "CHAVE_ACESSO")) +
                             QStringLiteral(".pdf");
         try {
-            f->exportarDanfe(selecao, pdf);
+            transporte->exportarDanfe(selecao, pdf);
             sDanfes << pdf;
         } catch (const EAbort&) {
             throw;
@@ -1030,16 +1077,16 @@ void TPaginaNFe::exportarXmlNFe() {
 // ---------------------------------------------------------------------------------------------
 // Cancellation of the NF-e pages' notes.
 
-void TF_eDocCentro::cancelarNFeFacade() {
-    TQuery* selecao = selecionarNFe();
+void TPaginaNFe::cancelarNFeFacade() {
+    TQuery* selecao = f->selecionarNFe();
     selecao->First();
-    paginaNFe->verificaSelecaoCancelamento(selecao);
+    verificaSelecaoCancelamento(selecao);
     if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")))
         return;
-    habilitarBotoes(false, 0);
-    BotoesDeVoltaNFe voltar{this};
-    RichProgresso->Clear();
-    paginaNFe->cancelarNFeComDialogo(selecao, 0);
+    f->habilitarBotoes(false, 0);
+    BotoesDeVoltaNFe voltar{f};
+    f->RichProgresso->Clear();
+    cancelarNFeComDialogo(selecao, 0);
 }
 
 bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
@@ -1101,29 +1148,21 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
     QList<double> notas;
     for (const QVariant& id : selecionadas)
         notas << id.toDouble();
-    TSeguimentosNFe seguimentos(f->contextoSeguimentos());
+    TSeguimentosNFe seguimentos(contextoSeguimentos());
     for (double id : notas) {
         if (f->paginaNFSe->ativa()) {
             f->paginaNFSe->cancelarNFSe(id);
         } else if (eletronica) {
-            f->cancelarNFe(id);
+            transporte->cancelarNFe(id);
             // The Supplier Pay cancellation follows only a note the authority cancelled.
             if (situacaoDaNota(id) == QLatin1String("C"))
                 seguimentos.aposCancelamentoNota(id);
         } else {
-            f->cancelarNotaNaoEletronica(id);
+            cancelarNotaImpressa(id);
         }
     }
     seguimentos.aposCancelamentos();
     f->reselecionarDocumentos(selecionadas);
-}
-
-void TF_eDocCentro::cancelarNFe(double) {
-    throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
-}
-
-void TF_eDocCentro::cancelarNotaNaoEletronica(double id_nota_fiscal) {
-    paginaNFe->cancelarNotaImpressa(id_nota_fiscal);
 }
 
 QString TPaginaNFe::justificativaCancelamentoNFe(const QString& justificativaNota) const {
@@ -1200,7 +1239,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
         Abort();
     if (paginaNFe->Q_Romaneio->Active() && !paginaNFe->Q_Romaneio->IsEmpty()) {
         const int reentregas = paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("QTDE_REENTREGA"))->AsInteger();
-        if (reentregas > 0 && reentregas != V_QtdeReentradaSelecionado &&
+        if (reentregas > 0 && reentregas != paginaNFe->V_QtdeReentradaSelecionado &&
             !framework::confirmar(QStringLiteral("Atenção! Este Romaneio possui pedidos de Reentrega que não foram "
                                                  "selecionados. Deseja continuar?")))
             Abort();
@@ -1350,14 +1389,6 @@ void TPaginaNFe::enviarReclassificacaoWebhook(const QString& AId_Reclassificacao
     }
 }
 
-void TF_eDocCentro::imprimirDanfe(TQuery*) {
-    throw Exception(QStringLiteral("A impressão da DANFE não está disponível nesta central."));
-}
-
-void TF_eDocCentro::exportarDanfe(TQuery*, const QString&) {
-    throw Exception(QStringLiteral("A DANFE em PDF não está disponível nesta central."));
-}
-
 std::unique_ptr<TQuery> TPaginaNFe::notasParaResolver() {
     auto notas = NovaConsulta(
         {QStringLiteral("select n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.NUMERO_RECIBO, n.FORMA_EMISSAO, "
@@ -1369,26 +1400,35 @@ std::unique_ptr<TQuery> TPaginaNFe::notasParaResolver() {
     return notas;
 }
 
-void TF_eDocCentro::prepararModosNFe() {}
+// ---------------------------------------------------------------------------------------------
+// The emission mode of the mode box.
 
-void TF_eDocCentro::prepararNFCe() {
-    throw Exception(
-        QStringLiteral("A NFC-e (nota do ponto de venda) não pode ser gerenciada por esta central: o "
-                       "componente da NFC-e não está disponível."));
-}
-
-void TF_eDocCentro::enviarImprimirUnidadeTributada() {}
-
-void TF_eDocCentro::enviarLoteNFe(TQuery*, TRetornoManager&) {
-    throw Exception(QStringLiteral("O envio de NF-e não está disponível nesta central."));
-}
-
-bool TF_eDocCentro::resolverNFeFacade(TQuery*) {
-    throw Exception(QStringLiteral("A consulta de NF-e não está disponível nesta central."));
-}
-
-void TF_eDocCentro::atualizarStatusNFe() {
-    throw Exception(QStringLiteral("A consulta do serviço da NF-e não está disponível nesta central."));
+TFormaEmissao TPaginaNFe::formaEmissaoNFe() {
+    TFormaEmissao forma;
+    // FS-DA by its place: the list's second item, whatever its text says.
+    if (transporte->fsdaPelaPosicaoNFe() && f->comboModo->ItemIndex() == 1) {
+        forma.codigo = 5;
+        forma.descricao = QStringLiteral("FS-DA");
+        return forma;
+    }
+    const QString modo = f->comboModo->Text();
+    if (modo == QLatin1String("FS-DA")) {
+        forma.codigo = 5;
+        forma.descricao = QStringLiteral("FS-DA");
+    } else if (modo == QLatin1String("SVC-AN")) {
+        forma.codigo = 6;
+        forma.descricao = QStringLiteral("SVC-AN");
+    } else if (modo == QLatin1String("SVC-RS")) {
+        forma.codigo = 7;
+        forma.descricao = QStringLiteral("SVC-RS");
+    } else if (modo == QLatin1String("EPEC")) {
+        forma.codigo = 4;
+        forma.descricao = QStringLiteral("EPEC");
+    } else {
+        forma.codigo = 1;
+        forma.descricao = QStringLiteral("Normal");
+    }
+    return forma;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1416,7 +1456,7 @@ void TPaginaNFe::resolver() {
 }
 
 void TPaginaNFe::cancelar() {
-    f->cancelarNFeFacade();
+    cancelarNFeFacade();
 }
 
 void TPaginaNFe::exportarXml() {
@@ -1436,10 +1476,10 @@ void TPaginaNFe::reenviarEmail() {
 }
 
 void TPaginaNFe::atualizarStatus() {
-    f->atualizarStatusNFe();
+    transporte->atualizarStatusNFe();
 }
 
 void TPaginaNFe::alterarModo() {
-    f->alterarModoNFe(f->formaEmissaoNFe().descricao);
+    transporte->alterarModoNFe(formaEmissaoNFe().descricao);
     f->HabilitarControleContingenciaEPEC(true);
 }

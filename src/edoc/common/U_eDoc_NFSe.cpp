@@ -378,7 +378,7 @@ void TPaginaNFSe::atualizarDadosDocumento(TQuery* selecao) {
 }
 
 void TPaginaNFSe::processarCobrancaAposEnvio(TQuery* selecao) {
-    TSeguimentosNFe(f->contextoSeguimentos()).processarBoletos(selecao);
+    TSeguimentosNFe(f->paginaNFe->contextoSeguimentos()).processarBoletos(selecao);
 }
 
 void TPaginaNFSe::restaurarSelecao(TQuery* selecao) {
@@ -984,7 +984,7 @@ void TPaginaNFSe::resolver() {
 
 // The NF-e pages' cancellation, which cancels each ticked note at the service.
 void TPaginaNFSe::cancelar() {
-    f->cancelarNFeFacade();
+    f->paginaNFe->cancelarNFeFacade();
 }
 
 void TPaginaNFSe::exportarXml() {

@@ -15,6 +15,7 @@
 #include "edoc/manager/ManagerProtocolo.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocTransporteMDFe.h"
+#include "edoc/common/U_eDocTransporteNFe.h"
 #include "integrations/IProgressoCentroGerenciador.h"
 
 class TCheckBox;
@@ -23,6 +24,7 @@ class TSaveDialog;
 
 class TF_eDoc : public TF_eDocCentro,
                 public TTransporteMDFe,
+                public TTransporteNFe,
                 public TTransporteNFSe,
                 public TTransporteDFe,
                 public IProgressoCentroGerenciador {
@@ -143,7 +145,7 @@ public:
     void atualizarStatusNFe() override;
     // The follow-ups queue the carrier e-mail without files and run the trip-monitoring form for
     // the layouts "T" and "A".
-    TContextoSeguimentos contextoSeguimentos() override;
+    void ajustarSeguimentos(TContextoSeguimentos& c) override;
     void carregarModosNFe();
     // The page's send, resolve and modes go to the service.
     void prepararModosNFe() override;
@@ -239,8 +241,9 @@ public:
     void processarDocumentoDestinado() override { processarNotaImportada(); }
 
     // Documents, e-mail, export, slips and the page shown (U_eDoc_Documentos.cpp).
-    TFormaEmissao formaEmissaoNFe() override;
-    using TF_eDocCentro::enviarEmailNFe;
+    // FS-DA is the mode list's second item, whatever its text says (the item is marked when the
+    // company may not use it).
+    bool fsdaPelaPosicaoNFe() const override { return true; }
     void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero, const QString& nome,
                         double codigo_empresa, const QStringList& xml, bool exibirLogEmail) override;
     // One document's XML fetched from the service into "<key>.xml" in the folder.

@@ -118,7 +118,7 @@ void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
     QStringList lote;
     const double numero = montarLoteNFe(lote);
     lote << QStringLiteral("Formato=tx2");
-    const TFormaEmissao forma = formaEmissaoNFe();
+    const TFormaEmissao forma = paginaNFe->formaEmissaoNFe();
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         TNFe nota;
         nota.id_nota = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
@@ -161,8 +161,8 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
     const QStringList linhas = postarLoteNFe(lote, numero);
     if (linhas.isEmpty())
         throw Exception(QStringLiteral("Atenção! O Manager eDoc não devolveu o retorno da NFe ") + chave_acesso);
-    TRetornoManager r =
-        aplicarRetornoDocumento(nota.id_nota, chave_acesso, linhas.first(), false, formaEmissaoNFe().descricao);
+    TRetornoManager r = aplicarRetornoDocumento(nota.id_nota, chave_acesso, linhas.first(), false,
+                                                paginaNFe->formaEmissaoNFe().descricao);
     gravarRetornoNFe(r, false);
     exibirRetornoDocumento(r, QStringLiteral("NFe"));
     return r;
@@ -253,7 +253,7 @@ TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso
                 setarSituacaoNFeDigitacao(id_nota);
                 throw;
             }
-            r = aplicarRetornoDocumento(id_nota, chave_acesso, QString(), true, formaEmissaoNFe().descricao);
+            r = aplicarRetornoDocumento(id_nota, chave_acesso, QString(), true, paginaNFe->formaEmissaoNFe().descricao);
         }
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         gravarRetornoNFe(r, true);
@@ -268,7 +268,7 @@ TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso
 
 bool TF_eDoc::resolverNFeFacade(TQuery* notas) {
     RichProgresso->Clear();
-    if (formaEmissaoNFe().codigo != 1) {
+    if (paginaNFe->formaEmissaoNFe().codigo != 1) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
         return false;
     }
@@ -440,7 +440,7 @@ void TF_eDoc::atualizarStatusNFe() {
     if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860") ||
         !btnAtualizaStatus->Enabled())
         return;
-    const QString forma = formaEmissaoNFe().descricao;
+    const QString forma = paginaNFe->formaEmissaoNFe().descricao;
     if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
         return;
     btnAtualizaStatus->setEnabled(false);
@@ -512,17 +512,15 @@ void TF_eDoc::alterarModoNFe(const QString& modo) {
 
 void TF_eDoc::prepararNFCe() {
     // The service takes the point-of-sale note as any other note: no consumer-note component.
-    FIs_NFCe = false;
+    paginaNFe->FIs_NFCe = false;
 }
 
-TContextoSeguimentos TF_eDoc::contextoSeguimentos() {
-    TContextoSeguimentos c = TF_eDocCentro::contextoSeguimentos();
+void TF_eDoc::ajustarSeguimentos(TContextoSeguimentos& c) {
     c.anexosEmailTransportadora = false;
     c.exportarDanfe = nullptr;
     c.layoutsFormularioMonitoramento = {QStringLiteral("T"), QStringLiteral("A")};
     c.plugBoletoManager = true;
     c.boletosAposResolucao = false;
-    return c;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "billing/forms/CentroBoleto.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocTransporteMDFe.h"
+#include "edoc/common/U_eDocTransporteNFe.h"
 #include "edoc/dialogs/IInutilizacaoNFe.h"
 
 class TEmailSettings;
@@ -25,6 +26,7 @@ class TspdCTe;
 
 class TF_eDoc_Nativo : public TF_eDocCentro,
                        public TTransporteMDFe,
+                       public TTransporteNFe,
                        public TTransporteDFe,
                        public IInutilizacaoNFe,
                        public ICentroBoleto {

@@ -484,7 +484,7 @@ void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
             if (!r.recibo.isEmpty())
                 gravarNumeroReciboNFe(id, r.recibo);
             protocolo.XML = QStringList{q_notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString()};
-            const TRetornoManager m = aplicarRetornoDocumento(id, protocolo, formaEmissaoNFe().descricao);
+            const TRetornoManager m = aplicarRetornoDocumento(id, protocolo, paginaNFe->formaEmissaoNFe().descricao);
             gravarRetornoNFe(m, true);
             exibirRetornoDocumento(m, QStringLiteral("NFe"));
         }
@@ -507,14 +507,8 @@ void lerRetornoBrutoNFe(const QString& resposta, TRetornoManager& bruto) {
         LerRetornoEvento(resposta, bruto);
     } catch (const Exception&) {
         // An unreadable reply is scanned for its tags.
-        if (resposta.contains(QLatin1String("cStat"))) {
-            QString valor;
-            ExtrairValorTag(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"), valor);
-            bruto.situacao = valor;
-            ExtrairValorTag(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"), bruto.protocolo);
-            ExtrairValorTag(resposta, QStringLiteral("<chNFe"), QStringLiteral("</chNFe"), bruto.chaveAcesso);
-            ExtrairValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"), bruto.descricaoSituacao);
-        }
+        if (resposta.contains(QLatin1String("cStat")))
+            LerRetornoPorTags(resposta, QStringLiteral("chNFe"), bruto);
     }
 }
 
@@ -538,7 +532,7 @@ TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double
 
 bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
     RichProgresso->Clear();
-    const int modo = formaEmissaoNFe().codigo;
+    const int modo = paginaNFe->formaEmissaoNFe().codigo;
     if (modo != 1 && modo != 3) {
         MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), mtWarning, {mbOK},
                    0);
@@ -726,7 +720,7 @@ QString TF_eDoc_Nativo::statusServicoNFCe() {
 }
 
 void TF_eDoc_Nativo::prepararModosNFe() {
-    if (FIs_NFCe && spdNFCe) {
+    if (paginaNFe->FIs_NFCe && spdNFCe) {
         // A point-of-sale note: the normal mode only, no contingency, the consumer notes' service.
         carregarModosNFCe();
         comboModo->setItemIndex(0);
@@ -751,7 +745,7 @@ void TF_eDoc_Nativo::prepararModosNFe() {
 }
 
 void TF_eDoc_Nativo::atualizarStatusNFe() {
-    if (FIs_NFCe && spdNFCe) {
+    if (paginaNFe->FIs_NFCe && spdNFCe) {
         statusServicoNFCe();
         return;
     }
@@ -759,7 +753,7 @@ void TF_eDoc_Nativo::atualizarStatusNFe() {
         !btnAtualizaStatus->Enabled())
         return;
     // Contingencies on paper and EPEC do not ask the authority.
-    const QString forma = formaEmissaoNFe().descricao;
+    const QString forma = paginaNFe->formaEmissaoNFe().descricao;
     if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
         return;
     try {
@@ -798,7 +792,7 @@ QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
     if (!xml.trimmed().isEmpty())
         return xml;
     const QString chave = selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
-    const TspdNFe* componente = FIs_NFCe && spdNFCe ? spdNFCe : spdNFe;
+    const TspdNFe* componente = paginaNFe->FIs_NFCe && spdNFCe ? spdNFCe : spdNFe;
     const QString arquivo = QDir(componente->DiretorioXmlDestinatario)
                                 .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-nfe.xml"));
     if (!QFile::exists(arquivo))
@@ -809,7 +803,7 @@ QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
 }
 
 void TF_eDoc_Nativo::imprimirDanfe(TQuery* selecao) {
-    if (FIs_NFCe && spdNFCe) {
+    if (paginaNFe->FIs_NFCe && spdNFCe) {
         spdNFCe->ImprimirDanfce(QStringLiteral("1"), xmlAutorizadoNFe(selecao), QString(), FNomeImpressora);
         return;
     }
@@ -818,7 +812,7 @@ void TF_eDoc_Nativo::imprimirDanfe(TQuery* selecao) {
 }
 
 void TF_eDoc_Nativo::exportarDanfe(TQuery* selecao, const QString& pdf) {
-    if (FIs_NFCe && spdNFCe) {
+    if (paginaNFe->FIs_NFCe && spdNFCe) {
         spdNFCe->ExportarDanfce(QStringLiteral("1"), xmlAutorizadoNFe(selecao),
                                 spdNFCe->DiretorioTemplates + QStringLiteral("Danfce\\retrato.rtm"), 1, pdf);
         return;
@@ -876,7 +870,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
     // refusal undoes only its own work and never ends the caller's.
     const bool propria = !db->InTransaction();
     // A point-of-sale note goes through its consumer-note component and is not put in processing.
-    const bool nfce = FIs_NFCe && spdNFCe;
+    const bool nfce = paginaNFe->FIs_NFCe && spdNFCe;
     TspdNFe* componente = nfce ? spdNFCe : spdNFe;
     if (!nfce)
         setarSituacaoNFeProcessamento(id_nota_fiscal, propria);
@@ -927,13 +921,12 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
             if (ultima.contains(QLatin1String("135"))) {
                 const int de = ultima.indexOf(QLatin1String("<infEvento"));
                 const QString parte = ultima.mid(de, ultima.indexOf(QLatin1String("</infEvento>")) - de);
-                QString cStat;
-                ExtrairValorTag(parte, QStringLiteral("<nProt"), QStringLiteral("</nProt"),
-                                documento.protocoloCancelamento);
-                ExtrairValorTag(parte, QStringLiteral("<cStat"), QStringLiteral("</cStat"), cStat);
-                SituacaoDoRetorno(cStat.toInt(), documento.situacao);
-                ExtrairValorTag(parte, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"),
-                                documento.descricaoSituacao);
+                // The event's status, protocol and reason by their tags, and its time.
+                TRetornoManager cancelamento;
+                LerRetornoPorTags(parte, QStringLiteral("chNFe"), cancelamento);
+                documento.protocoloCancelamento = cancelamento.protocolo;
+                SituacaoDoRetorno(cancelamento.situacao.toInt(), documento.situacao);
+                documento.descricaoSituacao = cancelamento.descricaoSituacao;
                 ExtrairValorTag(parte, QStringLiteral("<dhRegEvento"), QStringLiteral("</dhRegEvento"),
                                 documento.dataCancelamento);
                 ConverterDataHoraSefaz(documento.dataCancelamento, documento.dataCancelamento);

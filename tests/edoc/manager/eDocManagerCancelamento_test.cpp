@@ -86,7 +86,7 @@ TEST_F(ManagerCancelamentoDialogo, CancelOnTheRomaneioPageAsksTheDialogAndTheSer
         f->MemoJustificativaCancelamento->setText(justificativa);
         f->B_Sair->Click();
     });
-    form->cancelarNFeFacade();
+    form->paginaNFe->cancelarNFeFacade();
     EXPECT_TRUE(script.satisfied()) << log().toStdString();
     EXPECT_EQ(nota("SITUACAO", 9104).toString(), "C") << log().toStdString();
     EXPECT_EQ(servico->documento(nota("CHAVE_ACESSO", 9104).toString())->justificativa, justificativa);

@@ -87,7 +87,7 @@ TEST_F(ManagerDocumentos, TheNfeModeComesFromTheComboAndFsdaFromItsPlaceWhatever
     } casos[] = {{0, 1, "Normal"}, {1, 5, "FS-DA"}, {2, 7, "SVC-RS"}, {3, 4, "EPEC"}};  // the company's SVC
     for (const auto& c : casos) {
         form->comboModo->setItemIndex(c.item);
-        const TFormaEmissao forma = form->formaEmissaoNFe();
+        const TFormaEmissao forma = form->paginaNFe->formaEmissaoNFe();
         EXPECT_EQ(forma.codigo, c.codigo) << form->comboModo->Text().toStdString();
         EXPECT_EQ(forma.descricao, c.descricao);
     }

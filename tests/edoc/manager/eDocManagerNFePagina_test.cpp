@@ -52,7 +52,7 @@ TEST_F(ManagerNotasConhecimentos, APointOfSaleNoteOpensAsAnyNote) {
     bool aberta = false;
     script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
         aberta = true;
-        EXPECT_FALSE(f->FIs_NFCe);
+        EXPECT_FALSE(f->paginaNFe->FIs_NFCe);
         EXPECT_EQ(f->paginaNFe->Q_NFe->FieldByName("ID_NOTA_FISCAL")->AsInteger(), 8550);
         f->Close();
     });
@@ -145,8 +145,9 @@ TEST_F(ManagerNotasConhecimentos, AResolveTheServiceNeverAnsweredKeepsTheNoteInP
 TEST_F(ManagerNotasConhecimentos, APaymentBuiltBeforeAnyStatusTakesTheEnvironmentOfTheServicesNFCeStatus) {
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET FORMA_PGTO_SEFAZ = '17' WHERE ID_NOTA_FISCAL = 101");
     db.exec("DELETE FROM KEVRA_PDV.NOTA_TECNICA_VIGENCIA WHERE CODIGO_NOTA = '2020.006'");
-    db.exec("INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, "
-            "DATA_VIGENCIA) VALUES ('2020.006', 1, '55', 'H', TO_DATE('2099-04-01', 'YYYY-MM-DD'))");
+    db.exec(
+        "INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, "
+        "DATA_VIGENCIA) VALUES ('2020.006', 1, '55', 'H', TO_DATE('2099-04-01', 'YYYY-MM-DD'))");
     paginaNFe({101});
     form->lblAmbiente->setCaption(QStringLiteral("Ambiente"));
     TRetornoManager ultimo;

@@ -50,7 +50,7 @@ protected:
         form->paginaNFe->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(8550);
         form->paginaNFe->Q_NFe->Open();
         ASSERT_EQ(form->paginaNFe->Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger(), 1);
-        form->FIs_NFCe = true;
+        form->paginaNFe->FIs_NFCe = true;
         form->prepararNFCe();
         ASSERT_NE(form->spdNFCe, nullptr);
         form->spdNFCe->CaminhoCertificado = certs.clientPkcs12;
@@ -142,7 +142,7 @@ TEST_F(CentroNFCe, WithoutItsConfigurationTheConsumerServiceCannotBeAsked) {
     form->paginaNFe->Q_NFe->Close();
     form->paginaNFe->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(8550);
     form->paginaNFe->Q_NFe->Open();
-    form->FIs_NFCe = true;
+    form->paginaNFe->FIs_NFCe = true;
     form->prepararNFCe();
     ASSERT_NE(form->spdNFCe, nullptr);
     form->prepararModosNFe();

@@ -287,7 +287,7 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
         EXPECT_EQ(d->lblErrosQTD->Caption(), "0");
         d->Close();
     });
-    form->TrataIndicadoresContingencia(form->formaEmissaoNFe());
+    form->TrataIndicadoresContingencia(form->paginaNFe->formaEmissaoNFe());
     EXPECT_EQ(form->lblTextoDocumentosPendentes->Caption(),
               "Documentos em Contingência não Autorizados: 2 (Transmitir)");
     EXPECT_TRUE(form->pnlAlerta->isVisibleTo(form));
@@ -418,8 +418,9 @@ TEST_F(PaginaNFe, OnlyTheNotesTheAuthorityAuthorisedAreEmailedAfterTheSend) {
 // drops a reason no longer in force.
 TEST_F(PaginaNFe, TheEmissionFormIsWrittenThroughTheServerOnSendAndOnTheReturnToTyping) {
     // A normal note still carrying the reason of an earlier contingency attempt.
-    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET MOTIVO_CONTINGENCIA = 'Falha de comunicacao com a SEFAZ' WHERE "
-            "ID_NOTA_FISCAL = 101");
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET MOTIVO_CONTINGENCIA = 'Falha de comunicacao com a SEFAZ' WHERE "
+        "ID_NOTA_FISCAL = 101");
     envia(QStringLiteral("101"));
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
     EXPECT_TRUE(coluna("MOTIVO_CONTINGENCIA", 101).isNull());
@@ -452,8 +453,9 @@ TEST_F(PaginaNFe, AnUnconfirmedCancellationLeavesTheNoteAndAResolvedOneKeepsItsJ
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
     EXPECT_FALSE(progresso().contains("Recebendo Retorno...")) << progresso().toStdString();
 
-    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = 'Pedido desfeito pelo cliente na "
-            "loja' WHERE ID_NOTA_FISCAL = 101");
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = 'Pedido desfeito pelo cliente na "
+        "loja' WHERE ID_NOTA_FISCAL = 101");
     form->dadosCancelamento(QString(), QString(), 0, 0, 0, false);
     TRetornoManager cancelada;
     cancelada.situacao = QStringLiteral("C");

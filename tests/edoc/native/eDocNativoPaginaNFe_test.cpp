@@ -70,7 +70,7 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
             EXPECT_EQ(ticados(q), 60);
             EXPECT_EQ(q->FieldByName("VALOR_TOTAL")->DisplayFormat, "#,0.00");
             EXPECT_EQ(q->FieldByName("PESO_BRUTO")->DisplayFormat, "#,0.000");
-            EXPECT_EQ(f->v_sequencial_romaneio_selecionado, 9001);
+            EXPECT_EQ(f->paginaNFe->v_sequencial_romaneio_selecionado, 9001);
             const struct {
                 int id;
                 int pendentes;
