@@ -159,12 +159,16 @@ public:
     void atualizarStatusNFe() override {
         throw Exception(QStringLiteral("A consulta do serviço da NF-e não está disponível nesta central."));
     }
-    void enviarLoteNFe(TQuery*, TRetornoManager&) override {
+    bool recusarEnvioLoteNFe(TQuery*) override {
         throw Exception(QStringLiteral("O envio de NF-e não está disponível nesta central."));
     }
-    bool resolverNFeFacade(TQuery*) override {
+    void formaEmissaoLoteNFe(TQuery*, TNFe&) override {}
+    void montarTX2NFe(TNFe&) override {}
+    void requisitarLoteNFe(TQuery*, const TLoteNFe&, TRetornoManager&) override {}
+    bool resolveNoModoNFe(int) const override {
         throw Exception(QStringLiteral("A consulta de NF-e não está disponível nesta central."));
     }
+    void resolverNotaNFe(TQuery*, double, const QString&) override {}
     void cancelarNFe(double) override {
         throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
     }
@@ -831,7 +835,7 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         seguimentos.antesDoEnvio();
         TRetornoManager retorno;
         selecao->First();
-        transporte->enviarLoteNFe(selecao, retorno);
+        enviarLoteNFe(selecao, retorno);
         seguimentos.aposEnvio();
         // The pallet voucher of the shipment, when the note has one; it never stops the send.
         try {
@@ -888,7 +892,7 @@ void TPaginaNFe::resolverNFeComSeguimentos(TQuery* notas) {
     for (const QVariant& id : ids)
         InsereClausulaIn(1, id);
     notas->First();
-    if (!transporte->resolverNFeFacade(notas))
+    if (!resolverNFeFacade(notas))
         return;
     f->reselecionarDocumentos(ids);
     TSeguimentosNFe(contextoSeguimentos()).aposResolucao();
@@ -1153,7 +1157,7 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
         if (f->paginaNFSe->ativa()) {
             f->paginaNFSe->cancelarNFSe(id);
         } else if (eletronica) {
-            transporte->cancelarNFe(id);
+            cancelarNFe(id);
             // The Supplier Pay cancellation follows only a note the authority cancelled.
             if (situacaoDaNota(id) == QLatin1String("C"))
                 seguimentos.aposCancelamentoNota(id);
@@ -1387,6 +1391,74 @@ void TPaginaNFe::enviarReclassificacaoWebhook(const QString& AId_Reclassificacao
     } catch (const Exception& e) {
         throw Exception(QStringLiteral("Erro ao comunicar com o WebHooks \r") + e.Message);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frames of the send, the resolve and the cancellation around the transport's steps.
+
+void TPaginaNFe::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
+    if (transporte->recusarEnvioLoteNFe(selecao))
+        return;
+    f->exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
+    TLoteNFe lote;
+    transporte->iniciarLoteNFe(lote);
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        TNFe nota;
+        nota.id_nota = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
+        transporte->formaEmissaoLoteNFe(selecao, nota);
+        edoc::setarSituacaoNFeProcessamento(nota.id_nota);
+        edoc::validarRegraTransportadora(nota.id_nota);
+        TSeguimentosNFe::atualizarNumeracaoNota(selecao, f->listaAtiva());
+        transporte->montarTX2NFe(nota);
+        lote.notas << nota;
+        f->exibirLog(QStringLiteral("NFe ") + selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString() +
+                         QStringLiteral(" adicionado ao lote."),
+                     clBlack);
+    }
+    transporte->requisitarLoteNFe(selecao, lote, retorno);
+}
+
+bool TPaginaNFe::resolverNFeFacade(TQuery* notas) {
+    f->RichProgresso->Clear();
+    if (!transporte->resolveNoModoNFe(formaEmissaoNFe().codigo)) {
+        avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
+        return false;
+    }
+    if (transporte->resolverLoteNFe(notas))
+        return true;
+    if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
+        return false;
+    try {
+        for (notas->First(); !notas->Eof(); notas->Next()) {
+            const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+            const QString chave = notas->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString().trimmed();
+            if (!chave.isEmpty()) {
+                transporte->resolverNotaNFe(notas, id, chave);
+            } else {
+                f->exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+                edoc::setarSituacaoNFeDigitacao(id);
+                f->exibirLog(QStringLiteral("NFe Resolvida!!"), clBlack);
+            }
+            f->exibirLog(QString(), clBlack);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        f->exibirLog(e.Message, clRed);
+    }
+    return true;
+}
+
+void TPaginaNFe::cancelarNFe(double id_nota_fiscal) {
+    if (situacaoDaNota(id_nota_fiscal) != QLatin1String("A")) {
+        avisar(
+            QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                           "\"Autorizada\"!"));
+        return;
+    }
+    if (recusarCancelamentoPorMDFe(id_nota_fiscal))
+        return;
+    transporte->cancelarNFe(id_nota_fiscal);
 }
 
 std::unique_ptr<TQuery> TPaginaNFe::notasParaResolver() {

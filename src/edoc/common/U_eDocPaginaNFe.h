@@ -152,6 +152,20 @@ public:
     // them; the list comes back with exactly the notes of the operation ticked.
     void enviarNFeSelecionadas();
     void resolverNFeSelecionadas();
+    // The lot of the selection (from its first row): the transport's refusals, then each note
+    // put in its mode and in processing, the carrier rule checked, its number brought to the
+    // lists and its TX2 text built; the lot asked of the authority by the transport, each
+    // note's answer written and logged, the last one left in retorno.
+    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
+    // The notes of the query (from its first row) asked of the authority and their answers
+    // written: the Resolve button's and the EPEC batch dialog's. Only in a mode the transport
+    // resolves in; a note without its key goes back to typing. False when the resolve was
+    // refused before any note was looked at (its follow-ups then do not run either); a failure
+    // is logged in red and ends the walk.
+    bool resolverNFeFacade(TQuery* notas);
+    // One note cancelled: only an authorised one that no open manifest carries, then the
+    // transport's cancellation.
+    void cancelarNFe(double id_nota_fiscal);
     // On the romaneio page, after its send or e-mail resend with the buttons back: the carrier
     // e-mail and the customers' expedition files of the ticked notes.
     void aposEnvioRomaneio();

@@ -6,9 +6,11 @@
 // holds the centre's transport; a centre without one gets the page's own, which refuses what
 // needs the authority as the shared centre always did.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include "edoc/records/EdocRegistros.h"
 #include "shared/U_KEVRA.h"
 
 class TQuery;
@@ -16,6 +18,13 @@ struct TContextoSeguimentos;
 namespace boletos {
 struct PedidoGeracaoBoleto;
 }
+
+// A lot being sent: its notes with their TX2 text, in the selection's order, and its number
+// where the transport numbers its lots.
+struct TLoteNFe {
+    double numero = 0;
+    QList<TNFe> notas;
+};
 
 class TTransporteNFe {
 public:
@@ -33,14 +42,26 @@ public:
     // marks the item when the company may not use it); otherwise the mode is read by its text.
     virtual bool fsdaPelaPosicaoNFe() const { return false; }
 
-    // The lot of the selection (from its first row) sent to the authority, each note's answer
-    // written and logged; the last answer is left in retorno.
-    virtual void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) = 0;
-    // The notes of the query (from its first row) asked of the authority and their answers
-    // written: the Resolve button's and the EPEC batch dialog's. False when the resolve was
-    // refused before any note was looked at (its follow-ups then do not run either).
-    virtual bool resolverNFeFacade(TQuery* notas) = 0;
-    // One electronic note cancelled with the cancellation dialog's answers.
+    // Send (the page's TPaginaNFe::enviarLoteNFe builds the lot). The transport's own refusals
+    // of the selection, told to the user (true: refused); the lot started; the emission mode a
+    // note of the lot goes in and its TX2 text; then the lot asked of the authority, each note's
+    // answer written and logged, the last one left in retorno.
+    virtual bool recusarEnvioLoteNFe(TQuery* selecao) = 0;
+    virtual void iniciarLoteNFe(TLoteNFe& /*lote*/) {}
+    virtual void formaEmissaoLoteNFe(TQuery* selecao, TNFe& nota) = 0;
+    virtual void montarTX2NFe(TNFe& nota) = 0;
+    virtual void requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote, TRetornoManager& retorno) = 0;
+
+    // Resolve (the page's TPaginaNFe::resolverNFeFacade walks the notes). Whether the mode of
+    // that code allows it; the notes of the query's lot resolved by their receipt when the user
+    // agrees (true: nothing is left to resolve note by note); one note that has its key, asked
+    // of the authority and its answer written.
+    virtual bool resolveNoModoNFe(int codigoForma) const { return codigoForma == 1; }
+    virtual bool resolverLoteNFe(TQuery* /*notas*/) { return false; }
+    virtual void resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso) = 0;
+
+    // One authorised note cancelled with the cancellation dialog's answers (the page's
+    // TPaginaNFe::cancelarNFe has checked its situation and its manifests).
     virtual void cancelarNFe(double id_nota_fiscal) = 0;
 
     // The DANFE of the selection's current note (its ARQUIVO_NFE) on the printer chosen, and as

@@ -115,7 +115,11 @@ public:
     double montarLoteNFe(QStringList& lote);
     // Posts the lot's text and answers the lines of its consult.
     QStringList postarLoteNFe(const QStringList& lote, double numero);
-    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) override;
+    bool recusarEnvioLoteNFe(TQuery* selecao) override;
+    void iniciarLoteNFe(TLoteNFe& lote) override;
+    void formaEmissaoLoteNFe(TQuery* selecao, TNFe& nota) override;
+    void montarTX2NFe(TNFe& nota) override;
+    void requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote, TRetornoManager& retorno) override;
     TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
     TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
     void setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma);
@@ -125,7 +129,7 @@ public:
     void gravarXMLNFe(const TRetornoManager& retorno);
     void descartarNFe(const QString& chave_acesso);
     TRetornoManager resolverNFe(double id_nota, const QString& chave_acesso);
-    bool resolverNFeFacade(TQuery* notas) override;
+    void resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso) override;
     // The server's cancellation and the service's request in one transaction, committed only
     // when the service reports the note cancelled.
     void cancelarNFe(double id_nota) override;

@@ -254,46 +254,39 @@ void TF_eDoc_Nativo::exibirEventosEPEC(const QString& resposta) {
     }
 }
 
-void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
+bool TF_eDoc_Nativo::recusarEnvioLoteNFe(TQuery* selecao) {
+    return paginaNFe->recusarEnvioLote(selecao);
+}
+
+void TF_eDoc_Nativo::formaEmissaoLoteNFe(TQuery*, TNFe& nota) {
+    // A note not yet in contingency is sent in the mode chosen now, with its reason.
+    auto forma = NovaConsulta(
+        {QStringLiteral("select FORMA_EMISSAO from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
+    forma->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
+    forma->Open();
+    if (!forma->IsEmpty() && forma->Fields().at(0)->AsInteger() == 1)
+        paginaNFe->aplicarFormaEmissaoNFe(nota);
+}
+
+void TF_eDoc_Nativo::requisitarLoteNFe(TQuery*, const TLoteNFe& lote, TRetornoManager& retorno) {
     struct Nota {
         int id = 0;
         QString chave;
     };
     QList<Nota> notas;
-    if (paginaNFe->recusarEnvioLote(selecao))
-        return;
     try {
-        exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
-        QString lote;
-        double empresa = 0;
-        QString modelo = QStringLiteral("55");
-        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-            TNFe nota;
-            nota.id_nota = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
-            // A note not yet in contingency is sent in the mode chosen now, with its reason.
-            auto forma = NovaConsulta(
-                {QStringLiteral("select FORMA_EMISSAO from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
-            forma->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
-            forma->Open();
-            if (!forma->IsEmpty() && forma->Fields().at(0)->AsInteger() == 1)
-                paginaNFe->aplicarFormaEmissaoNFe(nota);
-            setarSituacaoNFeProcessamento(nota.id_nota);
-            validarRegraTransportadora(nota.id_nota);
-            TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
-            montarTX2NFe(nota);
-            lote += textoTX2(nota.NFe);
-            notas << Nota{nota.id_nota, nota.chave_acesso};
-            exibirLog(QStringLiteral("NFe ") + selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString() +
-                          QStringLiteral(" adicionado ao lote."),
-                      clBlack);
-            empresa = paginaNFe->empresaDaNota(nota.id_nota);
-            modelo = paginaNFe->modeloNotaFiscal(nota.id_nota);
-        }
-        if (notas.isEmpty())
+        if (lote.notas.isEmpty())
             return;
+        QString texto;
+        for (const TNFe& nota : lote.notas) {
+            texto += textoTX2(nota.NFe);
+            notas << Nota{nota.id_nota, nota.chave_acesso};
+        }
+        const double empresa = paginaNFe->empresaDaNota(lote.notas.last().id_nota);
+        const QString modelo = paginaNFe->modeloNotaFiscal(lote.notas.last().id_nota);
 
         exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-        QString xml = spdNFe->ConverterLoteParaXml(lote, lkTXTDataSet, QStringLiteral("pl_010b"), false);
+        QString xml = spdNFe->ConverterLoteParaXml(texto, lkTXTDataSet, QStringLiteral("pl_010b"), false);
 
         if (spdNFe->ModoOperacao == TspdNFe::moEPEC) {
             // The event's time is the workstation's clock, with that clock's offset.
@@ -530,21 +523,15 @@ TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double
     return documento;
 }
 
-bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
-    RichProgresso->Clear();
-    const int modo = paginaNFe->formaEmissaoNFe().codigo;
-    if (modo != 1 && modo != 3) {
-        MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), mtWarning, {mbOK},
-                   0);
-        return false;
-    }
+void TF_eDoc_Nativo::gravarArquivoResolvido(double id_nota, const QString& chave_acesso, const QString& arquivoAtual) {
+    const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario)
+                                .filePath(os::accessKeyForFileName(chave_acesso) + QStringLiteral("-nfe.xml"));
+    if (arquivoAtual.isEmpty() && QFile::exists(arquivo))
+        gravarXMLNFe(id_nota, QStringList{lerArquivo(arquivo)});
+}
+
+bool TF_eDoc_Nativo::resolverLoteNFe(TQuery* Q_Notas) {
     const auto texto = [&](const char* campo) { return Q_Notas->FieldByName(QLatin1String(campo))->AsString(); };
-    const auto gravarArquivo = [&](double id, const QString& chave, const QString& arquivoAtual) {
-        const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario)
-                                    .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-nfe.xml"));
-        if (arquivoAtual.isEmpty() && QFile::exists(arquivo))
-            gravarXMLNFe(id, QStringList{lerArquivo(arquivo)});
-    };
     // The whole lot by its receipt, when the user agrees; any failure leaves it to the notes.
     bool lote = false;
     try {
@@ -574,8 +561,8 @@ bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
                         TRetornoManager documento;
                         montarRetornoDocumento(protocolo, id, documento);
                         resolverNFe(documento);
-                        gravarArquivo(id, protocolo.chaveAcesso,
-                                      doLote->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
+                        gravarArquivoResolvido(id, protocolo.chaveAcesso,
+                                               doLote->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
                     }
                 }
             }
@@ -583,41 +570,24 @@ bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
     } catch (const Exception&) {
         lote = false;
     }
-    if (lote)
-        return true;
-    // Note by note, from the current row; only notes in processing are resolved.
-    if (!paginaNFe->verificaSelecaoEnvioNFe(QStringLiteral("R")))
-        return false;
-    try {
-        for (; !Q_Notas->Eof(); Q_Notas->Next()) {
-            const double id = Q_Notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
-            const QString chave = texto("CHAVE_ACESSO").trimmed();
-            if (!chave.isEmpty() && texto("FORMA_EMISSAO") == QLatin1String("4")) {
-                // An EPEC note: its normal transmission, as a batch of one.
-                auto uma =
-                    NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
-                                                 "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
-                uma->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id);
-                uma->Open();
-                TRetornoManager retorno;
-                enviarLoteNFe(uma.get(), retorno);
-            } else if (!chave.isEmpty()) {
-                exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
-                resolverNFe(consultarNFe(chave, id));
-                gravarArquivo(id, chave, texto("ARQUIVO_NFE"));
-            } else {
-                exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
-                setarSituacaoNFeDigitacao(id);
-                exibirLog(QStringLiteral("NFe Resolvida!!"), clBlack);
-            }
-            exibirLog(QString(), clBlack);
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+    return lote;
+}
+
+void TF_eDoc_Nativo::resolverNotaNFe(TQuery* Q_Notas, double id, const QString& chave) {
+    if (Q_Notas->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsString() == QLatin1String("4")) {
+        // An EPEC note: its normal transmission, as a batch of one.
+        auto uma =
+            NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
+                                         "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
+        uma->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id);
+        uma->Open();
+        TRetornoManager retorno;
+        paginaNFe->enviarLoteNFe(uma.get(), retorno);
+    } else {
+        exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
+        resolverNFe(consultarNFe(chave, id));
+        gravarArquivoResolvido(id, chave, Q_Notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
     }
-    return true;
 }
 
 void TF_eDoc_Nativo::resolverNFe(const TRetornoManager& retorno) {
@@ -854,14 +824,6 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
     auto Q_cancelamento = abrirCancelamentoNFe(id_nota_fiscal);
     TQuery* nota = Q_cancelamento.get();
     const auto campo = [&](const char* nome) { return nota->FieldByName(QLatin1String(nome))->AsString(); };
-    if (campo("SITUACAO") != QLatin1String("A")) {
-        MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
-                                  "\"Autorizada\"!"),
-                   mtWarning, {mbOK}, 0);
-        return;
-    }
-    if (paginaNFe->recusarCancelamentoPorMDFe(id_nota_fiscal))
-        return;
     // Unconfirmed, nothing changes: the note keeps its situation.
     if (!cancelamentoConfirmado())
         return;

@@ -20,7 +20,7 @@ void cancelarNotaDoManifesto(Centro* centro, hostsim::HostDb& db) {
         situacao + QStringLiteral("\"!"));
     // Even with the cancellation confirmed, nothing is asked of the service.
     centro->dadosCancelamento(QStringLiteral("Pedido cancelado pelo cliente"), QStringLiteral("1"), 0, 0, 0, true);
-    centro->cancelarNFe(8600);
+    centro->paginaNFe->cancelarNFe(8600);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 8600").toString(), "A");
 }

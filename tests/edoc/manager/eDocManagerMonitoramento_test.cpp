@@ -42,7 +42,7 @@ TEST_F(MgrMonitoramento, TheDemoCompanyOnTheSmpLayoutRegistersItsLoadAfterItsNot
     TRetornoManager retorno;
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 8640);
-    form->enviarLoteNFe(paginaNFe({8640}, 4), retorno);
+    form->paginaNFe->enviarLoteNFe(paginaNFe({8640}, 4), retorno);
     EXPECT_EQ(nota("SITUACAO", 8640).toString(), "A") << log().toStdString();
     TSeguimentosNFe seguimentos(form->paginaNFe->contextoSeguimentos());
     seguimentos.aposEnvio();

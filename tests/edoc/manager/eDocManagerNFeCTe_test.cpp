@@ -40,7 +40,7 @@ TEST_F(ManagerNotasConhecimentos, TwoNotesGoAsOneLotAndComeBackAuthorisedWithThe
 TEST_F(ManagerNotasConhecimentos, ALotOfSeveralNotesGoesWholeAndEachComesBackAuthorised) {
     const QList<int> notas{101, 102, 9101, 9102, 9103};
     TRetornoManager ultimo;
-    form->enviarLoteNFe(paginaNFe(notas), ultimo);
+    form->paginaNFe->enviarLoteNFe(paginaNFe(notas), ultimo);
     const auto envios = pedidos("/ManagerAPIWeb/nfe/envia");
     ASSERT_EQ(envios.size(), 1);
     EXPECT_GT(envios.first().corpo.size(), 8192);
@@ -60,7 +60,7 @@ TEST_F(ManagerNotasConhecimentos, AServiceErrorEndsTheSendBeforeANoteIsTouched) 
     paginaNFe({101});
     servico->falharRequisicoes(1);
     TRetornoManager r;
-    EXPECT_THROW(form->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, r), Exception);
+    EXPECT_THROW(form->paginaNFe->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, r), Exception);
     EXPECT_EQ(nota("SITUACAO", 101).toString(), "D");
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/envia").isEmpty());
 }
@@ -73,7 +73,7 @@ TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheService
     // Refused by the authority (217): the server's cancellation is undone.
     servico->rejeitarCancelamentos("217", "Rejeição: NF-e não consta na base de dados da SEFAZ");
     form->dadosCancelamento(justificativa, "D", 0, 0, 0, true);
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_NE(nota("CANCELADA_LIVROS", 101).toInt(), 1) << log().toStdString();
     EXPECT_NE(nota("SITUACAO", 101).toString(), "C");
 
@@ -81,7 +81,7 @@ TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheService
     // one justification field.
     servico->rejeitarCancelamentos(QString(), QString());
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 101");
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(nota("SITUACAO", 101).toString(), "C") << log().toStdString();
     EXPECT_EQ(nota("CANCELADA_LIVROS", 101).toInt(), 1);
     EXPECT_EQ(nota("JUSTIFICATIVA_CANCELAMENTO", 101).toString(), justificativa);
@@ -94,7 +94,7 @@ TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheService
     // With no justification of the dialog's nor of the note's, the books and the service take
     // the same typing error's one.
     form->dadosCancelamento(QString(), "D", 0, 0, 0, true);
-    form->cancelarNFe(102);
+    form->paginaNFe->cancelarNFe(102);
     EXPECT_EQ(nota("SITUACAO", 102).toString(), "C") << log().toStdString();
     const auto outro = servico->documento(nota("CHAVE_ACESSO", 102).toString());
     ASSERT_TRUE(outro.has_value());

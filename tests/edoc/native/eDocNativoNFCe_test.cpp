@@ -109,7 +109,7 @@ TEST_F(CentroNFCe, ThePointOfSaleNoteShowsItsServicePrintsItsDanfceAndIsCancelle
                             true);
     const QString protocolo = coluna("NUMERO_PROTOCOLO", 8550).toString();
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '141000000000000' WHERE ID_NOTA_FISCAL = 8550");
-    form->cancelarNFe(8550);
+    form->paginaNFe->cancelarNFe(8550);
     EXPECT_EQ(coluna("SITUACAO", 8550).toString(), "A") << log().toStdString();
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 8550).toInt(), 0);
     EXPECT_TRUE(log().contains("Rejeição: Protocolo de Autorização de Uso difere do cadastrado"))
@@ -124,7 +124,7 @@ TEST_F(CentroNFCe, ThePointOfSaleNoteShowsItsServicePrintsItsDanfceAndIsCancelle
 
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '%1' WHERE ID_NOTA_FISCAL = 8550")
                 .arg(protocolo));
-    form->cancelarNFe(8550);
+    form->paginaNFe->cancelarNFe(8550);
     EXPECT_EQ(coluna("SITUACAO", 8550).toString(), "C") << log().toStdString();
     EXPECT_TRUE(coluna("XML_CANCELAMENTO", 8550).toString().contains("<procEventoNFe"));
     EXPECT_EQ(cupom("SITUACAO").toString(), "C");

@@ -38,7 +38,7 @@ class PaginaNFe : public nfeteste::CentroNFe {
 protected:
     void envia(const QString& ids) {
         TRetornoManager retorno;
-        form->enviarLoteNFe(notas(ids).get(), retorno);
+        form->paginaNFe->enviarLoteNFe(notas(ids).get(), retorno);
     }
     // The notes to resolve, ticked as the page's selection the resolve checks.
     std::unique_ptr<TQuery> selecionadas(const QString& ids) {
@@ -95,7 +95,7 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
     // Unconfirmed, the dialog changes nothing: the note stays authorised, its books untouched.
     form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, false);
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A");
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
     form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
@@ -103,7 +103,7 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     // A protocol the authority does not know: the event is refused and the books cancellation undone.
     const QString protocolo = coluna("NUMERO_PROTOCOLO", 101).toString();
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '141000000000000' WHERE ID_NOTA_FISCAL = 101");
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
     EXPECT_TRUE(progresso().contains("Rejeição: Protocolo de Autorização de Uso difere do cadastrado"))
@@ -112,7 +112,7 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '%1' WHERE "
                            "ID_NOTA_FISCAL = 101")
                 .arg(protocolo));
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
@@ -129,7 +129,7 @@ TEST_F(PaginaNFe, TheCancellationEventCarriesTheOffsetOfTheWorkstationsClock) {
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
     form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
     const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     const QString xml = coluna("XML_CANCELAMENTO", 101).toString();
     const auto valor = [&xml](const char* tag) {
@@ -199,7 +199,7 @@ TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
     envia(QStringLiteral("101, 102"));
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     // Still in processing at the authority: kept "P", and said so.
-    form->resolverNFeFacade(selecionadas(QStringLiteral("102, 101")).get());
+    form->paginaNFe->resolverNFeFacade(selecionadas(QStringLiteral("102, 101")).get());
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_TRUE(progresso().contains("ainda em processamento")) << progresso().toStdString();
 
@@ -210,7 +210,7 @@ TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
         script.expectConfirmation(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo "
                                                  "Lote/Recibo?"),
                                   mrYes);
-        form->resolverNFeFacade(selecionadas(QStringLiteral("101, 102")).get());
+        form->paginaNFe->resolverNFeFacade(selecionadas(QStringLiteral("101, 102")).get());
     }
     for (int id : {101, 102}) {
         EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << progresso().toStdString();
@@ -379,7 +379,7 @@ TEST_F(PaginaNFe, ResolveOutsideTheNormalModeIsRefusedBeforeAnyNoteOrFollowUp) {
     EXPECT_TRUE(progresso().trimmed().isEmpty()) << progresso().toStdString();
     // In Normal mode the same note is resolved.
     form->comboModo->setItemIndex(0);
-    EXPECT_TRUE(form->resolverNFeFacade(selecionadas(QStringLiteral("101")).get()));
+    EXPECT_TRUE(form->paginaNFe->resolverNFeFacade(selecionadas(QStringLiteral("101")).get()));
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
 }
 
@@ -448,7 +448,7 @@ TEST_F(PaginaNFe, AnUnconfirmedCancellationLeavesTheNoteAndAResolvedOneKeepsItsJ
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
     form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, false);
     form->RichProgresso->Clear();
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A");
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
     EXPECT_FALSE(progresso().contains("Recebendo Retorno...")) << progresso().toStdString();
@@ -485,7 +485,7 @@ TEST_F(PaginaNFe, ACancellationWhoseConsultationFailsIsRecordedFromTheEventReply
     f.close();
     configurarCentro();
     form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
     EXPECT_FALSE(coluna("DATA_CANCELAMENTO", 101).isNull());

@@ -256,7 +256,7 @@ protected:
                                          "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL in (9104, 9105)")});
         lote->Open();
         TRetornoManager retorno;
-        form->enviarLoteNFe(lote.get(), retorno);
+        form->paginaNFe->enviarLoteNFe(lote.get(), retorno);
         ASSERT_EQ(coluna("SITUACAO", 9105).toString(), "A");
     }
     // Ticks exactly the given notes of the load.
