@@ -551,7 +551,7 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     btnTermoCompromisso->setVisible(paginaAtiva(TabSheetRomaneio));
     carregarPreferenciaUsuario();
     btnImprimeNota->setEnabled(true);
-    BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
+    BtnMonitoramento->setVisible(paginaNFe->utilizaSistemaMonitoramento);
 
     try {
         HabilitarControleContingenciaEPEC(true);
@@ -703,32 +703,9 @@ bool TF_eDocCentro::validaExceptionSemRetornarExcecao(const QString& retorno) {
     return clienteManager->validaExceptionSemRetornarExcecao(retorno);
 }
 
-namespace {
-// The cancellation data of the running centre, kept for the module's life.
-struct DadosCancelamento {
-    QString justificativa;
-    QString motivo;
-    int reimprime = 0;
-    int id_recepcao_produto = 0;
-    int sequencial_pedido_destino = 0;
-    bool cancelar = false;
-    QString ultimaMensagemNFe;
-};
-DadosCancelamento& cancelamento() {
-    static DadosCancelamento dados;
-    return dados;
-}
-}  // namespace
-
-void TF_eDocCentro::dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime,
-                                      int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) {
-    DadosCancelamento& d = cancelamento();
-    d.justificativa = justificativa;
-    d.motivo = motivo;
-    d.reimprime = reimprime;
-    d.id_recepcao_produto = id_recepcao_produto;
-    d.sequencial_pedido_destino = sequencial_pedido_destino;
-    d.cancelar = cancelamento_nota;
+TRespostasCancelamento& TF_eDocCentro::respostasCancelamento() {
+    static TRespostasCancelamento respostas;
+    return respostas;
 }
 
 TF_eDocNFeCancelamento* TF_eDocCentro::criarDialogoCancelamento(bool abaRomaneio) {
@@ -740,47 +717,9 @@ void TF_eDocCentro::InformacoesDoCancelamento(TObject* sender) {
     auto* dialogo = dynamic_cast<TF_eDocNFeCancelamento*>(sender);
     if (!dialogo)
         return;
-    DadosCancelamento& d = cancelamento();
-    d.justificativa = dialogo->MemoJustificativaCancelamento->toPlainText();
-    d.reimprime = dialogo->vReimprime;
-    d.cancelar = dialogo->vCancelar != 0;
-    d.motivo = dialogo->vMotivoCancelamento;
-    d.id_recepcao_produto = dialogo->vRecepcaoFisica;
-    d.sequencial_pedido_destino = dialogo->vPedidoDestino;
-}
-
-QString TF_eDocCentro::justificativaCancelamento() const {
-    return cancelamento().justificativa;
-}
-
-QString TF_eDocCentro::motivoCancelamento() const {
-    return cancelamento().motivo;
-}
-
-bool TF_eDocCentro::cancelamentoConfirmado() const {
-    return cancelamento().cancelar;
-}
-
-int TF_eDocCentro::reimpressaoCancelamento() const {
-    return cancelamento().reimprime;
-}
-
-int TF_eDocCentro::recepcaoCancelamento() const {
-    return cancelamento().id_recepcao_produto;
-}
-
-int TF_eDocCentro::pedidoDestinoCancelamento() const {
-    return cancelamento().sequencial_pedido_destino;
-}
-
-void TF_eDocCentro::limparDadosCancelamento() {
-    cancelamento().justificativa.clear();
-    cancelamento().cancelar = false;
-}
-
-TRetornoManager TF_eDocCentro::validaRetornoCancelamento(const TRetornoManager& retorno, double, const QString&) {
-    cancelamento().ultimaMensagemNFe = retorno.descricaoSituacao;
-    return TRetornoManager();
+    respostasCancelamento().informar(dialogo->MemoJustificativaCancelamento->toPlainText(),
+                                     dialogo->vMotivoCancelamento, dialogo->vReimprime, dialogo->vRecepcaoFisica,
+                                     dialogo->vPedidoDestino, dialogo->vCancelar != 0);
 }
 
 void TF_eDocCentro::btnCancelaClick(TObject*) {

@@ -70,6 +70,32 @@ namespace boletos {
 struct PedidoGeracaoBoleto;
 }
 
+// What the cancellation dialog answered (or the caller that stands for it): the justification
+// and reason, the reprint flag, the physical reception and the destination order (0: none),
+// and whether the user confirmed.
+struct TRespostasCancelamento {
+    QString justificativa;
+    QString motivo;
+    int reimpressao = 0;
+    int recepcao = 0;
+    int pedidoDestino = 0;
+    bool confirmado = false;
+    void informar(const QString& justificativaDada, const QString& motivoDado, int reimprime, int id_recepcao_produto,
+                  int sequencial_pedido_destino, bool cancelamento_nota) {
+        justificativa = justificativaDada;
+        motivo = motivoDado;
+        reimpressao = reimprime;
+        recepcao = id_recepcao_produto;
+        pedidoDestino = sequencial_pedido_destino;
+        confirmado = cancelamento_nota;
+    }
+    // What each cancellation clears before it shows the dialog.
+    void limpar() {
+        justificativa.clear();
+        confirmado = false;
+    }
+};
+
 class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
     friend class TPaginaMDFe;
     friend class TPaginaCTe;
@@ -195,8 +221,6 @@ public:
     // Fields of the form.
     QString vIdentificador;
     double FEmitente_CTe = 0;
-    bool utilizaSistemaMonitoramento = false;
-    bool utilizaIntegracaoSafeTrace = false;
     bool FSemControle = false;
     int FIntervaloConsultaSefaz = 5000;
     int FNumeroTentativas = 2;
@@ -239,22 +263,12 @@ public:
     // The reasons dialog of a cancellation (abaRomaneio: started from the romaneio page);
     // the caller owns it.
     virtual TF_eDocNFeCancelamento* criarDialogoCancelamento(bool abaRomaneio);
-    void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
-                           int sequencial_pedido_destino, bool cancelamento_nota);
+    // The answers of the cancellation dialog, which every page's cancellation reads (kept for
+    // the module's life, as the dialog of one centre may outlive another).
+    static TRespostasCancelamento& respostasCancelamento();
     // The cancellation dialog's callback: on OK it hands over the answers, on its destruction the
     // cleared flags.
     void InformacoesDoCancelamento(TObject* sender);
-    QString justificativaCancelamento() const;
-    QString motivoCancelamento() const;
-    bool cancelamentoConfirmado() const;
-    // The dialog's reprint flag, physical reception and destination order (0: none).
-    int reimpressaoCancelamento() const;
-    int recepcaoCancelamento() const;
-    int pedidoDestinoCancelamento() const;
-    // What each cancellation clears before it shows the dialog.
-    void limparDadosCancelamento();
-    TRetornoManager validaRetornoCancelamento(const TRetornoManager& retorno, double id_nota,
-                                              const QString& chave_acesso);
     void btnCancelaClick(TObject* Sender);
     void Q_NFeAfterOpen(TDataSet* DataSet);
     bool verificaMDFeDocumento(double id_cte, double id_nota);
@@ -276,10 +290,6 @@ public:
     // The printing preference row of the session's person opened for editing (a new row when
     // the person has none); the Manager centre reads its own with its printer boxes.
     virtual void carregarPreferenciaUsuario();
-    // What the NF-e entry says when the id names no note of the company's own.
-    virtual QString textoSemNotaPropria() const {
-        return QStringLiteral("Não foi encontrado nenhum documento eletrônico a ser gerenciado");
-    }
     void Q_ParametrosAfterOpen(TDataSet* DataSet);
     void parametroControleCTe(double vEmitente_CTe);
     QString GetNomeDiretorioTemp();

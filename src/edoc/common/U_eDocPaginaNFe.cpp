@@ -508,10 +508,10 @@ void abrirParametrosVendas(TF_eDocCentro* f) {
     f->Q_ParametrosVendas->Close();
     f->Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
     f->Q_ParametrosVendas->Open();
-    f->utilizaSistemaMonitoramento =
+    f->paginaNFe->utilizaSistemaMonitoramento =
         !f->Q_ParametrosVendas->IsEmpty() &&
         f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_MONITORAMENTO_VIAGEM"))->AsInteger() == 1;
-    f->utilizaIntegracaoSafeTrace =
+    f->paginaNFe->utilizaIntegracaoSafeTrace =
         !f->Q_ParametrosVendas->IsEmpty() &&
         f->Q_ParametrosVendas->FieldByName(QStringLiteral("INTEGRA_SAFE_TRACE"))->AsInteger() == 1;
 }
@@ -615,7 +615,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
         destinados = paginaDFe->abrirNotasDestinadas(id_nota_fiscal);
         if (paginaNFe->Q_NFe->IsEmpty() && !destinados) {
             // The centre is not shown and frees itself; nothing of it is used afterwards.
-            MessageDlg(textoSemNotaPropria(), mtWarning, mbOK);
+            MessageDlg(paginaNFe->transporte->textoSemNotaPropria(), mtWarning, mbOK);
             Release();
             return resultado;
         }
@@ -1104,10 +1104,10 @@ bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
             TF_eDocCentro* form;
             ~Solta() { form->paginaNFe->dialogoCancelamentoNFe = nullptr; }
         } solta{f};
-        f->limparDadosCancelamento();
+        f->respostasCancelamento().limpar();
         gerenciaCancelamento(selecao);
         // Read while the dialog lives: its release clears the confirmation.
-        const bool confirmado = f->cancelamentoConfirmado();
+        const bool confirmado = f->respostasCancelamento().confirmado;
         if (confirmado && f->paginaAtiva(f->TabSheetNFe))
             f->GroupCancelamento->setVisible(true);
         return confirmado;
@@ -1144,7 +1144,7 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
         dialogoCancelamentoNFe->validaReimpressao(QStringLiteral("0"));
         dialogoCancelamentoNFe->ShowModal();
     }
-    if (!f->cancelamentoConfirmado())
+    if (!f->respostasCancelamento().confirmado)
         return;
     const bool eletronica = !f->Q_ParametrosVendas->IsEmpty() &&
                             f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
@@ -1170,7 +1170,7 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
 }
 
 QString TPaginaNFe::justificativaCancelamentoNFe(const QString& justificativaNota) const {
-    QString justificativa = f->justificativaCancelamento();
+    QString justificativa = f->respostasCancelamento().justificativa;
     if (justificativa.trimmed().isEmpty())
         justificativa = justificativaNota;
     if (justificativa.trimmed().isEmpty())
@@ -1183,8 +1183,8 @@ void TPaginaNFe::cancelarNotaFiscalBanco(double id_nota, const QString& justific
     const QString justificativa = justificativaCancelamentoNFe(justificativaNota);
     // The reception and the destination order are the dialog's, or, when it listed several
     // notes with reader items, each note's own; one below 1 on both sides goes as null.
-    QVariant recepcao = f->recepcaoCancelamento();
-    QVariant destino = f->pedidoDestinoCancelamento();
+    QVariant recepcao = f->respostasCancelamento().recepcao;
+    QVariant destino = f->respostasCancelamento().pedidoDestino;
     TF_eDocNFeCancelamento* dialogo = dialogoCancelamentoNFe;
     if (dialogo && dialogo->vVariosDocumentosComLeitor && Q_NFeSelecionada->Active() &&
         Q_NFeSelecionada->Locate(QStringLiteral("ID_NOTA_FISCAL"), id_nota)) {
@@ -1197,8 +1197,8 @@ void TPaginaNFe::cancelarNotaFiscalBanco(double id_nota, const QString& justific
         daNota("sequencial_pedido_destino", destino);
     }
     try {
-        edoc::cancelarNFeBanco(id_nota, f->reimpressaoCancelamento(), justificativa, data_cancelamento,
-                               f->motivoCancelamento(), recepcao, destino);
+        edoc::cancelarNFeBanco(id_nota, f->respostasCancelamento().reimpressao, justificativa, data_cancelamento,
+                               f->respostasCancelamento().motivo, recepcao, destino);
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(TraduzMensagemBanco(e.Message), e.ErrorCode);
     }

@@ -89,6 +89,10 @@ public:
     // stands on.
     int V_QtdeReentradaSelecionado = 0;
     int v_sequencial_romaneio_selecionado = 0;
+    // The company's sales settings ask for trip monitoring ("Monitoramento") and for the
+    // traceability integration.
+    bool utilizaSistemaMonitoramento = false;
+    bool utilizaIntegracaoSafeTrace = false;
     // The slip platform's settings statement as the form was made.
     QString FSQLPlugBoleto;
 

@@ -76,6 +76,11 @@ public:
                                 const QString& nome, double codigo_empresa, const QStringList& xml,
                                 bool exibirLogEmail) = 0;
 
+    // What the NF-e entry says when the id names no note of the company's own.
+    virtual QString textoSemNotaPropria() const {
+        return QStringLiteral("Não foi encontrado nenhum documento eletrônico a ser gerenciado");
+    }
+
     // What the follow-ups of the send, resolve and cancellation do differently on this
     // transport (the page builds the shared context first).
     virtual void ajustarSeguimentos(TContextoSeguimentos& /*contexto*/) {}

@@ -133,7 +133,6 @@ public:
     // The server's cancellation and the service's request in one transaction, committed only
     // when the service reports the note cancelled.
     void cancelarNFe(double id_nota) override;
-    using TF_eDocCentro::validaRetornoCancelamento;
     TRetornoManager validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso, double id_nota);
     QString obterXmlCancelamentoNFe(const QString& chave_acesso);
     // The leading document of a reply when its root is raiz; empty otherwise.

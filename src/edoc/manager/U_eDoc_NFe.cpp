@@ -286,7 +286,7 @@ void TF_eDoc::cancelarNFe(double id_nota) {
     const QString chave = texto(q.get(), "CHAVE_ACESSO");
     setarSituacaoNFeProcessamento(id_nota);
     ultimaMensagemCancelamento.clear();
-    if (!cancelamentoConfirmado())
+    if (!respostasCancelamento().confirmado)
         return;
     TransacaoPropria t(q->Database());
     try {

@@ -825,7 +825,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
     TQuery* nota = Q_cancelamento.get();
     const auto campo = [&](const char* nome) { return nota->FieldByName(QLatin1String(nome))->AsString(); };
     // Unconfirmed, nothing changes: the note keeps its situation.
-    if (!cancelamentoConfirmado())
+    if (!respostasCancelamento().confirmado)
         return;
     TDatabase* db = baseDeDados();
     // Inside the caller's transaction the cancellation keeps to a savepoint of its own, so a
@@ -836,8 +836,6 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
     TspdNFe* componente = nfce ? spdNFCe : spdNFe;
     if (!nfce)
         setarSituacaoNFeProcessamento(id_nota_fiscal, propria);
-    // No earlier cancellation's message stands for this one.
-    validaRetornoCancelamento(TRetornoManager(), id_nota_fiscal, QString());
     const auto executar = [](const char* sql) { NovaConsulta({QLatin1String(sql)})->ExecSQL(); };
     const auto desfazer = [&] {
         if (propria)
@@ -857,17 +855,18 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         const QString chave = campo("CHAVE_ACESSO");
         if (nfce)
             paginaNFe->setarNFCeCancelada(nota->FieldByName(QStringLiteral("ID_CUPOM"))->AsFloat(),
-                                          justificativaCancelamento());
+                                          respostasCancelamento().justificativa);
         else
             cancelarNFeBanco(id_nota_fiscal, campo("DATA_CANCELAMENTO_NFE"), campo("JUSTIFICATIVA_CANCELAMENTO"));
         QString dataHora;
         FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
         // A consumer note's event goes through the point-of-sale component's own cancellation.
         const QString resposta =
-            nfce ? spdNFCe->CancelarNF(chave, campo("NUMERO_PROTOCOLO"), justificativaCancelamento(), dataHora, 1,
-                                       campo("FUSO_HORARIO"), QStringLiteral("1"))
-                 : componente->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), justificativaCancelamento(),
-                                                 dataHora, 1, campo("FUSO_HORARIO"), QStringLiteral("1"));
+            nfce
+                ? spdNFCe->CancelarNF(chave, campo("NUMERO_PROTOCOLO"), respostasCancelamento().justificativa, dataHora,
+                                      1, campo("FUSO_HORARIO"), QStringLiteral("1"))
+                : componente->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), respostasCancelamento().justificativa,
+                                                dataHora, 1, campo("FUSO_HORARIO"), QStringLiteral("1"));
         TRetornoManager evento;
         LerDetalheEvento(resposta, evento);
         descricaoEvento = evento.descricaoRetorno;

@@ -491,7 +491,8 @@ TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAR
     db.exec(
         "INSERT INTO KEVRA_FIS.CTE_TITULO_RECEBER (ID_CTE_TITULO_RECEBER, ID_CTE, SEQUENCIAL_TITULO_RECEBER) "
         "VALUES (8251, 91, 8251)");
-    form->dadosCancelamento(QStringLiteral("Conhecimento emitido com o tomador errado"), "D", 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Conhecimento emitido com o tomador errado"), "D", 0, 0, 0,
+                                           true);
     LimpaClausulaIn(1);
     InsereClausulaIn(1, 91);
     form->paginaCTe->Q_CTeSelecionado->Close();

@@ -72,7 +72,7 @@ TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheService
 
     // Refused by the authority (217): the server's cancellation is undone.
     servico->rejeitarCancelamentos("217", "Rejeição: NF-e não consta na base de dados da SEFAZ");
-    form->dadosCancelamento(justificativa, "D", 0, 0, 0, true);
+    form->respostasCancelamento().informar(justificativa, "D", 0, 0, 0, true);
     form->paginaNFe->cancelarNFe(101);
     EXPECT_NE(nota("CANCELADA_LIVROS", 101).toInt(), 1) << log().toStdString();
     EXPECT_NE(nota("SITUACAO", 101).toString(), "C");
@@ -93,7 +93,7 @@ TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheService
 
     // With no justification of the dialog's nor of the note's, the books and the service take
     // the same typing error's one.
-    form->dadosCancelamento(QString(), "D", 0, 0, 0, true);
+    form->respostasCancelamento().informar(QString(), "D", 0, 0, 0, true);
     form->paginaNFe->cancelarNFe(102);
     EXPECT_EQ(nota("SITUACAO", 102).toString(), "C") << log().toStdString();
     const auto outro = servico->documento(nota("CHAVE_ACESSO", 102).toString());
@@ -275,7 +275,8 @@ TEST_F(ManagerNotasConhecimentos, AnAuthorisedCteIsCancelledAndARefusalRollsBack
     paginaViagem();
     form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
-    form->dadosCancelamento(QStringLiteral("Frete cancelado & refeito pelo tomador"), "D", 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Frete cancelado & refeito pelo tomador"), "D", 0, 0, 0,
+                                           true);
 
     servico->rejeitarCancelamentos("217", "Rejeição: CT-e não consta na base de dados");
     form->paginaCTe->cancelarCTe(91);
@@ -294,7 +295,7 @@ TEST_F(ManagerNotasConhecimentos, AnAuthorisedCteIsCancelledAndARefusalRollsBack
 
 TEST_F(ManagerNotasConhecimentos, ACteIssuedOutsideTheSystemCommitsItsBooksWithoutARequest) {
     paginaViagem();
-    form->dadosCancelamento(QStringLiteral("Documento emitido em outro sistema"), "D", 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Documento emitido em outro sistema"), "D", 0, 0, 0, true);
     form->paginaCTe->cancelarCTe(95);
     EXPECT_EQ(cte("SITUACAO", 95).toString(), "C") << log().toStdString();
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 95").toInt(), 1);

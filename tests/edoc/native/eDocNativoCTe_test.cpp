@@ -236,14 +236,14 @@ TEST_F(PaginaCTe, ABlankJustificationBecomesTheCtesOwnOrTheDefault) {
                                  .arg(QString::fromUtf8(c.guardada))
                            : QStringLiteral("UPDATE KEVRA_FIS.CTE SET JUSTIFICATIVA_CANCELAMENTO = NULL "
                                             "WHERE ID_CTE = 93"));
-        form->dadosCancelamento(QStringLiteral("  "), QString(), 0, 0, 0, true);
+        form->respostasCancelamento().informar(QStringLiteral("  "), QString(), 0, 0, 0, true);
         TQuery* q = form->paginaCTe->Q_CancelamentoCTe;
         q->Close();
         q->ParamByName("id_cte")->SetAsFloat(93);
         q->Open();
         form->paginaCTe->cancelarCTeBanco(93, q->FieldByName("DATA_CANCELAMENTO_CTE")->AsString());
-        EXPECT_EQ(form->justificativaCancelamento(), QString::fromUtf8(c.esperada));
-        EXPECT_TRUE(form->cancelamentoConfirmado());
+        EXPECT_EQ(form->respostasCancelamento().justificativa, QString::fromUtf8(c.esperada));
+        EXPECT_TRUE(form->respostasCancelamento().confirmado);
     }
 }
 

@@ -105,8 +105,8 @@ TEST_F(CentroNFCe, ThePointOfSaleNoteShowsItsServicePrintsItsDanfceAndIsCancelle
 
     // A refused event leaves the point-of-sale note as it was: not in processing, not cancelled
     // in the books.
-    form->dadosCancelamento(QStringLiteral("Venda cancelada a pedido do consumidor no caixa"), QString(), 0, 0, 0,
-                            true);
+    form->respostasCancelamento().informar(QStringLiteral("Venda cancelada a pedido do consumidor no caixa"), QString(),
+                                           0, 0, 0, true);
     const QString protocolo = coluna("NUMERO_PROTOCOLO", 8550).toString();
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '141000000000000' WHERE ID_NOTA_FISCAL = 8550");
     form->paginaNFe->cancelarNFe(8550);

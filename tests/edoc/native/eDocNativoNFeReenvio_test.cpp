@@ -113,7 +113,8 @@ TEST_F(NFeReenvioTransacao, ACancellationInsideTheCallersTransactionKeepsToItsSa
     envia(101);
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
     const QString protocolo = coluna("NUMERO_PROTOCOLO", 101).toString();
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, true);
 
     screen::ScreenScript script;  // a message box here is a failure, shown with its text
     TDatabase& base = db.database();

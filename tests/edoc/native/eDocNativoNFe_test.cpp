@@ -94,11 +94,13 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     envia(QStringLiteral("101"));
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
     // Unconfirmed, the dialog changes nothing: the note stays authorised, its books untouched.
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, false);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, false);
     form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A");
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, true);
 
     // A protocol the authority does not know: the event is refused and the books cancellation undone.
     const QString protocolo = coluna("NUMERO_PROTOCOLO", 101).toString();
@@ -127,7 +129,8 @@ TEST_F(PaginaNFe, TheCancellationEventCarriesTheOffsetOfTheWorkstationsClock) {
     const fiscaltest::WorkstationZone utc("UTC0");
     envia(QStringLiteral("101"));
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, true);
     const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
     form->paginaNFe->cancelarNFe(101);
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
@@ -446,7 +449,8 @@ TEST_F(PaginaNFe, TheEmissionFormIsWrittenThroughTheServerOnSendAndOnTheReturnTo
 TEST_F(PaginaNFe, AnUnconfirmedCancellationLeavesTheNoteAndAResolvedOneKeepsItsJustification) {
     envia(QStringLiteral("101"));
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, false);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, false);
     form->RichProgresso->Clear();
     form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A");
@@ -456,7 +460,7 @@ TEST_F(PaginaNFe, AnUnconfirmedCancellationLeavesTheNoteAndAResolvedOneKeepsItsJ
     db.exec(
         "UPDATE KEVRA_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = 'Pedido desfeito pelo cliente na "
         "loja' WHERE ID_NOTA_FISCAL = 101");
-    form->dadosCancelamento(QString(), QString(), 0, 0, 0, false);
+    form->respostasCancelamento().informar(QString(), QString(), 0, 0, 0, false);
     TRetornoManager cancelada;
     cancelada.situacao = QStringLiteral("C");
     cancelada.id_documento = 101;
@@ -484,7 +488,8 @@ TEST_F(PaginaNFe, ACancellationWhoseConsultationFailsIsRecordedFromTheEventReply
     f.write(ini.toUtf8());
     f.close();
     configurarCentro();
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, true);
     form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
