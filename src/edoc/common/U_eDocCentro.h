@@ -82,12 +82,8 @@ struct TRespostasCancelamento {
     bool confirmado = false;
     void informar(const QString& justificativaDada, const QString& motivoDado, int reimprime, int id_recepcao_produto,
                   int sequencial_pedido_destino, bool cancelamento_nota) {
-        justificativa = justificativaDada;
-        motivo = motivoDado;
-        reimpressao = reimprime;
-        recepcao = id_recepcao_produto;
-        pedidoDestino = sequencial_pedido_destino;
-        confirmado = cancelamento_nota;
+        *this = TRespostasCancelamento{justificativaDada,         motivoDado,       reimprime, id_recepcao_produto,
+                                       sequencial_pedido_destino, cancelamento_nota};
     }
     // What each cancellation clears before it shows the dialog.
     void limpar() {

@@ -328,9 +328,9 @@ void TF_eDoc_Nativo::requisitarLoteNFe(TQuery*, const TLoteNFe& lote, TRetornoMa
             q.dhRecbto = r.dataAutorizacao;
         } else if (r.situacao != QLatin1String("103") && r.recibo.isEmpty()) {
             // A lot refused without a receipt: nothing to ask about; its reason is the answer.
-            TRetornoManager lote;
-            LerRetornoSefazSimples(resposta, lote);
-            exibirLog(lote.situacao + QStringLiteral(" - ") + lote.descricaoRetorno, clRed);
+            TRetornoManager recusa;
+            LerRetornoSefazSimples(resposta, recusa);
+            exibirLog(recusa.situacao + QStringLiteral(" - ") + recusa.descricaoRetorno, clRed);
             return;
         } else {
             aguardar(esperaRecibo_);
