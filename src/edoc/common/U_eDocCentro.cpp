@@ -480,12 +480,12 @@ void TF_eDocCentro::criarComponentes() {
 
 void TF_eDocCentro::FormCreate(TObject* Sender) {
     TF_Single_Form5::FormCreate(Sender);
-    FSQLPlugBoleto = Q_ParametrosPlugBoleto->SQL.join(QLatin1Char('\n'));
+    paginaNFe->FSQLPlugBoleto = Q_ParametrosPlugBoleto->SQL.join(QLatin1Char('\n'));
     FSemControle = false;
-    vParametroDataFaturamento = 0;
-    vDataFaturamento.clear();
-    V_ValidaSigSifApuracaoFechamentoAbate = false;
-    V_ExistGuiaRecolhimento = false;
+    paginaNFe->vParametroDataFaturamento = 0;
+    paginaNFe->vDataFaturamento.clear();
+    paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = false;
+    paginaNFe->V_ExistGuiaRecolhimento = false;
     TabSheetDFe->setTabVisible(false);
 
     cmbImpressoras->Clear();
@@ -551,7 +551,7 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     btnTermoCompromisso->setVisible(paginaAtiva(TabSheetRomaneio));
     carregarPreferenciaUsuario();
     btnImprimeNota->setEnabled(true);
-    BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
+    BtnMonitoramento->setVisible(paginaNFe->utilizaSistemaMonitoramento);
 
     try {
         HabilitarControleContingenciaEPEC(true);
@@ -559,7 +559,7 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
         // The warning was shown; the centre opens all the same, without the monitor.
         return;
     }
-    TrataIndicadoresContingencia(formaEmissaoNFe());
+    TrataIndicadoresContingencia(paginaNFe->formaEmissaoNFe());
 
     const QVariant empresa = empresaListaAtiva();
     vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa.isNull() ? 0 : empresa.toDouble());
@@ -586,9 +586,9 @@ void TF_eDocCentro::FormClose(TObject*, TCloseAction& Action) {
 
 void TF_eDocCentro::parametroControleDataFaturamento(int pParametroDataFaturamento, const QString& pDataFaturamento,
                                                      int pCodigoEmpresa) {
-    vParametroDataFaturamento = pParametroDataFaturamento;
-    vDataFaturamento = pDataFaturamento;
-    vCodigoEmpresa = pCodigoEmpresa;
+    paginaNFe->vParametroDataFaturamento = pParametroDataFaturamento;
+    paginaNFe->vDataFaturamento = pDataFaturamento;
+    paginaNFe->vCodigoEmpresa = pCodigoEmpresa;
 }
 
 void TF_eDocCentro::parametroControleCTe(double vEmitente_CTe) {
@@ -703,32 +703,9 @@ bool TF_eDocCentro::validaExceptionSemRetornarExcecao(const QString& retorno) {
     return clienteManager->validaExceptionSemRetornarExcecao(retorno);
 }
 
-namespace {
-// The cancellation data of the running centre, kept for the module's life.
-struct DadosCancelamento {
-    QString justificativa;
-    QString motivo;
-    int reimprime = 0;
-    int id_recepcao_produto = 0;
-    int sequencial_pedido_destino = 0;
-    bool cancelar = false;
-    QString ultimaMensagemNFe;
-};
-DadosCancelamento& cancelamento() {
-    static DadosCancelamento dados;
-    return dados;
-}
-}  // namespace
-
-void TF_eDocCentro::dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime,
-                                      int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) {
-    DadosCancelamento& d = cancelamento();
-    d.justificativa = justificativa;
-    d.motivo = motivo;
-    d.reimprime = reimprime;
-    d.id_recepcao_produto = id_recepcao_produto;
-    d.sequencial_pedido_destino = sequencial_pedido_destino;
-    d.cancelar = cancelamento_nota;
+TRespostasCancelamento& TF_eDocCentro::respostasCancelamento() {
+    static TRespostasCancelamento respostas;
+    return respostas;
 }
 
 TF_eDocNFeCancelamento* TF_eDocCentro::criarDialogoCancelamento(bool abaRomaneio) {
@@ -740,47 +717,9 @@ void TF_eDocCentro::InformacoesDoCancelamento(TObject* sender) {
     auto* dialogo = dynamic_cast<TF_eDocNFeCancelamento*>(sender);
     if (!dialogo)
         return;
-    DadosCancelamento& d = cancelamento();
-    d.justificativa = dialogo->MemoJustificativaCancelamento->toPlainText();
-    d.reimprime = dialogo->vReimprime;
-    d.cancelar = dialogo->vCancelar != 0;
-    d.motivo = dialogo->vMotivoCancelamento;
-    d.id_recepcao_produto = dialogo->vRecepcaoFisica;
-    d.sequencial_pedido_destino = dialogo->vPedidoDestino;
-}
-
-QString TF_eDocCentro::justificativaCancelamento() const {
-    return cancelamento().justificativa;
-}
-
-QString TF_eDocCentro::motivoCancelamento() const {
-    return cancelamento().motivo;
-}
-
-bool TF_eDocCentro::cancelamentoConfirmado() const {
-    return cancelamento().cancelar;
-}
-
-int TF_eDocCentro::reimpressaoCancelamento() const {
-    return cancelamento().reimprime;
-}
-
-int TF_eDocCentro::recepcaoCancelamento() const {
-    return cancelamento().id_recepcao_produto;
-}
-
-int TF_eDocCentro::pedidoDestinoCancelamento() const {
-    return cancelamento().sequencial_pedido_destino;
-}
-
-void TF_eDocCentro::limparDadosCancelamento() {
-    cancelamento().justificativa.clear();
-    cancelamento().cancelar = false;
-}
-
-TRetornoManager TF_eDocCentro::validaRetornoCancelamento(const TRetornoManager& retorno, double, const QString&) {
-    cancelamento().ultimaMensagemNFe = retorno.descricaoSituacao;
-    return TRetornoManager();
+    respostasCancelamento().informar(dialogo->MemoJustificativaCancelamento->toPlainText(),
+                                     dialogo->vMotivoCancelamento, dialogo->vReimprime, dialogo->vRecepcaoFisica,
+                                     dialogo->vPedidoDestino, dialogo->vCancelar != 0);
 }
 
 void TF_eDocCentro::btnCancelaClick(TObject*) {
@@ -857,7 +796,7 @@ void TF_eDocCentro::TimerAtualizaStatusTimer(TObject*) {
 }
 
 void TF_eDocCentro::TimerStandByTimer(TObject*) {
-    TrataIndicadoresContingencia(formaEmissaoNFe());
+    TrataIndicadoresContingencia(paginaNFe->formaEmissaoNFe());
 }
 
 void TF_eDocCentro::HabilitarControleContingenciaEPEC(bool Habilitar) {
@@ -989,7 +928,7 @@ void TF_eDocCentro::atualizarStatusFacade() {
 }
 
 void TF_eDocCentro::btnContingenciaClick(TObject*) {
-    if (formaEmissaoNFe().descricao.toUpper() != QLatin1String("NORMAL")) {
+    if (paginaNFe->formaEmissaoNFe().descricao.toUpper() != QLatin1String("NORMAL")) {
         MessageDlg(QStringLiteral("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por "
                                   "Favor Verifique"),
                    mtWarning, mbOK);

@@ -70,6 +70,28 @@ namespace boletos {
 struct PedidoGeracaoBoleto;
 }
 
+// What the cancellation dialog answered (or the caller that stands for it): the justification
+// and reason, the reprint flag, the physical reception and the destination order (0: none),
+// and whether the user confirmed.
+struct TRespostasCancelamento {
+    QString justificativa;
+    QString motivo;
+    int reimpressao = 0;
+    int recepcao = 0;
+    int pedidoDestino = 0;
+    bool confirmado = false;
+    void informar(const QString& justificativaDada, const QString& motivoDado, int reimprime, int id_recepcao_produto,
+                  int sequencial_pedido_destino, bool cancelamento_nota) {
+        *this = TRespostasCancelamento{justificativaDada,         motivoDado,       reimprime, id_recepcao_produto,
+                                       sequencial_pedido_destino, cancelamento_nota};
+    }
+    // What each cancellation clears before it shows the dialog.
+    void limpar() {
+        justificativa.clear();
+        confirmado = false;
+    }
+};
+
 class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
     friend class TPaginaMDFe;
     friend class TPaginaCTe;
@@ -195,15 +217,6 @@ public:
     // Fields of the form.
     QString vIdentificador;
     double FEmitente_CTe = 0;
-    bool FIs_NFCe = false;
-    bool utilizaSistemaMonitoramento = false;
-    bool utilizaIntegracaoSafeTrace = false;
-    bool V_ExistGuiaRecolhimento = false;
-    bool V_ValidaSigSifApuracaoFechamentoAbate = false;
-    int vParametroDataFaturamento = 0;
-    int vCodigoEmpresa = 0;
-    QString vDataFaturamento;
-    QString FSQLPlugBoleto;
     bool FSemControle = false;
     int FIntervaloConsultaSefaz = 5000;
     int FNumeroTentativas = 2;
@@ -213,8 +226,6 @@ public:
     // puts it back.
     int indiceModoAnterior = -1;
     int indiceModoAtual = -1;
-    int V_QtdeReentradaSelecionado = 0;
-    int v_sequencial_romaneio_selecionado = 0;
     QString Caminho_Logo;
     QString Caminho_RTM;
 
@@ -248,22 +259,12 @@ public:
     // The reasons dialog of a cancellation (abaRomaneio: started from the romaneio page);
     // the caller owns it.
     virtual TF_eDocNFeCancelamento* criarDialogoCancelamento(bool abaRomaneio);
-    void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
-                           int sequencial_pedido_destino, bool cancelamento_nota);
+    // The answers of the cancellation dialog, which every page's cancellation reads (kept for
+    // the module's life, as the dialog of one centre may outlive another).
+    static TRespostasCancelamento& respostasCancelamento();
     // The cancellation dialog's callback: on OK it hands over the answers, on its destruction the
     // cleared flags.
     void InformacoesDoCancelamento(TObject* sender);
-    QString justificativaCancelamento() const;
-    QString motivoCancelamento() const;
-    bool cancelamentoConfirmado() const;
-    // The dialog's reprint flag, physical reception and destination order (0: none).
-    int reimpressaoCancelamento() const;
-    int recepcaoCancelamento() const;
-    int pedidoDestinoCancelamento() const;
-    // What each cancellation clears before it shows the dialog.
-    void limparDadosCancelamento();
-    TRetornoManager validaRetornoCancelamento(const TRetornoManager& retorno, double id_nota,
-                                              const QString& chave_acesso);
     void btnCancelaClick(TObject* Sender);
     void Q_NFeAfterOpen(TDataSet* DataSet);
     bool verificaMDFeDocumento(double id_cte, double id_nota);
@@ -285,10 +286,6 @@ public:
     // The printing preference row of the session's person opened for editing (a new row when
     // the person has none); the Manager centre reads its own with its printer boxes.
     virtual void carregarPreferenciaUsuario();
-    // What the NF-e entry says when the id names no note of the company's own.
-    virtual QString textoSemNotaPropria() const {
-        return QStringLiteral("Não foi encontrado nenhum documento eletrônico a ser gerenciado");
-    }
     void Q_ParametrosAfterOpen(TDataSet* DataSet);
     void parametroControleCTe(double vEmitente_CTe);
     QString GetNomeDiretorioTemp();
@@ -341,15 +338,10 @@ public:
     void carregarMotivosContingencia();
     void carregarMotivosContingencia(const QString& motivos);
     QString motivoContingencia();
-    // The NF-e mode chosen in the combo, by its text (the document-manager centre knows FS-DA by
-    // its place in the list).
-    virtual TFormaEmissao formaEmissaoNFe();
     void formaEmissaoCTe(TFormaEmissao& forma);  // no item chosen: the record stays as it came
     void comboModoChange(TObject* Sender);
     void comboModoCloseUp(TObject* Sender);
     void alterarModoFacade();
-    // The NF-e pages' mode change: the component's (native) or the service's (Manager) mode.
-    virtual void alterarModoNFe(const QString& modo) = 0;
     // One coloured progress-log line for a document-form return.
     void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
     QString validarStatus(const QString& texto);
@@ -445,18 +437,15 @@ public:
     virtual void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao);
     // End of the CT-e and trip pages section.
 
-    // NF-e, romaneio and purchase-order pages: the handlers of their buttons and lists and what
-    // each centre does differently; the routines and queries are the page's (TPaginaNFe,
-    // U_eDocPaginaNFe.h). The entries are gerenciarNFe, gerenciarRomaneio, gerenciarOrdemCompra.
+    // NF-e, romaneio and purchase-order pages: the handlers of their buttons and lists; the
+    // routines, queries, working state and the centre's NF-e transport (TTransporteNFe) are the
+    // page's (TPaginaNFe, U_eDocPaginaNFe.h). The entries are gerenciarNFe, gerenciarRomaneio,
+    // gerenciarOrdemCompra.
     TPaginaNFe* paginaNFe = nullptr;
     void Q_RomaneioAfterOpen(TDataSet* DataSet);
     void btnExportaRomaneioExcelClick(TObject* Sender);
     // The access key of the note (or received document) shown, to the clipboard.
     void CopiarChaveAcesso1Click(TObject* Sender);
-    // "Cancela" on the NF-e and NFS-e pages: the selection checked, confirmed, the reasons
-    // dialog, then each note cancelled (electronically, or in the books for a company without
-    // NF-e).
-    void cancelarNFeFacade();
     // "Desfazer Faturamento": each ticked row of the romaneio in a transaction of its own
     // (the server's undo and the retained ICMS-ST units given back); a failing row is rolled
     // back whole and ends the run, the rows before it stay undone.
@@ -477,20 +466,6 @@ public:
     // "Comprovantes" (also "Comprovante" of the print-only panel): the receipts choice for the
     // selected notes, their romaneios under key 12, and the receipts it asks for.
     void btnComprovanteClick(TObject* Sender);
-    // Whether the receipts write the romaneios under key 12 and act on the stub control and the
-    // loading list of the choice (the document-manager centre shows those two and does nothing).
-    virtual bool comprovantesDoRomaneio() const { return true; }
-    // Whether the conference report shows the recipient's address complement after the number.
-    virtual bool conferenciaComComplemento() const { return true; }
-    // The slip road for one company's output notes; a test may stand in for it.
-    virtual bool gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido);
-    // Whether the note's titles go to the slips and trade bills (a return note may not), and
-    // whether its slips are made as a return's (previewed, marked on the slip form).
-    virtual bool incluirNotaBoletos(double id_nota, double codigo_empresa);
-    virtual bool boletoNotaDevolucao(double id_nota, double codigo_empresa);
-    // Whether "Documentos" asks what to do with the titles still without a slip; without the
-    // question the slips are made and their failure reaches the caller.
-    virtual bool perguntaBoletosPendentes() const { return true; }
 
     // The received-documents page of an entry note (TPaginaDFe, U_eDocPaginaDFe.h): the DANFE
     // or DACTE of its current document is each centre's transport's (TTransporteDFe).
@@ -502,39 +477,8 @@ public:
     // centre (TTransporteNFSe) are TPaginaNFSe's.
     TPaginaNFSe* paginaNFSe = nullptr;
     // End of the NFS-e page section.
-    // What follows the NF-e pages' send, resolve and cancellation (carrier e-mail, expedition
-    // files, card capture, bank slips, Supplier Pay, trip monitoring, traceability), with this
-    // centre's progress log and situation writer (U_eDocCentro_Seguimentos.cpp).
-    virtual TContextoSeguimentos contextoSeguimentos();
+    // "Monitoramento": the trip's XML sent for monitoring (the NF-e pages' follow-up).
     void BtnMonitoramentoClick(TObject* Sender);
-
-    // The NF-e transport's steps; a centre without an NF-e transport refuses them.
-    virtual void prepararModosNFe();
-    // The point-of-sale (model 65) note the centre opened on: its company's consumer-note
-    // component; a centre without one refuses the note.
-    virtual void prepararNFCe();
-    // The lot of the selection (from its first row) sent to the authority, each note's answer
-    // written and logged; the last answer is left in retorno.
-    virtual void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
-    // The notes of the query (from its first row) asked of the authority and their answers
-    // written: the Resolve button's and the EPEC batch dialog's.
-    // False when the resolve was refused before any note was looked at (its follow-ups then
-    // do not run either).
-    virtual bool resolverNFeFacade(TQuery* notas);
-    virtual void atualizarStatusNFe();
-    virtual void cancelarNFe(double id_nota_fiscal);
-    virtual void cancelarNotaNaoEletronica(double id_nota_fiscal);
-    // The DANFE of the selection's current note (its ARQUIVO_NFE) on FNomeImpressora, and as a
-    // PDF file.
-    virtual void imprimirDanfe(TQuery* selecao);
-    virtual void exportarDanfe(TQuery* selecao, const QString& pdf);
-    // DANFE and XML of one note to every billing ("FA") address of the recipient; never raises.
-    virtual void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
-                                const QString& nome, double codigo_empresa, const QStringList& xml,
-                                bool exibirLogEmail);
-    // Before the DANFEs of the selection are printed or previewed: the document manager is told
-    // whether they print the taxable unit (nothing for the native centre).
-    virtual void enviarImprimirUnidadeTributada();
 
     // The pre-printed forms of a company without electronic NF-e (the page's routines,
     // U_eDocPaginaNFe_Formulario.cpp): print, the note's data as the form scrolls, and the

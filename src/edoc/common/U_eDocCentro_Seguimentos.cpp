@@ -1,5 +1,6 @@
 // The follow-ups of the NF-e pages' send, resolve and cancellation, as this centre runs them:
-// the shared steps (edoc/followups) with this centre's progress log, situation writer and DANFE.
+// the shared steps (edoc/followups) with this centre's progress log and situation writer, and
+// the NF-e transport's DANFE and slips.
 
 #include <memory>
 
@@ -13,19 +14,24 @@
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TSpeedButton.h"
 
-TContextoSeguimentos TF_eDocCentro::contextoSeguimentos() {
+TContextoSeguimentos TPaginaNFe::contextoSeguimentos() {
     TContextoSeguimentos c;
-    c.exibirLog = [this](const QString& texto, TColor cor) { exibirLog(texto, cor); };
-    c.gerarBoletos = [this](const boletos::PedidoGeracaoBoleto& pedido) { return gerarBoletos(pedido); };
+    c.exibirLog = [form = f](const QString& texto, TColor cor) { form->exibirLog(texto, cor); };
+    c.gerarBoletos = [this](const boletos::PedidoGeracaoBoleto& pedido) { return transporte->gerarBoletos(pedido); };
     c.setarSituacaoNFeProcessamento = [](double id_nota) { edoc::setarSituacaoNFeProcessamento(id_nota); };
-    c.exportarDanfe = [this](TQuery* nota, const QString& pdf) { exportarDanfe(nota, pdf); };
-    c.pastaTemporaria = GetNomeDiretorioTemp();
-    const QVariant empresa = empresaListaAtiva();
+    c.exportarDanfe = [this](TQuery* nota, const QString& pdf) { transporte->exportarDanfe(nota, pdf); };
+    c.pastaTemporaria = f->GetNomeDiretorioTemp();
+    const QVariant empresa = f->empresaListaAtiva();
     c.codigoEmpresa = empresa.isNull() ? 0 : empresa.toDouble();
-    c.paginaRomaneio = paginaAtiva(TabSheetRomaneio);
-    c.incluirNotaBoletos = [this](double id_nota, double empresa) { return incluirNotaBoletos(id_nota, empresa); };
-    c.boletoNotaDevolucao = [this](double id_nota, double empresa) { return boletoNotaDevolucao(id_nota, empresa); };
-    c.numeroPedidoRomaneio = [this](double id_nota) { return paginaNFe->numeroPedidoRomaneio(id_nota); };
+    c.paginaRomaneio = f->paginaAtiva(f->TabSheetRomaneio);
+    c.incluirNotaBoletos = [this](double id_nota, double empresa) {
+        return transporte->incluirNotaBoletos(id_nota, empresa);
+    };
+    c.boletoNotaDevolucao = [this](double id_nota, double empresa) {
+        return transporte->boletoNotaDevolucao(id_nota, empresa);
+    };
+    c.numeroPedidoRomaneio = [this](double id_nota) { return numeroPedidoRomaneio(id_nota); };
+    transporte->ajustarSeguimentos(c);
     return c;
 }
 
@@ -35,5 +41,5 @@ void TF_eDocCentro::BtnMonitoramentoClick(TObject*) {
     if (!framework::confirmar(QStringLiteral("Confirma o envio do XML Viagem para Monitoramento?")))
         return;
     selecionarNFe();
-    TSeguimentosNFe(contextoSeguimentos()).enviarXMLViagemMonitoramento();
+    TSeguimentosNFe(paginaNFe->contextoSeguimentos()).enviarXMLViagemMonitoramento();
 }

@@ -153,15 +153,15 @@ void TPaginaNFe::verificaSelecaoCancelamento(TQuery* selecao) {
                 QStringLiteral(" pois somente é permitido o cancelamento de notas fiscais Autorizadas! "));
     if (n == 0)
         recusar(kSelecioneNota);
-    if (scan && f->formaEmissaoNFe().codigo != 3)
+    if (scan && formaEmissaoNFe().codigo != 3)
         recusar(
             QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe NFe selecionada "
                            "transmitida em Contigência SCAN "));
-    if (f->V_ValidaSigSifApuracaoFechamentoAbate)
+    if (V_ValidaSigSifApuracaoFechamentoAbate)
         recusar(
             QStringLiteral("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate "
                            "SIGSIF. Caso seja necessário reabra a apuração.!"));
-    if (f->V_ExistGuiaRecolhimento)
+    if (V_ExistGuiaRecolhimento)
         recusar(
             QStringLiteral("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) "
                            "Guia(s) de Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento "
@@ -247,7 +247,7 @@ bool TPaginaNFe::verificaSelecaoEnvioNFe(const QString& operacao) {
                                  "caso tenha NFe em Digitação."));
         resultado = false;
     }
-    if (operacao == QLatin1String("E") && f->formaEmissaoNFe().codigo != 1 &&
+    if (operacao == QLatin1String("E") && formaEmissaoNFe().codigo != 1 &&
         f->motivoContingencia().trimmed().isEmpty()) {
         avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
         resultado = false;
@@ -299,8 +299,8 @@ int gravarMarcados(TcxGridDBTableView* view, const QString& campoChave, const QS
 }  // namespace
 
 void TPaginaNFe::selecionarNotasRomaneio() {
-    f->V_QtdeReentradaSelecionado = 0;
-    f->V_QtdeReentradaSelecionado =
+    V_QtdeReentradaSelecionado = 0;
+    V_QtdeReentradaSelecionado =
         gravarMarcados(DBTVRomaneio, QStringLiteral("ID_NOTA_FISCAL"), QStringLiteral("REENTREGA"));
 }
 
@@ -311,15 +311,15 @@ void TPaginaNFe::selecionarNotasOrdemCompra() {
 void TPaginaNFe::validarDataFaturamentoRomaneio() {
     // The billing date belongs to the load lists; with no load list open there is nothing
     // to check.
-    if (f->vParametroDataFaturamento != 1 || !Q_Romaneio->Active())
+    if (vParametroDataFaturamento != 1 || !Q_Romaneio->Active())
         return;
     for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next())
         if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
             validarDataFaturamento(
-                f->vDataFaturamento,
+                vDataFaturamento,
                 FormatDateTime(QStringLiteral("dd/mm/yyyy"),
                                Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
-                f->vCodigoEmpresa);
+                vCodigoEmpresa);
 }
 
 bool TPaginaNFe::VerificaBO(double id_nota_fiscal) {
@@ -376,7 +376,7 @@ void TF_eDocCentro::comBotoesDesabilitados(const std::function<void()>& operacao
 }
 
 void TF_eDocCentro::btnEnviaClick(TObject*) {
-    if (FIs_NFCe) {
+    if (paginaNFe->FIs_NFCe) {
         avisar(QStringLiteral("Atenção! Operação não permitida. O envio de documento NFC-e deve ser feito pelo PDV!"));
         return;
     }
@@ -390,7 +390,7 @@ void TF_eDocCentro::enviarFacade() {
 }
 
 void TF_eDocCentro::btnResolveClick(TObject*) {
-    if (FIs_NFCe) {
+    if (paginaNFe->FIs_NFCe) {
         avisar(QStringLiteral("Atenção! Operação não permitida. Resolver documento NFC-e deve ser feito pelo PDV!"));
         return;
     }

@@ -74,28 +74,6 @@ QString TF_eDocCentro::motivoContingencia() {
     return ComboBoxMotivoContingencia->Text();
 }
 
-TFormaEmissao TF_eDocCentro::formaEmissaoNFe() {
-    TFormaEmissao forma;
-    const QString modo = comboModo->Text();
-    if (modo == QLatin1String("FS-DA")) {
-        forma.codigo = 5;
-        forma.descricao = QStringLiteral("FS-DA");
-    } else if (modo == QLatin1String("SVC-AN")) {
-        forma.codigo = 6;
-        forma.descricao = QStringLiteral("SVC-AN");
-    } else if (modo == QLatin1String("SVC-RS")) {
-        forma.codigo = 7;
-        forma.descricao = QStringLiteral("SVC-RS");
-    } else if (modo == QLatin1String("EPEC")) {
-        forma.codigo = 4;
-        forma.descricao = QStringLiteral("EPEC");
-    } else {
-        forma.codigo = 1;
-        forma.descricao = QStringLiteral("Normal");
-    }
-    return forma;
-}
-
 void TF_eDocCentro::formaEmissaoCTe(TFormaEmissao& forma) {
     const int indice = comboModo->ItemIndex();
     if (indice < 0)

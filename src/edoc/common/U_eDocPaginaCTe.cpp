@@ -889,14 +889,13 @@ QString TPaginaCTe::validaRetornoCancelamentoCTe(const QString& p_numero_protoco
 }
 
 void TPaginaCTe::cancelarCTeBanco(int id_cte, const QString& dataCancelamento) {
-    QString justificativa = f->justificativaCancelamento();
+    QString justificativa = f->respostasCancelamento().justificativa;
     if (justificativa.trimmed().isEmpty()) {
         TQuery* q = Q_CancelamentoCTe;
         const QString guardada = q->Active() ? texto(q, "JUSTIFICATIVA_CANCELAMENTO") : QString();
         justificativa = guardada.isEmpty() ? QStringLiteral("Erro na Digitação da Nota Fiscal") : guardada;
         // The default becomes the held justification: the event and the CT-e's row carry it.
-        f->dadosCancelamento(justificativa, f->motivoCancelamento(), f->reimpressaoCancelamento(),
-                             f->recepcaoCancelamento(), f->pedidoDestinoCancelamento(), f->cancelamentoConfirmado());
+        f->respostasCancelamento().justificativa = justificativa;
     }
     auto q = NovaConsulta({
         QStringLiteral("begin"),
@@ -963,7 +962,7 @@ void TPaginaCTe::cancelarCTeFacade() {
             ~Solta() { pagina->dialogoCancelamentoCTe = nullptr; }
         } solta{this};
         f->RichProgresso->Clear();
-        f->limparDadosCancelamento();
+        f->respostasCancelamento().limpar();
         gerenciaCancelamentoCTe(selecao);
     } catch (const EAbort&) {
         averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
@@ -983,7 +982,7 @@ void TPaginaCTe::gerenciaCancelamentoCTe(TQuery* selecao) {
         dialogoCancelamentoCTe->validaReimpressao(QStringLiteral("0"));
         dialogoCancelamentoCTe->ShowModal();
     }
-    if (!f->cancelamentoConfirmado())
+    if (!f->respostasCancelamento().confirmado)
         return;
     if (f->atualizaStatusAntesCancelamentoCTe())
         f->atualizarStatusCTe();
@@ -1004,7 +1003,7 @@ void TPaginaCTe::cancelarCTe(double id_cte) {
     if (!podeCancelarCTe(id_cte))
         return;
     // Nothing is touched before the user confirmed the cancellation.
-    if (!f->cancelamentoConfirmado())
+    if (!f->respostasCancelamento().confirmado)
         return;
     setarSituacaoCTeProcessamento(id_cte);
     mensagemCancelamento.clear();
@@ -1024,7 +1023,7 @@ void TPaginaCTe::cancelarCTe(double id_cte) {
         if (!propria)
             NovaConsulta({QStringLiteral("SAVEPOINT CANCELAMENTO_CTE")})->ExecSQL();
         cancelarCTeBanco(static_cast<int>(id_cte), dataLivros);
-        const QString justificativa = f->justificativaCancelamento().trimmed();
+        const QString justificativa = f->respostasCancelamento().justificativa.trimmed();
         if (documentoEmitidoForaSistema(id_cte)) {
             // Issued outside the system: the authority knows nothing of it here; the books'
             // cancellation stands and the row is cancelled, with no event sent.
@@ -1277,8 +1276,9 @@ void TPaginaCTe::configurarPaginaAtiva() {
             carregarModosNFe();
         if (reiniciaModoAoTrocarPagina) {
             f->comboModo->setItemIndex(0);
-            f->GroupBoxMotivoContingencia->setVisible(componenteNFeEmContingencia ? componenteNFeEmContingencia()
-                                                                                  : f->formaEmissaoNFe().codigo != 1);
+            f->GroupBoxMotivoContingencia->setVisible(componenteNFeEmContingencia
+                                                          ? componenteNFeEmContingencia()
+                                                          : f->paginaNFe->formaEmissaoNFe().codigo != 1);
         } else {
             // The refilled list keeps the mode the person chose.
             f->comboModo->setItemIndex(modo);
@@ -1348,9 +1348,9 @@ void TPaginaCTe::Q_RomaneioAfterScroll(TDataSet* DataSet) {
     if (!DataSet->Active() || DataSet->IsEmpty())
         return;
     const int romaneio = DataSet->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
-    if (romaneio == f->v_sequencial_romaneio_selecionado)
+    if (romaneio == f->paginaNFe->v_sequencial_romaneio_selecionado)
         return;
-    f->v_sequencial_romaneio_selecionado = romaneio;
+    f->paginaNFe->v_sequencial_romaneio_selecionado = romaneio;
     vincularViagemRomaneio(romaneio);
     verificaMDFeViagem(romaneio, 0);
 }

@@ -835,7 +835,7 @@ void TPaginaMDFe::cancelarMDFeFacade() {
             ~Solta() { pagina->dialogoCancelamentoMDFe = nullptr; }
         } solta{this};
         f->RichProgresso->Clear();
-        f->limparDadosCancelamento();
+        f->respostasCancelamento().limpar();
         f->habilitarBotoes(false, 0);
         gerenciaCancelamentoMDFe(selecao);
     } catch (const EAbort&) {
@@ -871,7 +871,7 @@ void TPaginaMDFe::gerenciaCancelamentoMDFe(TQuery* selecao) {
         dialogoCancelamentoMDFe->validaReimpressao(QStringLiteral("0"));
         dialogoCancelamentoMDFe->ShowModal();
     }
-    if (!f->cancelamentoConfirmado())
+    if (!f->respostasCancelamento().confirmado)
         return;
     atualizarStatusAntesOperacaoMDFe(selecao);
     selecao->First();
@@ -894,11 +894,11 @@ void TPaginaMDFe::cancelarMDFe(double id_mdfe) {
         return;
     }
     setarSituacaoMDFeProcessamento(id_mdfe);
-    if (!f->cancelamentoConfirmado())
+    if (!f->respostasCancelamento().confirmado)
         return;
     // The transport only asks for the event and reads its answer; the transaction, the progress
     // lines and the manifest's situation are the same through either.
-    const QString justificativa = f->justificativaCancelamento().trimmed();
+    const QString justificativa = f->respostasCancelamento().justificativa.trimmed();
     TransacaoPropria t(baseDados());
     try {
         f->exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);

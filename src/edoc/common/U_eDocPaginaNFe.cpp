@@ -142,8 +142,58 @@ QStringList sqlNFeSelecionada() {
 
 }  // namespace
 
-TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento(form) {
+namespace {
+
+// The NF-e transport of a centre that has none: what needs the authority is refused, the rest
+// does nothing.
+class TTransporteNFeIndisponivel : public TTransporteNFe {
+public:
+    explicit TTransporteNFeIndisponivel(TF_eDocCentro* form) : form_(form) {}
+    void prepararModosNFe() override {}
+    void prepararNFCe() override {
+        throw Exception(
+            QStringLiteral("A NFC-e (nota do ponto de venda) não pode ser gerenciada por esta central: o "
+                           "componente da NFC-e não está disponível."));
+    }
+    void alterarModoNFe(const QString&) override {}
+    void atualizarStatusNFe() override {
+        throw Exception(QStringLiteral("A consulta do serviço da NF-e não está disponível nesta central."));
+    }
+    bool recusarEnvioLoteNFe(TQuery*) override {
+        throw Exception(QStringLiteral("O envio de NF-e não está disponível nesta central."));
+    }
+    void formaEmissaoLoteNFe(TQuery*, TNFe&) override {}
+    void montarTX2NFe(TNFe&) override {}
+    void requisitarLoteNFe(TQuery*, const TLoteNFe&, TRetornoManager&) override {}
+    bool resolveNoModoNFe(int) const override {
+        throw Exception(QStringLiteral("A consulta de NF-e não está disponível nesta central."));
+    }
+    void resolverNotaNFe(TQuery*, double, const QString&) override {}
+    void cancelarNFe(double) override {
+        throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
+    }
+    void imprimirDanfe(TQuery*) override {
+        throw Exception(QStringLiteral("A impressão da DANFE não está disponível nesta central."));
+    }
+    void exportarDanfe(TQuery*, const QString&) override {
+        throw Exception(QStringLiteral("A DANFE em PDF não está disponível nesta central."));
+    }
+    void enviarEmailNFe(const QString&, double, const QString&, const QString&, double, const QStringList&,
+                        bool exibirLogEmail) override {
+        if (exibirLogEmail)
+            form_->exibirLog(QStringLiteral("O envio de e-mail de NF-e não está disponível nesta central."), clRed);
+    }
+
+private:
+    TF_eDocCentro* form_;
+};
+
+}  // namespace
+
+TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
+    : TComponent(form), TPaginaDocumento(form), semTransporte(std::make_unique<TTransporteNFeIndisponivel>(form)) {
     Name = QStringLiteral("PaginaNFe");
+    transporte = semTransporte.get();
     Q_NFe = NovaConsulta(form, QStringLiteral("Q_NFe"));
     Q_NFe->AfterOpen = [form](TDataSet* d) { form->Q_NFeAfterOpen(d); };
     DS_NFE = framework::fonte(form, QStringLiteral("DS_NFE"), Q_NFe);
@@ -458,10 +508,10 @@ void abrirParametrosVendas(TF_eDocCentro* f) {
     f->Q_ParametrosVendas->Close();
     f->Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
     f->Q_ParametrosVendas->Open();
-    f->utilizaSistemaMonitoramento =
+    f->paginaNFe->utilizaSistemaMonitoramento =
         !f->Q_ParametrosVendas->IsEmpty() &&
         f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_MONITORAMENTO_VIAGEM"))->AsInteger() == 1;
-    f->utilizaIntegracaoSafeTrace =
+    f->paginaNFe->utilizaIntegracaoSafeTrace =
         !f->Q_ParametrosVendas->IsEmpty() &&
         f->Q_ParametrosVendas->FieldByName(QStringLiteral("INTEGRA_SAFE_TRACE"))->AsInteger() == 1;
 }
@@ -492,7 +542,7 @@ void TF_eDocCentro::gerenciarRomaneio() {
             if (!layoutSomenteImpressao(this)) {
                 pnlVerificaCertificado->setVisible(true);
                 prepararEmpresa(QStringLiteral("nfe"));
-                prepararModosNFe();
+                paginaNFe->transporte->prepararModosNFe();
                 setClientSize(1060, 600);
             }
             // The load's trip with its CT-e, and the load's manifests.
@@ -518,12 +568,12 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
     struct Restaura {
         TF_eDocCentro* f;
         ~Restaura() {
-            f->V_ValidaSigSifApuracaoFechamentoAbate = false;
-            f->V_ExistGuiaRecolhimento = false;
+            f->paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = false;
+            f->paginaNFe->V_ExistGuiaRecolhimento = false;
         }
     } restaura{this};
-    V_ValidaSigSifApuracaoFechamentoAbate = false;
-    V_ExistGuiaRecolhimento = false;
+    paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = false;
+    paginaNFe->V_ExistGuiaRecolhimento = false;
     try {
         mostrarSomente(TabSheetOrdemCompra);
         paginaNFe->DBTVOrdemCompraIdNotaFiscal->setVisible(false);
@@ -538,9 +588,9 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
         }
         abrirParametrosVendas(this);
         prepararEmpresa(QStringLiteral("nfe"));
-        prepararModosNFe();
-        V_ValidaSigSifApuracaoFechamentoAbate = paginaNFe->existeApuracaoAbateFechada(id_ordem_compra);
-        V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
+        paginaNFe->transporte->prepararModosNFe();
+        paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = paginaNFe->existeApuracaoAbateFechada(id_ordem_compra);
+        paginaNFe->V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
             id_ordem_compra, paginaNFe->Q_OrdemCompra->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger());
     } catch (...) {
         Release();
@@ -565,7 +615,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
         destinados = paginaDFe->abrirNotasDestinadas(id_nota_fiscal);
         if (paginaNFe->Q_NFe->IsEmpty() && !destinados) {
             // The centre is not shown and frees itself; nothing of it is used afterwards.
-            MessageDlg(textoSemNotaPropria(), mtWarning, mbOK);
+            MessageDlg(paginaNFe->transporte->textoSemNotaPropria(), mtWarning, mbOK);
             Release();
             return resultado;
         }
@@ -573,9 +623,9 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
             abrirParametrosVendas(this);
             paginaDFe->mostrarDocumentosDestinados();
         } else {
-            FIs_NFCe = paginaNFe->Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
-            if (FIs_NFCe)
-                prepararNFCe();
+            paginaNFe->FIs_NFCe = paginaNFe->Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger() == 1;
+            if (paginaNFe->FIs_NFCe)
+                paginaNFe->transporte->prepararNFCe();
             abrirParametrosVendas(this);
             GroupCancelamento->setVisible(paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() ==
                                           QLatin1String("C"));
@@ -583,12 +633,12 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                 prepararEmpresa(QStringLiteral("nfe"));
                 pnlVerificaCertificado->setVisible(true);
                 setClientSize(1060, 605);
-                prepararModosNFe();
+                paginaNFe->transporte->prepararModosNFe();
             }
             // An entry note of a cattle settlement: the settlement's order may hold ICMS
             // collection guides, which keep the note from being cancelled.
             if (paginaNFe->Q_NFe->FieldByName(QStringLiteral("ORIGEM"))->AsString() == QLatin1String("FE"))
-                V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
+                paginaNFe->V_ExistGuiaRecolhimento = paginaNFe->verificaGuiaRecolhimento(
                     paginaNFe->ordemCompraDoAcerto(
                         paginaNFe->Q_NFe->FieldByName(QStringLiteral("SEQUENCIAL_NOTA"))->AsFloat()),
                     listaAtiva() ? listaAtiva()->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0);
@@ -609,7 +659,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
         resultado.descricao_situacao = paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO_NOTA"))->AsString();
         resultado.chave_acesso = paginaNFe->Q_NFe->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
     }
-    V_ExistGuiaRecolhimento = false;
+    paginaNFe->V_ExistGuiaRecolhimento = false;
     return resultado;
 }
 
@@ -630,7 +680,8 @@ void TF_eDocCentro::Q_RomaneioAfterOpen(TDataSet* DataSet) {
     if (TField* f = DataSet->FindField(QStringLiteral("PESO_BRUTO")))
         f->DisplayFormat = QStringLiteral("#,0.000");
     if (!DataSet->IsEmpty())
-        v_sequencial_romaneio_selecionado = DataSet->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
+        paginaNFe->v_sequencial_romaneio_selecionado =
+            DataSet->FieldByName(QStringLiteral("SEQUENCIAL_ROMANEIO"))->AsInteger();
 }
 
 void TF_eDocCentro::btnExportaRomaneioExcelClick(TObject*) {
@@ -776,7 +827,7 @@ void TPaginaNFe::enviarNFeSelecionadas() {
     if (!verificaSelecaoEnvioNFe(QStringLiteral("E")))
         Abort();
     f->RichProgresso->Clear();
-    TSeguimentosNFe seguimentos(f->contextoSeguimentos());
+    TSeguimentosNFe seguimentos(contextoSeguimentos());
     // A failed send, or a refused pre-authorisation before it, comes back to the list ticked as
     // it was, with its reason in red; the notes already put in processing stay so for the
     // resolve.
@@ -784,7 +835,7 @@ void TPaginaNFe::enviarNFeSelecionadas() {
         seguimentos.antesDoEnvio();
         TRetornoManager retorno;
         selecao->First();
-        f->enviarLoteNFe(selecao, retorno);
+        enviarLoteNFe(selecao, retorno);
         seguimentos.aposEnvio();
         // The pallet voucher of the shipment, when the note has one; it never stops the send.
         try {
@@ -806,11 +857,11 @@ void TPaginaNFe::enviarNFeSelecionadas() {
 
 void TPaginaNFe::aposEnvioRomaneio() {
     if (f->paginaAtiva(f->TabSheetRomaneio))
-        TSeguimentosNFe(f->contextoSeguimentos()).aposEnvioRomaneio();
+        TSeguimentosNFe(contextoSeguimentos()).aposEnvioRomaneio();
 }
 
 void TPaginaNFe::aplicarFormaEmissaoNFe(TNFe& nota) {
-    const TFormaEmissao forma = f->formaEmissaoNFe();
+    const TFormaEmissao forma = formaEmissaoNFe();
     nota.descricaoFormaEmissao = forma.descricao;
     edoc::setarFormaEmissaoNFe(nota.id_nota, forma.codigo, f->motivoContingencia());
 }
@@ -841,10 +892,10 @@ void TPaginaNFe::resolverNFeComSeguimentos(TQuery* notas) {
     for (const QVariant& id : ids)
         InsereClausulaIn(1, id);
     notas->First();
-    if (!f->resolverNFeFacade(notas))
+    if (!resolverNFeFacade(notas))
         return;
     f->reselecionarDocumentos(ids);
-    TSeguimentosNFe(f->contextoSeguimentos()).aposResolucao();
+    TSeguimentosNFe(contextoSeguimentos()).aposResolucao();
 }
 
 void TPaginaNFe::resolverNFeSelecionadas() {
@@ -890,7 +941,7 @@ void TPaginaNFe::imprimirNFeFacade() {
     f->habilitarBotoes(false, 0);
     BotoesDeVoltaNFe voltar{f};
     TQuery* selecao = selecaoImpressao(f);
-    f->enviarImprimirUnidadeTributada();
+    transporte->enviarImprimirUnidadeTributada();
     selecao->First();
     const bool emPdf = selecao->FieldByName(QStringLiteral("IMPRIME_DOCUMENTO_PDF"))->AsInteger() != 0;
     QStringList naoImpressos;
@@ -916,7 +967,7 @@ void TPaginaNFe::imprimirNFeFacade() {
                                     os::accessKeyForFileName(edoc::textoSeHouver(selecao, "CHAVE_ACESSO")) +
                                     QStringLiteral(".pdf");
                 try {
-                    f->exportarDanfe(selecao, pdf);
+                    transporte->exportarDanfe(selecao, pdf);
                 } catch (const EAbort&) {
                     throw;
                 } catch (const Exception& e) {
@@ -924,7 +975,7 @@ void TPaginaNFe::imprimirNFeFacade() {
                 }
                 pdfs << pdf;
             } else {
-                f->imprimirDanfe(selecao);
+                transporte->imprimirDanfe(selecao);
             }
             ++impressos;
         } catch (const EAbort&) {
@@ -961,7 +1012,7 @@ void TPaginaNFe::previewNFe() {
     f->habilitarBotoes(false, 0);
     BotoesDeVoltaNFe voltar{f};
     TQuery* selecao = selecaoImpressao(f);
-    f->enviarImprimirUnidadeTributada();
+    transporte->enviarImprimirUnidadeTributada();
     f->exibirLog(QStringLiteral("Buscando documentos eletrônicos..."), clBlack);
     QStringList sDanfes;
     QStringList conferencia;
@@ -978,7 +1029,7 @@ void TPaginaNFe::previewNFe() {
                             os::accessKeyForFileName(edoc::textoSeHouver(selecao, "CHAVE_ACESSO")) +
                             QStringLiteral(".pdf");
         try {
-            f->exportarDanfe(selecao, pdf);
+            transporte->exportarDanfe(selecao, pdf);
             sDanfes << pdf;
         } catch (const EAbort&) {
             throw;
@@ -1030,16 +1081,16 @@ void TPaginaNFe::exportarXmlNFe() {
 // ---------------------------------------------------------------------------------------------
 // Cancellation of the NF-e pages' notes.
 
-void TF_eDocCentro::cancelarNFeFacade() {
-    TQuery* selecao = selecionarNFe();
+void TPaginaNFe::cancelarNFeFacade() {
+    TQuery* selecao = f->selecionarNFe();
     selecao->First();
-    paginaNFe->verificaSelecaoCancelamento(selecao);
+    verificaSelecaoCancelamento(selecao);
     if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")))
         return;
-    habilitarBotoes(false, 0);
-    BotoesDeVoltaNFe voltar{this};
-    RichProgresso->Clear();
-    paginaNFe->cancelarNFeComDialogo(selecao, 0);
+    f->habilitarBotoes(false, 0);
+    BotoesDeVoltaNFe voltar{f};
+    f->RichProgresso->Clear();
+    cancelarNFeComDialogo(selecao, 0);
 }
 
 bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
@@ -1053,10 +1104,10 @@ bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
             TF_eDocCentro* form;
             ~Solta() { form->paginaNFe->dialogoCancelamentoNFe = nullptr; }
         } solta{f};
-        f->limparDadosCancelamento();
+        f->respostasCancelamento().limpar();
         gerenciaCancelamento(selecao);
         // Read while the dialog lives: its release clears the confirmation.
-        const bool confirmado = f->cancelamentoConfirmado();
+        const bool confirmado = f->respostasCancelamento().confirmado;
         if (confirmado && f->paginaAtiva(f->TabSheetNFe))
             f->GroupCancelamento->setVisible(true);
         return confirmado;
@@ -1093,7 +1144,7 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
         dialogoCancelamentoNFe->validaReimpressao(QStringLiteral("0"));
         dialogoCancelamentoNFe->ShowModal();
     }
-    if (!f->cancelamentoConfirmado())
+    if (!f->respostasCancelamento().confirmado)
         return;
     const bool eletronica = !f->Q_ParametrosVendas->IsEmpty() &&
                             f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
@@ -1101,33 +1152,25 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
     QList<double> notas;
     for (const QVariant& id : selecionadas)
         notas << id.toDouble();
-    TSeguimentosNFe seguimentos(f->contextoSeguimentos());
+    TSeguimentosNFe seguimentos(contextoSeguimentos());
     for (double id : notas) {
         if (f->paginaNFSe->ativa()) {
             f->paginaNFSe->cancelarNFSe(id);
         } else if (eletronica) {
-            f->cancelarNFe(id);
+            cancelarNFe(id);
             // The Supplier Pay cancellation follows only a note the authority cancelled.
             if (situacaoDaNota(id) == QLatin1String("C"))
                 seguimentos.aposCancelamentoNota(id);
         } else {
-            f->cancelarNotaNaoEletronica(id);
+            cancelarNotaImpressa(id);
         }
     }
     seguimentos.aposCancelamentos();
     f->reselecionarDocumentos(selecionadas);
 }
 
-void TF_eDocCentro::cancelarNFe(double) {
-    throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
-}
-
-void TF_eDocCentro::cancelarNotaNaoEletronica(double id_nota_fiscal) {
-    paginaNFe->cancelarNotaImpressa(id_nota_fiscal);
-}
-
 QString TPaginaNFe::justificativaCancelamentoNFe(const QString& justificativaNota) const {
-    QString justificativa = f->justificativaCancelamento();
+    QString justificativa = f->respostasCancelamento().justificativa;
     if (justificativa.trimmed().isEmpty())
         justificativa = justificativaNota;
     if (justificativa.trimmed().isEmpty())
@@ -1140,8 +1183,8 @@ void TPaginaNFe::cancelarNotaFiscalBanco(double id_nota, const QString& justific
     const QString justificativa = justificativaCancelamentoNFe(justificativaNota);
     // The reception and the destination order are the dialog's, or, when it listed several
     // notes with reader items, each note's own; one below 1 on both sides goes as null.
-    QVariant recepcao = f->recepcaoCancelamento();
-    QVariant destino = f->pedidoDestinoCancelamento();
+    QVariant recepcao = f->respostasCancelamento().recepcao;
+    QVariant destino = f->respostasCancelamento().pedidoDestino;
     TF_eDocNFeCancelamento* dialogo = dialogoCancelamentoNFe;
     if (dialogo && dialogo->vVariosDocumentosComLeitor && Q_NFeSelecionada->Active() &&
         Q_NFeSelecionada->Locate(QStringLiteral("ID_NOTA_FISCAL"), id_nota)) {
@@ -1154,8 +1197,8 @@ void TPaginaNFe::cancelarNotaFiscalBanco(double id_nota, const QString& justific
         daNota("sequencial_pedido_destino", destino);
     }
     try {
-        edoc::cancelarNFeBanco(id_nota, f->reimpressaoCancelamento(), justificativa, data_cancelamento,
-                               f->motivoCancelamento(), recepcao, destino);
+        edoc::cancelarNFeBanco(id_nota, f->respostasCancelamento().reimpressao, justificativa, data_cancelamento,
+                               f->respostasCancelamento().motivo, recepcao, destino);
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(TraduzMensagemBanco(e.Message), e.ErrorCode);
     }
@@ -1200,7 +1243,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
         Abort();
     if (paginaNFe->Q_Romaneio->Active() && !paginaNFe->Q_Romaneio->IsEmpty()) {
         const int reentregas = paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("QTDE_REENTREGA"))->AsInteger();
-        if (reentregas > 0 && reentregas != V_QtdeReentradaSelecionado &&
+        if (reentregas > 0 && reentregas != paginaNFe->V_QtdeReentradaSelecionado &&
             !framework::confirmar(QStringLiteral("Atenção! Este Romaneio possui pedidos de Reentrega que não foram "
                                                  "selecionados. Deseja continuar?")))
             Abort();
@@ -1350,12 +1393,72 @@ void TPaginaNFe::enviarReclassificacaoWebhook(const QString& AId_Reclassificacao
     }
 }
 
-void TF_eDocCentro::imprimirDanfe(TQuery*) {
-    throw Exception(QStringLiteral("A impressão da DANFE não está disponível nesta central."));
+// ---------------------------------------------------------------------------------------------
+// The frames of the send, the resolve and the cancellation around the transport's steps.
+
+void TPaginaNFe::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
+    if (transporte->recusarEnvioLoteNFe(selecao))
+        return;
+    f->exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
+    TLoteNFe lote;
+    transporte->iniciarLoteNFe(lote);
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        TNFe nota;
+        nota.id_nota = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
+        transporte->formaEmissaoLoteNFe(selecao, nota);
+        edoc::setarSituacaoNFeProcessamento(nota.id_nota);
+        edoc::validarRegraTransportadora(nota.id_nota);
+        TSeguimentosNFe::atualizarNumeracaoNota(selecao, f->listaAtiva());
+        transporte->montarTX2NFe(nota);
+        lote.notas << nota;
+        f->exibirLog(QStringLiteral("NFe ") + selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString() +
+                         QStringLiteral(" adicionado ao lote."),
+                     clBlack);
+    }
+    transporte->requisitarLoteNFe(selecao, lote, retorno);
 }
 
-void TF_eDocCentro::exportarDanfe(TQuery*, const QString&) {
-    throw Exception(QStringLiteral("A DANFE em PDF não está disponível nesta central."));
+bool TPaginaNFe::resolverNFeFacade(TQuery* notas) {
+    f->RichProgresso->Clear();
+    if (!transporte->resolveNoModoNFe(formaEmissaoNFe().codigo)) {
+        avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
+        return false;
+    }
+    if (transporte->resolverLoteNFe(notas))
+        return true;
+    if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
+        return false;
+    try {
+        for (notas->First(); !notas->Eof(); notas->Next()) {
+            const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+            const QString chave = notas->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString().trimmed();
+            if (!chave.isEmpty()) {
+                transporte->resolverNotaNFe(notas, id, chave);
+            } else {
+                f->exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+                edoc::setarSituacaoNFeDigitacao(id);
+                f->exibirLog(QStringLiteral("NFe Resolvida!!"), clBlack);
+            }
+            f->exibirLog(QString(), clBlack);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        f->exibirLog(e.Message, clRed);
+    }
+    return true;
+}
+
+void TPaginaNFe::cancelarNFe(double id_nota_fiscal) {
+    if (situacaoDaNota(id_nota_fiscal) != QLatin1String("A")) {
+        avisar(
+            QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
+                           "\"Autorizada\"!"));
+        return;
+    }
+    if (recusarCancelamentoPorMDFe(id_nota_fiscal))
+        return;
+    transporte->cancelarNFe(id_nota_fiscal);
 }
 
 std::unique_ptr<TQuery> TPaginaNFe::notasParaResolver() {
@@ -1369,26 +1472,35 @@ std::unique_ptr<TQuery> TPaginaNFe::notasParaResolver() {
     return notas;
 }
 
-void TF_eDocCentro::prepararModosNFe() {}
+// ---------------------------------------------------------------------------------------------
+// The emission mode of the mode box.
 
-void TF_eDocCentro::prepararNFCe() {
-    throw Exception(
-        QStringLiteral("A NFC-e (nota do ponto de venda) não pode ser gerenciada por esta central: o "
-                       "componente da NFC-e não está disponível."));
-}
-
-void TF_eDocCentro::enviarImprimirUnidadeTributada() {}
-
-void TF_eDocCentro::enviarLoteNFe(TQuery*, TRetornoManager&) {
-    throw Exception(QStringLiteral("O envio de NF-e não está disponível nesta central."));
-}
-
-bool TF_eDocCentro::resolverNFeFacade(TQuery*) {
-    throw Exception(QStringLiteral("A consulta de NF-e não está disponível nesta central."));
-}
-
-void TF_eDocCentro::atualizarStatusNFe() {
-    throw Exception(QStringLiteral("A consulta do serviço da NF-e não está disponível nesta central."));
+TFormaEmissao TPaginaNFe::formaEmissaoNFe() {
+    TFormaEmissao forma;
+    // FS-DA by its place: the list's second item, whatever its text says.
+    if (transporte->fsdaPelaPosicaoNFe() && f->comboModo->ItemIndex() == 1) {
+        forma.codigo = 5;
+        forma.descricao = QStringLiteral("FS-DA");
+        return forma;
+    }
+    const QString modo = f->comboModo->Text();
+    if (modo == QLatin1String("FS-DA")) {
+        forma.codigo = 5;
+        forma.descricao = QStringLiteral("FS-DA");
+    } else if (modo == QLatin1String("SVC-AN")) {
+        forma.codigo = 6;
+        forma.descricao = QStringLiteral("SVC-AN");
+    } else if (modo == QLatin1String("SVC-RS")) {
+        forma.codigo = 7;
+        forma.descricao = QStringLiteral("SVC-RS");
+    } else if (modo == QLatin1String("EPEC")) {
+        forma.codigo = 4;
+        forma.descricao = QStringLiteral("EPEC");
+    } else {
+        forma.codigo = 1;
+        forma.descricao = QStringLiteral("Normal");
+    }
+    return forma;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1416,7 +1528,7 @@ void TPaginaNFe::resolver() {
 }
 
 void TPaginaNFe::cancelar() {
-    f->cancelarNFeFacade();
+    cancelarNFeFacade();
 }
 
 void TPaginaNFe::exportarXml() {
@@ -1436,10 +1548,10 @@ void TPaginaNFe::reenviarEmail() {
 }
 
 void TPaginaNFe::atualizarStatus() {
-    f->atualizarStatusNFe();
+    transporte->atualizarStatusNFe();
 }
 
 void TPaginaNFe::alterarModo() {
-    f->alterarModoNFe(f->formaEmissaoNFe().descricao);
+    transporte->alterarModoNFe(formaEmissaoNFe().descricao);
     f->HabilitarControleContingenciaEPEC(true);
 }

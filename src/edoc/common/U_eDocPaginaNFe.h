@@ -5,8 +5,8 @@
 // page owns their lists, grids and routines: the selection rules, send and resolve, printing,
 // the pre-printed forms, cancellation, undoing the invoicing, e-mail, slips, receipts and
 // reports (this unit's source and its _Documentos, _Comprovantes, _Formulario and _Relatorios
-// units). What reaches the authority is the centre's transport step (enviarLoteNFe,
-// resolverNFeFacade, cancelarNFe, the DANFE and the modes, at the end of TF_eDocCentro).
+// units). What reaches the authority is the centre's transport (TTransporteNFe: the fiscal
+// component or the document-manager service), which the page holds.
 
 #include <map>
 #include <memory>
@@ -20,8 +20,11 @@
 
 #include "platform/rtl/TComponent.h"
 #include "edoc/common/U_eDocPagina.h"
+#include "edoc/common/U_eDocTransporteNFe.h"
 
 class TDataSource;
+struct TContextoSeguimentos;
+struct TFormaEmissao;
 struct TNFe;
 class TDBText;
 class TRelatoriosNFe;
@@ -57,6 +60,41 @@ public:
     static QStringList sqlNFe();
     static QStringList sqlRomaneio();
     static QStringList sqlOrdemCompra();
+
+    // The centre's NF-e transport, set by the centre when it is made; until then the page's
+    // own, which refuses what needs the authority.
+    TTransporteNFe* transporte = nullptr;
+
+    // The NF-e mode chosen in the mode box, by its text (or FS-DA by its place, when the
+    // transport says so).
+    TFormaEmissao formaEmissaoNFe();
+    // What follows the send, resolve and cancellation (carrier e-mail, expedition files, card
+    // capture, bank slips, Supplier Pay, trip monitoring, traceability), with the centre's
+    // progress log and situation writer and the transport's DANFE and slips
+    // (U_eDocCentro_Seguimentos.cpp).
+    TContextoSeguimentos contextoSeguimentos();
+
+    // The note handed over is a point-of-sale (model 65) note.
+    bool FIs_NFCe = false;
+    // The purchase order's slaughter date is in a closed SIF assessment, and the order (or the
+    // settlement of the entry note) has ICMS collection guides: both refuse a cancellation.
+    bool V_ExistGuiaRecolhimento = false;
+    bool V_ValidaSigSifApuracaoFechamentoAbate = false;
+    // The caller's billing-date control (parametroControleDataFaturamento): 1 checks the
+    // romaneio's notes against the date, for the company.
+    int vParametroDataFaturamento = 0;
+    int vCodigoEmpresa = 0;
+    QString vDataFaturamento;
+    // The re-deliveries among the romaneio's ticked notes, and the load the romaneio list
+    // stands on.
+    int V_QtdeReentradaSelecionado = 0;
+    int v_sequencial_romaneio_selecionado = 0;
+    // The company's sales settings ask for trip monitoring ("Monitoramento") and for the
+    // traceability integration.
+    bool utilizaSistemaMonitoramento = false;
+    bool utilizaIntegracaoSafeTrace = false;
+    // The slip platform's settings statement as the form was made.
+    QString FSQLPlugBoleto;
 
     // The list shown (romaneio, purchase order or the single note), its ticks and the ticked
     // notes written under key 1 (the romaneio's count of re-deliveries among them).
@@ -118,6 +156,20 @@ public:
     // them; the list comes back with exactly the notes of the operation ticked.
     void enviarNFeSelecionadas();
     void resolverNFeSelecionadas();
+    // The lot of the selection (from its first row): the transport's refusals, then each note
+    // put in its mode and in processing, the carrier rule checked, its number brought to the
+    // lists and its TX2 text built; the lot asked of the authority by the transport, each
+    // note's answer written and logged, the last one left in retorno.
+    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
+    // The notes of the query (from its first row) asked of the authority and their answers
+    // written: the Resolve button's and the EPEC batch dialog's. Only in a mode the transport
+    // resolves in; a note without its key goes back to typing. False when the resolve was
+    // refused before any note was looked at (its follow-ups then do not run either); a failure
+    // is logged in red and ends the walk.
+    bool resolverNFeFacade(TQuery* notas);
+    // One note cancelled: only an authorised one that no open manifest carries, then the
+    // transport's cancellation.
+    void cancelarNFe(double id_nota_fiscal);
     // On the romaneio page, after its send or e-mail resend with the buttons back: the carrier
     // e-mail and the customers' expedition files of the ticked notes.
     void aposEnvioRomaneio();
@@ -141,6 +193,10 @@ public:
     // Each selected note's XML as "<key>.xml" in a folder the user picks.
     void exportarXmlNFe();
 
+    // "Cancela" on the NF-e and NFS-e pages: the selection checked, confirmed, the reasons
+    // dialog, then each note cancelled (electronically, or in the books for a company without
+    // NF-e).
+    void cancelarNFeFacade();
     // The reasons dialog (its reprint choice imprime) and the cancellation of the selection;
     // true when the user confirmed. Failures other than an abort are logged in red.
     bool cancelarNFeComDialogo(TQuery* selecao, int imprime);
@@ -283,4 +339,8 @@ public:
     TF_eDocNFeCancelamento* dialogoCancelamentoNFe = nullptr;
     // The pre-printed notes' print data, made on their first print.
     TFormularioNFe* formulario = nullptr;
+
+private:
+    // The transport of a centre that has none of its own.
+    std::unique_ptr<TTransporteNFe> semTransporte;
 };

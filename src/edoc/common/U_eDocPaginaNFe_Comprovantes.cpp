@@ -138,7 +138,7 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
     }
     // The romaneios of the selected notes go under key 12; a note neither authorised nor
     // cancelled, issued normally and of a category without documents of no fiscal value is refused.
-    const bool doRomaneio = comprovantesDoRomaneio();
+    const bool doRomaneio = paginaNFe->transporte->comprovantesDoRomaneio();
     if (doRomaneio)
         LimpaClausulaIn(12);
     QList<double> romaneios;

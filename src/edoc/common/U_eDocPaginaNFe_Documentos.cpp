@@ -124,33 +124,19 @@ void TPaginaNFe::gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutori
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (pEnviandoAposAutorizacao && edoc::textoSeHouver(selecao, "SITUACAO") != QLatin1String("A"))
             continue;
-        f->enviarEmailNFe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"),
-                          edoc::numeroSeHouver(selecao, "ID_ENTIDADE_DEST"),
-                          edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO"), edoc::textoSeHouver(selecao, "NOME_DEST"),
-                          edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA"),
-                          QStringList{edoc::textoSeHouver(selecao, "ARQUIVO_NFE")}, !pEnviandoAposAutorizacao);
+        transporte->enviarEmailNFe(
+            edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), edoc::numeroSeHouver(selecao, "ID_ENTIDADE_DEST"),
+            edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO"), edoc::textoSeHouver(selecao, "NOME_DEST"),
+            edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA"), QStringList{edoc::textoSeHouver(selecao, "ARQUIVO_NFE")},
+            !pEnviandoAposAutorizacao);
     }
-}
-
-void TF_eDocCentro::enviarEmailNFe(const QString&, double, const QString&, const QString&, double, const QStringList&,
-                                   bool exibirLogEmail) {
-    if (exibirLogEmail)
-        exibirLog(QStringLiteral("O envio de e-mail de NF-e não está disponível nesta central."), clRed);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Bank slips of the notes.
 
-bool TF_eDocCentro::gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido) {
+bool TTransporteNFe::gerarBoletos(const boletos::PedidoGeracaoBoleto& pedido) {
     return boletos::GerarBoletos(pedido);
-}
-
-bool TF_eDocCentro::incluirNotaBoletos(double, double) {
-    return true;
-}
-
-bool TF_eDocCentro::boletoNotaDevolucao(double, double) {
-    return false;
 }
 
 bool TPaginaNFe::boletosLiberados() {
@@ -168,7 +154,7 @@ QString TPaginaNFe::numeroPedidoRomaneio(double id_nota) {
 }
 
 void TPaginaNFe::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
-    TSeguimentosNFe(f->contextoSeguimentos()).gerarBoletosAutorizadas(selecao, static_cast<TOperacaoBoleto>(operacao));
+    TSeguimentosNFe(contextoSeguimentos()).gerarBoletosAutorizadas(selecao, static_cast<TOperacaoBoleto>(operacao));
 }
 
 void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
@@ -196,7 +182,7 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
     } remarca{this, notas};
     try {
         // The company's remittance kind decides: the host's slips, the slip platform or none.
-        TSeguimentosNFe(contextoSeguimentos()).processarBoletos(selecao);
+        TSeguimentosNFe(paginaNFe->contextoSeguimentos()).processarBoletos(selecao);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -214,7 +200,7 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         // The slip road of the company's account: the bank-slip platform has the titles of the
         // selection registered and prints their slips; a road of neither kind does nothing.
         {
-            TSeguimentosNFe seguimentos(contextoSeguimentos());
+            TSeguimentosNFe seguimentos(paginaNFe->contextoSeguimentos());
             const QString tipo = seguimentos.tipoRemessaBoleto();
             if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
                 seguimentos.processarBoletosPlugBoleto();
@@ -225,8 +211,8 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         }
         LimpaClausulaIn(7);
         for (selecao->First(); !selecao->Eof(); selecao->Next())
-            if (incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
-                                   edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
+            if (paginaNFe->transporte->incluirNotaBoletos(edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"),
+                                                          edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA")))
                 InsereClausulaIn(7, edoc::numeroSeHouver(selecao, "ID_NOTA_FISCAL"));
         LimpaClausulaIn(8);
         LimpaClausulaIn(9);
@@ -249,7 +235,8 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
         if (!financeiros->IsEmpty()) {
             financeiros->Last();
             empresa = edoc::numeroSeHouver(financeiros.get(), "CODIGO_EMPRESA");
-            devolucao = boletoNotaDevolucao(edoc::numeroSeHouver(financeiros.get(), "ID_NOTA_FISCAL"), empresa);
+            devolucao = paginaNFe->transporte->boletoNotaDevolucao(
+                edoc::numeroSeHouver(financeiros.get(), "ID_NOTA_FISCAL"), empresa);
         }
         // The duplicatas first, with the layout of the installation.
         const QString layout = VarToStr(BuscaConfiguracao(QStringLiteral("IMPRIME_DUPLICATA"))).trimmed().toUpper();
@@ -308,7 +295,7 @@ void TPaginaNFe::imprimirBoletosDocumentos(const QList<double>& notas, double em
         return;
     }
     int resposta = mrYes;
-    if (f->perguntaBoletosPendentes() && !perguntarBoletosPendentes(resposta))
+    if (transporte->perguntaBoletosPendentes() && !perguntarBoletosPendentes(resposta))
         return;
     if (!boletosLiberados())
         return;
@@ -321,12 +308,12 @@ void TPaginaNFe::imprimirBoletosDocumentos(const QList<double>& notas, double em
     pedido.somenteGerado = resposta == mrNo;
     pedido.notaDevolucao = devolucao ? 1 : 0;
     // The document-manager centre lets a failure of its slips reach the caller.
-    if (!f->perguntaBoletosPendentes()) {
-        f->gerarBoletos(pedido);
+    if (!transporte->perguntaBoletosPendentes()) {
+        transporte->gerarBoletos(pedido);
         return;
     }
     try {
-        f->gerarBoletos(pedido);
+        transporte->gerarBoletos(pedido);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {

@@ -331,8 +331,7 @@ void TPaginaNFe::cancelarNotaImpressa(double id_nota_fiscal) {
                    mtWarning, mbOK);
         return;
     }
-    f->validaRetornoCancelamento(TRetornoManager(), id_nota_fiscal, QString());
-    if (!f->cancelamentoConfirmado())
+    if (!f->respostasCancelamento().confirmado)
         return;
     TDatabase* db = f->Q_cancelamento->Database();
     const bool propria = !db->InTransaction();

@@ -352,7 +352,7 @@ void rotulados(TppReport* r, report::ItemContainer* banda, report::Pipeline* pip
 TRelatoriosNFe::TRelatoriosNFe(TF_eDocCentro* form) : TComponent(form), form_(form) {
     Name = kNome;
     criarComprovante();
-    criarConferencia(form->conferenciaComComplemento());
+    criarConferencia(form->paginaNFe->transporte->conferenciaComComplemento());
     criarVouchers();
     criarCanhotosPendentes();
 }

@@ -378,7 +378,7 @@ void TPaginaNFSe::atualizarDadosDocumento(TQuery* selecao) {
 }
 
 void TPaginaNFSe::processarCobrancaAposEnvio(TQuery* selecao) {
-    TSeguimentosNFe(f->contextoSeguimentos()).processarBoletos(selecao);
+    TSeguimentosNFe(f->paginaNFe->contextoSeguimentos()).processarBoletos(selecao);
 }
 
 void TPaginaNFSe::restaurarSelecao(TQuery* selecao) {
@@ -766,18 +766,19 @@ void TPaginaNFSe::cancelarNFSe(double id_nota) {
                            "\"Autorizada\"!"));
         return;
     }
-    if (!f->cancelamentoConfirmado())
+    if (!f->respostasCancelamento().confirmado)
         return;
     const QString numero = texto(q.get(), "NUMERO_DOCUMENTO");
     TransacaoPropria t(q->Database());
     try {
         f->exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
         t.iniciar();
-        QString justificativa = f->justificativaCancelamento();
+        QString justificativa = f->respostasCancelamento().justificativa;
         if (justificativa.trimmed().isEmpty())
             justificativa = texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO");
-        edoc::cancelarNFeBanco(id_nota, f->reimpressaoCancelamento(), justificativa, texto(q.get(), "AGORA"),
-                               f->motivoCancelamento(), f->recepcaoCancelamento(), f->pedidoDestinoCancelamento());
+        edoc::cancelarNFeBanco(id_nota, f->respostasCancelamento().reimpressao, justificativa, texto(q.get(), "AGORA"),
+                               f->respostasCancelamento().motivo, f->respostasCancelamento().recepcao,
+                               f->respostasCancelamento().pedidoDestino);
         const QString resposta =
             f->requisitarPost(kNFSe + QStringLiteral("cancela"),
                               {QStringLiteral("NomeCidade=") + CodificarURLManager(cidadeNFSe()),
@@ -984,7 +985,7 @@ void TPaginaNFSe::resolver() {
 
 // The NF-e pages' cancellation, which cancels each ticked note at the service.
 void TPaginaNFSe::cancelar() {
-    f->cancelarNFeFacade();
+    f->paginaNFe->cancelarNFeFacade();
 }
 
 void TPaginaNFSe::exportarXml() {

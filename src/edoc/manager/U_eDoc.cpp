@@ -92,6 +92,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     Name = QStringLiteral("F_eDoc");
     F_eDoc = this;
     integracoes::RegistrarCentroGerenciador(this);
+    paginaNFe->transporte = this;
     paginaMDFe->transporte = this;
     paginaNFSe->transporte = this;
     paginaDFe->transporte = this;

@@ -15,6 +15,7 @@
 #include "edoc/manager/ManagerProtocolo.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocTransporteMDFe.h"
+#include "edoc/common/U_eDocTransporteNFe.h"
 #include "integrations/IProgressoCentroGerenciador.h"
 
 class TCheckBox;
@@ -23,6 +24,7 @@ class TSaveDialog;
 
 class TF_eDoc : public TF_eDocCentro,
                 public TTransporteMDFe,
+                public TTransporteNFe,
                 public TTransporteNFSe,
                 public TTransporteDFe,
                 public IProgressoCentroGerenciador {
@@ -113,7 +115,11 @@ public:
     double montarLoteNFe(QStringList& lote);
     // Posts the lot's text and answers the lines of its consult.
     QStringList postarLoteNFe(const QStringList& lote, double numero);
-    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) override;
+    bool recusarEnvioLoteNFe(TQuery* selecao) override;
+    void iniciarLoteNFe(TLoteNFe& lote) override;
+    void formaEmissaoLoteNFe(TQuery* selecao, TNFe& nota) override;
+    void montarTX2NFe(TNFe& nota) override;
+    void requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote, TRetornoManager& retorno) override;
     TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
     TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
     void setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma);
@@ -123,11 +129,10 @@ public:
     void gravarXMLNFe(const TRetornoManager& retorno);
     void descartarNFe(const QString& chave_acesso);
     TRetornoManager resolverNFe(double id_nota, const QString& chave_acesso);
-    bool resolverNFeFacade(TQuery* notas) override;
+    void resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso) override;
     // The server's cancellation and the service's request in one transaction, committed only
     // when the service reports the note cancelled.
     void cancelarNFe(double id_nota) override;
-    using TF_eDocCentro::validaRetornoCancelamento;
     TRetornoManager validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso, double id_nota);
     QString obterXmlCancelamentoNFe(const QString& chave_acesso);
     // The leading document of a reply when its root is raiz; empty otherwise.
@@ -143,7 +148,7 @@ public:
     void atualizarStatusNFe() override;
     // The follow-ups queue the carrier e-mail without files and run the trip-monitoring form for
     // the layouts "T" and "A".
-    TContextoSeguimentos contextoSeguimentos() override;
+    void ajustarSeguimentos(TContextoSeguimentos& c) override;
     void carregarModosNFe();
     // The page's send, resolve and modes go to the service.
     void prepararModosNFe() override;
@@ -239,8 +244,9 @@ public:
     void processarDocumentoDestinado() override { processarNotaImportada(); }
 
     // Documents, e-mail, export, slips and the page shown (U_eDoc_Documentos.cpp).
-    TFormaEmissao formaEmissaoNFe() override;
-    using TF_eDocCentro::enviarEmailNFe;
+    // FS-DA is the mode list's second item, whatever its text says (the item is marked when the
+    // company may not use it).
+    bool fsdaPelaPosicaoNFe() const override { return true; }
     void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero, const QString& nome,
                         double codigo_empresa, const QStringList& xml, bool exibirLogEmail) override;
     // One document's XML fetched from the service into "<key>.xml" in the folder.

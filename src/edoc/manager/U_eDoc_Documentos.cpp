@@ -29,21 +29,6 @@ const QString kRaizDocumentos = QStringLiteral("/ManagerAPIWeb/");
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// NF-e mode.
-
-TFormaEmissao TF_eDoc::formaEmissaoNFe() {
-    // FS-DA is the list's second item, whatever its text says (the item is marked when the
-    // company may not use it).
-    if (comboModo->ItemIndex() == 1) {
-        TFormaEmissao forma;
-        forma.codigo = 5;
-        forma.descricao = QStringLiteral("FS-DA");
-        return forma;
-    }
-    return TF_eDocCentro::formaEmissaoNFe();
-}
-
-// ---------------------------------------------------------------------------------------------
 // E-mail and XML export.
 
 void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,

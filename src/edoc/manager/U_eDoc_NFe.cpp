@@ -110,37 +110,38 @@ TRetornoManager TF_eDoc::consultarDocumento(const QString& chave, double id) {
     return consultarNFe(chave, id);
 }
 
-void TF_eDoc::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
+bool TF_eDoc::recusarEnvioLoteNFe(TQuery* selecao) {
     verificarNumeracaoAutomatica(QStringLiteral("nfe"), QStringLiteral("NF-e"));
-    if (paginaNFe->recusarLoteEntradaDevolucao(selecao))
-        return;
-    exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
-    QStringList lote;
-    const double numero = montarLoteNFe(lote);
-    lote << QStringLiteral("Formato=tx2");
-    const TFormaEmissao forma = formaEmissaoNFe();
-    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-        TNFe nota;
-        nota.id_nota = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
-        if (selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
-            setarFormaEmissaoNFe(nota.id_nota, forma);
-        setarSituacaoNFeProcessamento(nota.id_nota);
-        validarRegraTransportadora(nota.id_nota);
-        TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
-        TMontadorTX2NFe(contextoTX2(*this)).montarTX2NFe(nota);
-        lote << nota.NFe;
-        exibirLog(QStringLiteral("NFe ") + texto(selecao, "NUMERO_DOCUMENTO") + QStringLiteral(" adicionado ao lote."),
-                  clBlack);
-    }
+    return paginaNFe->recusarLoteEntradaDevolucao(selecao);
+}
+
+void TF_eDoc::iniciarLoteNFe(TLoteNFe& lote) {
+    lote.numero = ProximoSequencial(QStringLiteral("KEVRA_NFE.SQ_NUMERO_LOTE"));
+}
+
+void TF_eDoc::formaEmissaoLoteNFe(TQuery* selecao, TNFe& nota) {
+    if (selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
+        setarFormaEmissaoNFe(nota.id_nota, paginaNFe->formaEmissaoNFe());
+}
+
+void TF_eDoc::montarTX2NFe(TNFe& nota) {
+    TMontadorTX2NFe(contextoTX2(*this)).montarTX2NFe(nota);
+}
+
+void TF_eDoc::requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote, TRetornoManager& retorno) {
+    QStringList texto{QStringLiteral("NumLote=") + QString::number(qint64(lote.numero)), QStringLiteral("Formato=tx2")};
+    for (const TNFe& nota : lote.notas)
+        texto << nota.NFe;
+    const QString formaEmissao = paginaNFe->formaEmissaoNFe().descricao;
     exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-    for (const QString& linha : postarLoteNFe(lote, numero)) {
+    for (const QString& linha : postarLoteNFe(texto, lote.numero)) {
         const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
         if (chave.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), chave))
             continue;
         // A line that cannot be applied stops the lot: the send facade tells why in red, and the
         // notes not yet applied stay in processing for the resolve.
         TRetornoManager r = aplicarRetornoDocumento(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
-                                                    chave, linha, false, forma.descricao);
+                                                    chave, linha, false, formaEmissao);
         gravarRetornoNFe(r, true);
         exibirRetornoDocumento(r, QStringLiteral("NFe"));
         retorno = r;
@@ -154,15 +155,15 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
     lote << QStringLiteral("Formato=tx2");
     TNFe nota;
     nota.id_nota = id_nota.toInt();
-    TMontadorTX2NFe(contextoTX2(*this)).montarTX2NFe(nota);
+    montarTX2NFe(nota);
     lote << nota.NFe << QStringLiteral("ignorarmodo=true");
     setarSituacaoNFeProcessamento(nota.id_nota);
     exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);
     const QStringList linhas = postarLoteNFe(lote, numero);
     if (linhas.isEmpty())
         throw Exception(QStringLiteral("Atenção! O Manager eDoc não devolveu o retorno da NFe ") + chave_acesso);
-    TRetornoManager r =
-        aplicarRetornoDocumento(nota.id_nota, chave_acesso, linhas.first(), false, formaEmissaoNFe().descricao);
+    TRetornoManager r = aplicarRetornoDocumento(nota.id_nota, chave_acesso, linhas.first(), false,
+                                                paginaNFe->formaEmissaoNFe().descricao);
     gravarRetornoNFe(r, false);
     exibirRetornoDocumento(r, QStringLiteral("NFe"));
     return r;
@@ -253,7 +254,7 @@ TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso
                 setarSituacaoNFeDigitacao(id_nota);
                 throw;
             }
-            r = aplicarRetornoDocumento(id_nota, chave_acesso, QString(), true, formaEmissaoNFe().descricao);
+            r = aplicarRetornoDocumento(id_nota, chave_acesso, QString(), true, paginaNFe->formaEmissaoNFe().descricao);
         }
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         gravarRetornoNFe(r, true);
@@ -266,33 +267,8 @@ TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso
     return r;
 }
 
-bool TF_eDoc::resolverNFeFacade(TQuery* notas) {
-    RichProgresso->Clear();
-    if (formaEmissaoNFe().codigo != 1) {
-        avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
-        return false;
-    }
-    if (!paginaNFe->verificaSelecaoEnvioNFe(QStringLiteral("R")))
-        return false;
-    try {
-        for (notas->First(); !notas->Eof(); notas->Next()) {
-            const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
-            const QString chave = texto(notas, "CHAVE_ACESSO");
-            if (!chave.isEmpty()) {
-                resolverNFe(id, chave);
-            } else {
-                exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
-                setarSituacaoNFeDigitacao(id);
-                exibirLog(QStringLiteral("NFe Resolvida!!"), clBlack);
-            }
-            exibirLog(QString(), clBlack);
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
-    }
-    return true;
+void TF_eDoc::resolverNotaNFe(TQuery*, double id_nota, const QString& chave_acesso) {
+    resolverNFe(id_nota, chave_acesso);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -307,18 +283,10 @@ void TF_eDoc::cancelarNFe(double id_nota) {
     });
     q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
     q->Open();
-    if (q->IsEmpty() || texto(q.get(), "SITUACAO") != QLatin1String("A")) {
-        avisar(
-            QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
-                           "\"Autorizada\"!"));
-        return;
-    }
-    if (paginaNFe->recusarCancelamentoPorMDFe(id_nota))
-        return;
     const QString chave = texto(q.get(), "CHAVE_ACESSO");
     setarSituacaoNFeProcessamento(id_nota);
     ultimaMensagemCancelamento.clear();
-    if (!cancelamentoConfirmado())
+    if (!respostasCancelamento().confirmado)
         return;
     TransacaoPropria t(q->Database());
     try {
@@ -440,7 +408,7 @@ void TF_eDoc::atualizarStatusNFe() {
     if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860") ||
         !btnAtualizaStatus->Enabled())
         return;
-    const QString forma = formaEmissaoNFe().descricao;
+    const QString forma = paginaNFe->formaEmissaoNFe().descricao;
     if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
         return;
     btnAtualizaStatus->setEnabled(false);
@@ -512,17 +480,15 @@ void TF_eDoc::alterarModoNFe(const QString& modo) {
 
 void TF_eDoc::prepararNFCe() {
     // The service takes the point-of-sale note as any other note: no consumer-note component.
-    FIs_NFCe = false;
+    paginaNFe->FIs_NFCe = false;
 }
 
-TContextoSeguimentos TF_eDoc::contextoSeguimentos() {
-    TContextoSeguimentos c = TF_eDocCentro::contextoSeguimentos();
+void TF_eDoc::ajustarSeguimentos(TContextoSeguimentos& c) {
     c.anexosEmailTransportadora = false;
     c.exportarDanfe = nullptr;
     c.layoutsFormularioMonitoramento = {QStringLiteral("T"), QStringLiteral("A")};
     c.plugBoletoManager = true;
     c.boletosAposResolucao = false;
-    return c;
 }
 
 // ---------------------------------------------------------------------------------------------

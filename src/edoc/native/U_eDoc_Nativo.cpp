@@ -27,6 +27,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     // reads as authorised.
     pdv->nativo = true;
     paginaNFe->desenhaBoletosPendentes = true;
+    paginaNFe->transporte = this;
     IInutilizacaoNFe::registrar(this);
     boletos::RegistrarCentro(boletos::Centro::Nativo, this);
     spdMDFe = new TspdMDFe(this);

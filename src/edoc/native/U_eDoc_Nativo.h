@@ -15,6 +15,7 @@
 #include "billing/forms/CentroBoleto.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocTransporteMDFe.h"
+#include "edoc/common/U_eDocTransporteNFe.h"
 #include "edoc/dialogs/IInutilizacaoNFe.h"
 
 class TEmailSettings;
@@ -25,6 +26,7 @@ class TspdCTe;
 
 class TF_eDoc_Nativo : public TF_eDocCentro,
                        public TTransporteMDFe,
+                       public TTransporteNFe,
                        public TTransporteDFe,
                        public IInutilizacaoNFe,
                        public ICentroBoleto {
@@ -93,10 +95,13 @@ public:
     // serviço", never raised).
     QString statusServico(const TspdNFe& componente);
     QString textoStatusNFe(const TspdNFe& componente, bool& emOperacao);
-    void montarTX2NFe(TNFe& nota);
-    // The selected notes (ID_NOTA_FISCAL, CHAVE_ACESSO, NUMERO_DOCUMENTO) as one batch; the last
-    // applied return comes back in retorno.
-    void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) override;
+    // The lot's send: the romaneio's and purchase order's refusals, the mode of a note still
+    // normal, its TX2 text, then the lot as one batch (EPEC, synchronous for one note, or by its
+    // receipt); the last applied return comes back in retorno.
+    bool recusarEnvioLoteNFe(TQuery* selecao) override;
+    void formaEmissaoLoteNFe(TQuery* selecao, TNFe& nota) override;
+    void montarTX2NFe(TNFe& nota) override;
+    void requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote, TRetornoManager& retorno) override;
     void exibirEventosEPEC(const QString& resposta);
     TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
     // The EPEC notes of q_notas (ID_NOTA_FISCAL, CHAVE_ACESSO, ARQUIVO_NFE), from its current row
@@ -119,10 +124,14 @@ public:
     TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
     // The document form of a synchronous send's reply for its one note.
     void lerRetornoSincronoNFe(const QString& resposta, TRetornoManager& retorno, double id_nota);
-    // The notes in processing of Q_Notas (ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO,
-    // FORMA_EMISSAO, ARQUIVO_NFE), from its first row: the whole lot by its receipt when the user
-    // agrees, else note by note (an EPEC note is transmitted normally, the others consulted).
-    bool resolverNFeFacade(TQuery* Q_Notas) override;
+    // The resolve of the notes of Q_Notas (ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO,
+    // FORMA_EMISSAO, ARQUIVO_NFE), in normal or SCAN mode: the whole lot of the first note's
+    // receipt when the user agrees, else note by note (an EPEC note is transmitted normally, the
+    // others consulted); the component's "<key>-nfe.xml" kept for a note without its XML.
+    bool resolveNoModoNFe(int codigoForma) const override { return codigoForma == 1 || codigoForma == 3; }
+    bool resolverLoteNFe(TQuery* Q_Notas) override;
+    void resolverNotaNFe(TQuery* Q_Notas, double id_nota, const QString& chave_acesso) override;
+    void gravarArquivoResolvido(double id_nota, const QString& chave_acesso, const QString& arquivoAtual);
     void resolverNFe(const TRetornoManager& retorno);
     // The NF-e service in normal mode into lblSefaz and, when it is not in operation, the
     // state's SVC authoriser into lblScan; the component's mode is the user's again afterwards.

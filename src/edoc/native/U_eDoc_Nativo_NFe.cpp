@@ -254,46 +254,39 @@ void TF_eDoc_Nativo::exibirEventosEPEC(const QString& resposta) {
     }
 }
 
-void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
+bool TF_eDoc_Nativo::recusarEnvioLoteNFe(TQuery* selecao) {
+    return paginaNFe->recusarEnvioLote(selecao);
+}
+
+void TF_eDoc_Nativo::formaEmissaoLoteNFe(TQuery*, TNFe& nota) {
+    // A note not yet in contingency is sent in the mode chosen now, with its reason.
+    auto forma = NovaConsulta(
+        {QStringLiteral("select FORMA_EMISSAO from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
+    forma->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
+    forma->Open();
+    if (!forma->IsEmpty() && forma->Fields().at(0)->AsInteger() == 1)
+        paginaNFe->aplicarFormaEmissaoNFe(nota);
+}
+
+void TF_eDoc_Nativo::requisitarLoteNFe(TQuery*, const TLoteNFe& lote, TRetornoManager& retorno) {
     struct Nota {
         int id = 0;
         QString chave;
     };
     QList<Nota> notas;
-    if (paginaNFe->recusarEnvioLote(selecao))
-        return;
     try {
-        exibirLog(QStringLiteral("Montando lote de envio NFe..."), clBlack);
-        QString lote;
-        double empresa = 0;
-        QString modelo = QStringLiteral("55");
-        for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-            TNFe nota;
-            nota.id_nota = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger();
-            // A note not yet in contingency is sent in the mode chosen now, with its reason.
-            auto forma = NovaConsulta(
-                {QStringLiteral("select FORMA_EMISSAO from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
-            forma->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
-            forma->Open();
-            if (!forma->IsEmpty() && forma->Fields().at(0)->AsInteger() == 1)
-                paginaNFe->aplicarFormaEmissaoNFe(nota);
-            setarSituacaoNFeProcessamento(nota.id_nota);
-            validarRegraTransportadora(nota.id_nota);
-            TSeguimentosNFe::atualizarNumeracaoNota(selecao, listaAtiva());
-            montarTX2NFe(nota);
-            lote += textoTX2(nota.NFe);
-            notas << Nota{nota.id_nota, nota.chave_acesso};
-            exibirLog(QStringLiteral("NFe ") + selecao->FieldByName(QStringLiteral("NUMERO_DOCUMENTO"))->AsString() +
-                          QStringLiteral(" adicionado ao lote."),
-                      clBlack);
-            empresa = paginaNFe->empresaDaNota(nota.id_nota);
-            modelo = paginaNFe->modeloNotaFiscal(nota.id_nota);
-        }
-        if (notas.isEmpty())
+        if (lote.notas.isEmpty())
             return;
+        QString texto;
+        for (const TNFe& nota : lote.notas) {
+            texto += textoTX2(nota.NFe);
+            notas << Nota{nota.id_nota, nota.chave_acesso};
+        }
+        const double empresa = paginaNFe->empresaDaNota(lote.notas.last().id_nota);
+        const QString modelo = paginaNFe->modeloNotaFiscal(lote.notas.last().id_nota);
 
         exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-        QString xml = spdNFe->ConverterLoteParaXml(lote, lkTXTDataSet, QStringLiteral("pl_010b"), false);
+        QString xml = spdNFe->ConverterLoteParaXml(texto, lkTXTDataSet, QStringLiteral("pl_010b"), false);
 
         if (spdNFe->ModoOperacao == TspdNFe::moEPEC) {
             // The event's time is the workstation's clock, with that clock's offset.
@@ -335,9 +328,9 @@ void TF_eDoc_Nativo::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
             q.dhRecbto = r.dataAutorizacao;
         } else if (r.situacao != QLatin1String("103") && r.recibo.isEmpty()) {
             // A lot refused without a receipt: nothing to ask about; its reason is the answer.
-            TRetornoManager lote;
-            LerRetornoSefazSimples(resposta, lote);
-            exibirLog(lote.situacao + QStringLiteral(" - ") + lote.descricaoRetorno, clRed);
+            TRetornoManager recusa;
+            LerRetornoSefazSimples(resposta, recusa);
+            exibirLog(recusa.situacao + QStringLiteral(" - ") + recusa.descricaoRetorno, clRed);
             return;
         } else {
             aguardar(esperaRecibo_);
@@ -484,7 +477,7 @@ void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
             if (!r.recibo.isEmpty())
                 gravarNumeroReciboNFe(id, r.recibo);
             protocolo.XML = QStringList{q_notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString()};
-            const TRetornoManager m = aplicarRetornoDocumento(id, protocolo, formaEmissaoNFe().descricao);
+            const TRetornoManager m = aplicarRetornoDocumento(id, protocolo, paginaNFe->formaEmissaoNFe().descricao);
             gravarRetornoNFe(m, true);
             exibirRetornoDocumento(m, QStringLiteral("NFe"));
         }
@@ -507,14 +500,8 @@ void lerRetornoBrutoNFe(const QString& resposta, TRetornoManager& bruto) {
         LerRetornoEvento(resposta, bruto);
     } catch (const Exception&) {
         // An unreadable reply is scanned for its tags.
-        if (resposta.contains(QLatin1String("cStat"))) {
-            QString valor;
-            ExtrairValorTag(resposta, QStringLiteral("<cStat"), QStringLiteral("</cStat"), valor);
-            bruto.situacao = valor;
-            ExtrairValorTag(resposta, QStringLiteral("<nProt"), QStringLiteral("</nProt"), bruto.protocolo);
-            ExtrairValorTag(resposta, QStringLiteral("<chNFe"), QStringLiteral("</chNFe"), bruto.chaveAcesso);
-            ExtrairValorTag(resposta, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"), bruto.descricaoSituacao);
-        }
+        if (resposta.contains(QLatin1String("cStat")))
+            LerRetornoPorTags(resposta, QStringLiteral("chNFe"), bruto);
     }
 }
 
@@ -536,21 +523,15 @@ TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double
     return documento;
 }
 
-bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
-    RichProgresso->Clear();
-    const int modo = formaEmissaoNFe().codigo;
-    if (modo != 1 && modo != 3) {
-        MessageDlg(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"), mtWarning, {mbOK},
-                   0);
-        return false;
-    }
+void TF_eDoc_Nativo::gravarArquivoResolvido(double id_nota, const QString& chave_acesso, const QString& arquivoAtual) {
+    const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario)
+                                .filePath(os::accessKeyForFileName(chave_acesso) + QStringLiteral("-nfe.xml"));
+    if (arquivoAtual.isEmpty() && QFile::exists(arquivo))
+        gravarXMLNFe(id_nota, QStringList{lerArquivo(arquivo)});
+}
+
+bool TF_eDoc_Nativo::resolverLoteNFe(TQuery* Q_Notas) {
     const auto texto = [&](const char* campo) { return Q_Notas->FieldByName(QLatin1String(campo))->AsString(); };
-    const auto gravarArquivo = [&](double id, const QString& chave, const QString& arquivoAtual) {
-        const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario)
-                                    .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-nfe.xml"));
-        if (arquivoAtual.isEmpty() && QFile::exists(arquivo))
-            gravarXMLNFe(id, QStringList{lerArquivo(arquivo)});
-    };
     // The whole lot by its receipt, when the user agrees; any failure leaves it to the notes.
     bool lote = false;
     try {
@@ -580,8 +561,8 @@ bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
                         TRetornoManager documento;
                         montarRetornoDocumento(protocolo, id, documento);
                         resolverNFe(documento);
-                        gravarArquivo(id, protocolo.chaveAcesso,
-                                      doLote->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
+                        gravarArquivoResolvido(id, protocolo.chaveAcesso,
+                                               doLote->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
                     }
                 }
             }
@@ -589,41 +570,24 @@ bool TF_eDoc_Nativo::resolverNFeFacade(TQuery* Q_Notas) {
     } catch (const Exception&) {
         lote = false;
     }
-    if (lote)
-        return true;
-    // Note by note, from the current row; only notes in processing are resolved.
-    if (!paginaNFe->verificaSelecaoEnvioNFe(QStringLiteral("R")))
-        return false;
-    try {
-        for (; !Q_Notas->Eof(); Q_Notas->Next()) {
-            const double id = Q_Notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
-            const QString chave = texto("CHAVE_ACESSO").trimmed();
-            if (!chave.isEmpty() && texto("FORMA_EMISSAO") == QLatin1String("4")) {
-                // An EPEC note: its normal transmission, as a batch of one.
-                auto uma =
-                    NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
-                                                 "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
-                uma->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id);
-                uma->Open();
-                TRetornoManager retorno;
-                enviarLoteNFe(uma.get(), retorno);
-            } else if (!chave.isEmpty()) {
-                exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
-                resolverNFe(consultarNFe(chave, id));
-                gravarArquivo(id, chave, texto("ARQUIVO_NFE"));
-            } else {
-                exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
-                setarSituacaoNFeDigitacao(id);
-                exibirLog(QStringLiteral("NFe Resolvida!!"), clBlack);
-            }
-            exibirLog(QString(), clBlack);
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+    return lote;
+}
+
+void TF_eDoc_Nativo::resolverNotaNFe(TQuery* Q_Notas, double id, const QString& chave) {
+    if (Q_Notas->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsString() == QLatin1String("4")) {
+        // An EPEC note: its normal transmission, as a batch of one.
+        auto uma =
+            NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
+                                         "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
+        uma->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id);
+        uma->Open();
+        TRetornoManager retorno;
+        paginaNFe->enviarLoteNFe(uma.get(), retorno);
+    } else {
+        exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
+        resolverNFe(consultarNFe(chave, id));
+        gravarArquivoResolvido(id, chave, Q_Notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
     }
-    return true;
 }
 
 void TF_eDoc_Nativo::resolverNFe(const TRetornoManager& retorno) {
@@ -726,7 +690,7 @@ QString TF_eDoc_Nativo::statusServicoNFCe() {
 }
 
 void TF_eDoc_Nativo::prepararModosNFe() {
-    if (FIs_NFCe && spdNFCe) {
+    if (paginaNFe->FIs_NFCe && spdNFCe) {
         // A point-of-sale note: the normal mode only, no contingency, the consumer notes' service.
         carregarModosNFCe();
         comboModo->setItemIndex(0);
@@ -751,7 +715,7 @@ void TF_eDoc_Nativo::prepararModosNFe() {
 }
 
 void TF_eDoc_Nativo::atualizarStatusNFe() {
-    if (FIs_NFCe && spdNFCe) {
+    if (paginaNFe->FIs_NFCe && spdNFCe) {
         statusServicoNFCe();
         return;
     }
@@ -759,7 +723,7 @@ void TF_eDoc_Nativo::atualizarStatusNFe() {
         !btnAtualizaStatus->Enabled())
         return;
     // Contingencies on paper and EPEC do not ask the authority.
-    const QString forma = formaEmissaoNFe().descricao;
+    const QString forma = paginaNFe->formaEmissaoNFe().descricao;
     if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
         return;
     try {
@@ -798,7 +762,7 @@ QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
     if (!xml.trimmed().isEmpty())
         return xml;
     const QString chave = selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
-    const TspdNFe* componente = FIs_NFCe && spdNFCe ? spdNFCe : spdNFe;
+    const TspdNFe* componente = paginaNFe->FIs_NFCe && spdNFCe ? spdNFCe : spdNFe;
     const QString arquivo = QDir(componente->DiretorioXmlDestinatario)
                                 .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-nfe.xml"));
     if (!QFile::exists(arquivo))
@@ -809,7 +773,7 @@ QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
 }
 
 void TF_eDoc_Nativo::imprimirDanfe(TQuery* selecao) {
-    if (FIs_NFCe && spdNFCe) {
+    if (paginaNFe->FIs_NFCe && spdNFCe) {
         spdNFCe->ImprimirDanfce(QStringLiteral("1"), xmlAutorizadoNFe(selecao), QString(), FNomeImpressora);
         return;
     }
@@ -818,7 +782,7 @@ void TF_eDoc_Nativo::imprimirDanfe(TQuery* selecao) {
 }
 
 void TF_eDoc_Nativo::exportarDanfe(TQuery* selecao, const QString& pdf) {
-    if (FIs_NFCe && spdNFCe) {
+    if (paginaNFe->FIs_NFCe && spdNFCe) {
         spdNFCe->ExportarDanfce(QStringLiteral("1"), xmlAutorizadoNFe(selecao),
                                 spdNFCe->DiretorioTemplates + QStringLiteral("Danfce\\retrato.rtm"), 1, pdf);
         return;
@@ -860,28 +824,18 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
     auto Q_cancelamento = abrirCancelamentoNFe(id_nota_fiscal);
     TQuery* nota = Q_cancelamento.get();
     const auto campo = [&](const char* nome) { return nota->FieldByName(QLatin1String(nome))->AsString(); };
-    if (campo("SITUACAO") != QLatin1String("A")) {
-        MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
-                                  "\"Autorizada\"!"),
-                   mtWarning, {mbOK}, 0);
-        return;
-    }
-    if (paginaNFe->recusarCancelamentoPorMDFe(id_nota_fiscal))
-        return;
     // Unconfirmed, nothing changes: the note keeps its situation.
-    if (!cancelamentoConfirmado())
+    if (!respostasCancelamento().confirmado)
         return;
     TDatabase* db = baseDeDados();
     // Inside the caller's transaction the cancellation keeps to a savepoint of its own, so a
     // refusal undoes only its own work and never ends the caller's.
     const bool propria = !db->InTransaction();
     // A point-of-sale note goes through its consumer-note component and is not put in processing.
-    const bool nfce = FIs_NFCe && spdNFCe;
+    const bool nfce = paginaNFe->FIs_NFCe && spdNFCe;
     TspdNFe* componente = nfce ? spdNFCe : spdNFe;
     if (!nfce)
         setarSituacaoNFeProcessamento(id_nota_fiscal, propria);
-    // No earlier cancellation's message stands for this one.
-    validaRetornoCancelamento(TRetornoManager(), id_nota_fiscal, QString());
     const auto executar = [](const char* sql) { NovaConsulta({QLatin1String(sql)})->ExecSQL(); };
     const auto desfazer = [&] {
         if (propria)
@@ -901,17 +855,18 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         const QString chave = campo("CHAVE_ACESSO");
         if (nfce)
             paginaNFe->setarNFCeCancelada(nota->FieldByName(QStringLiteral("ID_CUPOM"))->AsFloat(),
-                                          justificativaCancelamento());
+                                          respostasCancelamento().justificativa);
         else
             cancelarNFeBanco(id_nota_fiscal, campo("DATA_CANCELAMENTO_NFE"), campo("JUSTIFICATIVA_CANCELAMENTO"));
         QString dataHora;
         FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
         // A consumer note's event goes through the point-of-sale component's own cancellation.
         const QString resposta =
-            nfce ? spdNFCe->CancelarNF(chave, campo("NUMERO_PROTOCOLO"), justificativaCancelamento(), dataHora, 1,
-                                       campo("FUSO_HORARIO"), QStringLiteral("1"))
-                 : componente->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), justificativaCancelamento(),
-                                                 dataHora, 1, campo("FUSO_HORARIO"), QStringLiteral("1"));
+            nfce
+                ? spdNFCe->CancelarNF(chave, campo("NUMERO_PROTOCOLO"), respostasCancelamento().justificativa, dataHora,
+                                      1, campo("FUSO_HORARIO"), QStringLiteral("1"))
+                : componente->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), respostasCancelamento().justificativa,
+                                                dataHora, 1, campo("FUSO_HORARIO"), QStringLiteral("1"));
         TRetornoManager evento;
         LerDetalheEvento(resposta, evento);
         descricaoEvento = evento.descricaoRetorno;
@@ -927,13 +882,12 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
             if (ultima.contains(QLatin1String("135"))) {
                 const int de = ultima.indexOf(QLatin1String("<infEvento"));
                 const QString parte = ultima.mid(de, ultima.indexOf(QLatin1String("</infEvento>")) - de);
-                QString cStat;
-                ExtrairValorTag(parte, QStringLiteral("<nProt"), QStringLiteral("</nProt"),
-                                documento.protocoloCancelamento);
-                ExtrairValorTag(parte, QStringLiteral("<cStat"), QStringLiteral("</cStat"), cStat);
-                SituacaoDoRetorno(cStat.toInt(), documento.situacao);
-                ExtrairValorTag(parte, QStringLiteral("<xMotivo"), QStringLiteral("</xMotivo"),
-                                documento.descricaoSituacao);
+                // The event's status, protocol and reason by their tags, and its time.
+                TRetornoManager cancelamento;
+                LerRetornoPorTags(parte, QStringLiteral("chNFe"), cancelamento);
+                documento.protocoloCancelamento = cancelamento.protocolo;
+                SituacaoDoRetorno(cancelamento.situacao.toInt(), documento.situacao);
+                documento.descricaoSituacao = cancelamento.descricaoSituacao;
                 ExtrairValorTag(parte, QStringLiteral("<dhRegEvento"), QStringLiteral("</dhRegEvento"),
                                 documento.dataCancelamento);
                 ConverterDataHoraSefaz(documento.dataCancelamento, documento.dataCancelamento);

@@ -19,8 +19,9 @@ void cancelarNotaDoManifesto(Centro* centro, hostsim::HostDb& db) {
             "Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a situação \"") +
         situacao + QStringLiteral("\"!"));
     // Even with the cancellation confirmed, nothing is asked of the service.
-    centro->dadosCancelamento(QStringLiteral("Pedido cancelado pelo cliente"), QStringLiteral("1"), 0, 0, 0, true);
-    centro->cancelarNFe(8600);
+    centro->respostasCancelamento().informar(QStringLiteral("Pedido cancelado pelo cliente"), QStringLiteral("1"), 0, 0,
+                                             0, true);
+    centro->paginaNFe->cancelarNFe(8600);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 8600").toString(), "A");
 }

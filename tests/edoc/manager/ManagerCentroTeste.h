@@ -168,13 +168,13 @@ protected:
     }
     void enviarNotas() {
         TRetornoManager ultimo;
-        form->enviarLoteNFe(paginaNFe({101, 102}), ultimo);
+        form->paginaNFe->enviarLoteNFe(paginaNFe({101, 102}), ultimo);
     }
 
     // Romaneio 9001's notes sent through the service, then its page with those ticked.
     void romaneioComNotas(const QList<int>& enviadas, const QList<int>& ticadas) {
         TRetornoManager r;
-        form->enviarLoteNFe(paginaNFe(enviadas), r);
+        form->paginaNFe->enviarLoteNFe(paginaNFe(enviadas), r);
         for (int id : enviadas)
             ASSERT_EQ(nota("SITUACAO", id).toString(), "A") << log().toStdString();
         LimpaClausulaIn(14);

@@ -39,7 +39,7 @@ TEST_F(ManagerCancelamentoDialogo, TheAnswerReachesTheCentreConfirmedByOkOrEscUn
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         const QString texto = c.justificativa ? QString::fromUtf8(c.justificativa) : QString(300, QLatin1Char('x'));
-        form->dadosCancelamento(QStringLiteral("antes"), QStringLiteral("X"), 9, 9, 9, false);
+        form->respostasCancelamento().informar(QStringLiteral("antes"), QStringLiteral("X"), 9, 9, 9, false);
         std::unique_ptr<TF_eDocNFeCancelamento> dialogo(form->criarDialogoCancelamento(false));
         EXPECT_EQ(dialogo->ClassName(), "TF_eDocCancelamento");
         dialogo->imprime = 1;
@@ -62,18 +62,18 @@ TEST_F(ManagerCancelamentoDialogo, TheAnswerReachesTheCentreConfirmedByOkOrEscUn
         dialogo->ShowModal();
         EXPECT_TRUE(script.satisfied());
         dialogo.reset();
-        EXPECT_EQ(form->cancelamentoConfirmado(), c.confirmado);
+        EXPECT_EQ(form->respostasCancelamento().confirmado, c.confirmado);
         if (!c.devolvida) {
-            EXPECT_EQ(form->justificativaCancelamento(), "antes");
-            EXPECT_EQ(form->recepcaoCancelamento(), 9);
+            EXPECT_EQ(form->respostasCancelamento().justificativa, "antes");
+            EXPECT_EQ(form->respostasCancelamento().recepcao, 9);
             continue;
         }
-        EXPECT_EQ(form->justificativaCancelamento(), texto);
-        EXPECT_EQ(form->motivoCancelamento(), "D");
-        EXPECT_EQ(form->recepcaoCancelamento(), 0);
-        EXPECT_EQ(form->pedidoDestinoCancelamento(), 0);
+        EXPECT_EQ(form->respostasCancelamento().justificativa, texto);
+        EXPECT_EQ(form->respostasCancelamento().motivo, "D");
+        EXPECT_EQ(form->respostasCancelamento().recepcao, 0);
+        EXPECT_EQ(form->respostasCancelamento().pedidoDestino, 0);
         // The reprint choice goes back with the confirmation only.
-        EXPECT_EQ(form->reimpressaoCancelamento(), c.confirmado ? 1 : 0);
+        EXPECT_EQ(form->respostasCancelamento().reimpressao, c.confirmado ? 1 : 0);
     }
 }
 
@@ -86,7 +86,7 @@ TEST_F(ManagerCancelamentoDialogo, CancelOnTheRomaneioPageAsksTheDialogAndTheSer
         f->MemoJustificativaCancelamento->setText(justificativa);
         f->B_Sair->Click();
     });
-    form->cancelarNFeFacade();
+    form->paginaNFe->cancelarNFeFacade();
     EXPECT_TRUE(script.satisfied()) << log().toStdString();
     EXPECT_EQ(nota("SITUACAO", 9104).toString(), "C") << log().toStdString();
     EXPECT_EQ(servico->documento(nota("CHAVE_ACESSO", 9104).toString())->justificativa, justificativa);
@@ -130,7 +130,7 @@ TEST_F(ManagerCancelamentoDialogo, TheBooksCancellationTakesTheDialogsValuesOrEa
         if (c.destinoNota)
             selecao->FieldByName("sequencial_pedido_destino")->SetAsInteger(c.destinoNota);
         selecao->Post();
-        form->dadosCancelamento(QString::fromUtf8(c.digitada), "D", 0, c.recepcao, c.destino, true);
+        form->respostasCancelamento().informar(QString::fromUtf8(c.digitada), "D", 0, c.recepcao, c.destino, true);
         form->cancelarNotaFiscalBanco(101, nota("JUSTIFICATIVA_CANCELAMENTO", 101).toString(), "16/12/2026 10:00:00");
         form->paginaNFe->dialogoCancelamentoNFe = nullptr;
         EXPECT_EQ(nota("CANCELADA_LIVROS", 101).toInt(), 1);

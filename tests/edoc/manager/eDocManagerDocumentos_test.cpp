@@ -87,7 +87,7 @@ TEST_F(ManagerDocumentos, TheNfeModeComesFromTheComboAndFsdaFromItsPlaceWhatever
     } casos[] = {{0, 1, "Normal"}, {1, 5, "FS-DA"}, {2, 7, "SVC-RS"}, {3, 4, "EPEC"}};  // the company's SVC
     for (const auto& c : casos) {
         form->comboModo->setItemIndex(c.item);
-        const TFormaEmissao forma = form->formaEmissaoNFe();
+        const TFormaEmissao forma = form->paginaNFe->formaEmissaoNFe();
         EXPECT_EQ(forma.codigo, c.codigo) << form->comboModo->Text().toStdString();
         EXPECT_EQ(forma.descricao, c.descricao);
     }
@@ -491,7 +491,8 @@ TEST_F(ManagerDocumentos, ACteCancellationAsksTheStatusFirstAndRefusesACteWithAR
     db.exec(
         "INSERT INTO KEVRA_FIS.CTE_TITULO_RECEBER (ID_CTE_TITULO_RECEBER, ID_CTE, SEQUENCIAL_TITULO_RECEBER) "
         "VALUES (8251, 91, 8251)");
-    form->dadosCancelamento(QStringLiteral("Conhecimento emitido com o tomador errado"), "D", 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Conhecimento emitido com o tomador errado"), "D", 0, 0, 0,
+                                           true);
     LimpaClausulaIn(1);
     InsereClausulaIn(1, 91);
     form->paginaCTe->Q_CTeSelecionado->Close();

@@ -68,7 +68,7 @@ protected:
 
 TEST_F(MgrEmpresa3, TwoNotesAndOneCteOfTheCompanyComeBackAuthorisedAskedAsItsOwnIssuer) {
     TRetornoManager ultimo;
-    form->enviarLoteNFe(paginaNFe({8201, 8202}, 3), ultimo);
+    form->paginaNFe->enviarLoteNFe(paginaNFe({8201, 8202}, 3), ultimo);
     viagemEmpresa3({82});
     form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
 

@@ -144,7 +144,7 @@ TEST_F(ManagerImpressao, TheTripsDactesComeFromTheServiceAndOpenMerged) {
 
 TEST_F(ManagerImpressao, AReceivedDocumentIsExportedPrintedAndPreviewedFromTheService) {
     TRetornoManager r;
-    form->enviarLoteNFe(paginaNFe({101}), r);
+    form->paginaNFe->enviarLoteNFe(paginaNFe({101}), r);
     const QString chave = nota("CHAVE_ACESSO", 101).toString();
     form->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
     auto recebido = [&](const QString& chaveRecebida) {

@@ -338,7 +338,7 @@ TEST_F(CentroManager, APendingSendIsSettledByResolve) {
 // the operation starts on the service's own mode.
 TEST_F(CentroManager, EachOperationOnAManifestReadsTheServicesStatusFirst) {
     centro();
-    form->dadosCancelamento(QStringLiteral("Carga devolvida ao remetente"), "D", 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Carga devolvida ao remetente"), "D", 0, 0, 0, true);
     const struct {
         const char* operacao;
         const char* situacaoAntes;

@@ -42,11 +42,11 @@ TEST_F(MgrMonitoramento, TheDemoCompanyOnTheSmpLayoutRegistersItsLoadAfterItsNot
     TRetornoManager retorno;
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 8640);
-    form->enviarLoteNFe(paginaNFe({8640}, 4), retorno);
+    form->paginaNFe->enviarLoteNFe(paginaNFe({8640}, 4), retorno);
     EXPECT_EQ(nota("SITUACAO", 8640).toString(), "A") << log().toStdString();
-    TSeguimentosNFe seguimentos(form->contextoSeguimentos());
+    TSeguimentosNFe seguimentos(form->paginaNFe->contextoSeguimentos());
     seguimentos.aposEnvio();
-    seguimentos.integracoesAposEnvio(form->contextoSeguimentos().codigoEmpresa);
+    seguimentos.integracoesAposEnvio(form->paginaNFe->contextoSeguimentos().codigoEmpresa);
     LimpaClausulaIn(14);
     const QStringList linhas = form->RichProgresso->Lines();
     EXPECT_TRUE(linhas.contains(QStringLiteral("Iniciando Integração"))) << log().toStdString();

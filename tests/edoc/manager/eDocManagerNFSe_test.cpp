@@ -272,7 +272,7 @@ TEST_F(ManagerNFSe, ACancellationIsBookedOnlyWhenTheServiceRecordReadsCancelled)
     TQuery* selecao = pagina({9901});
     enviarSemChave(selecao, 1);
     ASSERT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
-    form->dadosCancelamento(QStringLiteral("Serviço não prestado ao cliente"), "D", 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Serviço não prestado ao cliente"), "D", 0, 0, 0, true);
     servico->nfse().cancelamentoPendente = true;
     form->paginaNFSe->cancelarNFSe(9901);
     EXPECT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();

@@ -40,7 +40,7 @@ TEST_F(ManagerNotasConhecimentos, TwoNotesGoAsOneLotAndComeBackAuthorisedWithThe
 TEST_F(ManagerNotasConhecimentos, ALotOfSeveralNotesGoesWholeAndEachComesBackAuthorised) {
     const QList<int> notas{101, 102, 9101, 9102, 9103};
     TRetornoManager ultimo;
-    form->enviarLoteNFe(paginaNFe(notas), ultimo);
+    form->paginaNFe->enviarLoteNFe(paginaNFe(notas), ultimo);
     const auto envios = pedidos("/ManagerAPIWeb/nfe/envia");
     ASSERT_EQ(envios.size(), 1);
     EXPECT_GT(envios.first().corpo.size(), 8192);
@@ -60,7 +60,7 @@ TEST_F(ManagerNotasConhecimentos, AServiceErrorEndsTheSendBeforeANoteIsTouched) 
     paginaNFe({101});
     servico->falharRequisicoes(1);
     TRetornoManager r;
-    EXPECT_THROW(form->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, r), Exception);
+    EXPECT_THROW(form->paginaNFe->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, r), Exception);
     EXPECT_EQ(nota("SITUACAO", 101).toString(), "D");
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/envia").isEmpty());
 }
@@ -72,8 +72,8 @@ TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheService
 
     // Refused by the authority (217): the server's cancellation is undone.
     servico->rejeitarCancelamentos("217", "Rejeição: NF-e não consta na base de dados da SEFAZ");
-    form->dadosCancelamento(justificativa, "D", 0, 0, 0, true);
-    form->cancelarNFe(101);
+    form->respostasCancelamento().informar(justificativa, "D", 0, 0, 0, true);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_NE(nota("CANCELADA_LIVROS", 101).toInt(), 1) << log().toStdString();
     EXPECT_NE(nota("SITUACAO", 101).toString(), "C");
 
@@ -81,7 +81,7 @@ TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheService
     // one justification field.
     servico->rejeitarCancelamentos(QString(), QString());
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 101");
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(nota("SITUACAO", 101).toString(), "C") << log().toStdString();
     EXPECT_EQ(nota("CANCELADA_LIVROS", 101).toInt(), 1);
     EXPECT_EQ(nota("JUSTIFICATIVA_CANCELAMENTO", 101).toString(), justificativa);
@@ -93,8 +93,8 @@ TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheService
 
     // With no justification of the dialog's nor of the note's, the books and the service take
     // the same typing error's one.
-    form->dadosCancelamento(QString(), "D", 0, 0, 0, true);
-    form->cancelarNFe(102);
+    form->respostasCancelamento().informar(QString(), "D", 0, 0, 0, true);
+    form->paginaNFe->cancelarNFe(102);
     EXPECT_EQ(nota("SITUACAO", 102).toString(), "C") << log().toStdString();
     const auto outro = servico->documento(nota("CHAVE_ACESSO", 102).toString());
     ASSERT_TRUE(outro.has_value());
@@ -275,7 +275,8 @@ TEST_F(ManagerNotasConhecimentos, AnAuthorisedCteIsCancelledAndARefusalRollsBack
     paginaViagem();
     form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
-    form->dadosCancelamento(QStringLiteral("Frete cancelado & refeito pelo tomador"), "D", 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Frete cancelado & refeito pelo tomador"), "D", 0, 0, 0,
+                                           true);
 
     servico->rejeitarCancelamentos("217", "Rejeição: CT-e não consta na base de dados");
     form->paginaCTe->cancelarCTe(91);
@@ -294,7 +295,7 @@ TEST_F(ManagerNotasConhecimentos, AnAuthorisedCteIsCancelledAndARefusalRollsBack
 
 TEST_F(ManagerNotasConhecimentos, ACteIssuedOutsideTheSystemCommitsItsBooksWithoutARequest) {
     paginaViagem();
-    form->dadosCancelamento(QStringLiteral("Documento emitido em outro sistema"), "D", 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Documento emitido em outro sistema"), "D", 0, 0, 0, true);
     form->paginaCTe->cancelarCTe(95);
     EXPECT_EQ(cte("SITUACAO", 95).toString(), "C") << log().toStdString();
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.CTE_CANCELAMENTO_LIVROS WHERE ID_CTE = 95").toInt(), 1);

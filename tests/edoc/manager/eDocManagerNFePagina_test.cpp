@@ -52,7 +52,7 @@ TEST_F(ManagerNotasConhecimentos, APointOfSaleNoteOpensAsAnyNote) {
     bool aberta = false;
     script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
         aberta = true;
-        EXPECT_FALSE(f->FIs_NFCe);
+        EXPECT_FALSE(f->paginaNFe->FIs_NFCe);
         EXPECT_EQ(f->paginaNFe->Q_NFe->FieldByName("ID_NOTA_FISCAL")->AsInteger(), 8550);
         f->Close();
     });
@@ -83,7 +83,7 @@ TEST_F(ManagerNotasConhecimentos, AServiceThatNumbersNotesItselfRefusesTheSendBe
     const QString antes = nota("SITUACAO", 101).toString() + nota("FORMA_EMISSAO", 101).toString();
     TRetornoManager ultimo;
     try {
-        form->enviarLoteNFe(paginaNFe({101}), ultimo);
+        form->paginaNFe->enviarLoteNFe(paginaNFe({101}), ultimo);
         ADD_FAILURE() << "the send went out";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message, QStringLiteral("Atenção! Operação não permitida!\r    O ducumento NF-e está com "
@@ -109,12 +109,12 @@ TEST_F(ManagerNotasConhecimentos, AnIdWithNoOwnNoteSaysSoAndAsksTheServiceNothin
 TEST_F(ManagerNotasConhecimentos, AResolveTheServiceNeverAnsweredKeepsTheNoteInProcessing) {
     servico->adiarAutorizacao(true);
     TRetornoManager ultimo;
-    form->enviarLoteNFe(paginaNFe({101}), ultimo);
+    form->paginaNFe->enviarLoteNFe(paginaNFe({101}), ultimo);
     ASSERT_EQ(nota("SITUACAO", 101).toString(), "P") << log().toStdString();
     servico->adiarAutorizacao(false);
     servico->limparRequisicoes();
     servico->falharRequisicoes(1, QStringLiteral("/ManagerAPIWeb/nfe/resolve"));
-    form->resolverNFeFacade(paginaNFe({101}));
+    form->paginaNFe->resolverNFeFacade(paginaNFe({101}));
     EXPECT_EQ(nota("SITUACAO", 101).toString(), "P") << log().toStdString();
     EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/descarta").isEmpty());
     EXPECT_TRUE(servico->documento(nota("CHAVE_ACESSO", 101).toString()).has_value());
@@ -126,15 +126,15 @@ TEST_F(ManagerNotasConhecimentos, AResolveTheServiceNeverAnsweredKeepsTheNoteInP
     ASSERT_GE(linha, 0) << log().toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
 
-    form->resolverNFeFacade(paginaNFe({101}));
+    form->paginaNFe->resolverNFeFacade(paginaNFe({101}));
     EXPECT_EQ(nota("SITUACAO", 101).toString(), "A") << log().toStdString();
 
     // Answered with a refusal, the note is the service's to settle: discarded and back to typing.
     servico->adiarAutorizacao(true);
-    form->enviarLoteNFe(paginaNFe({102}), ultimo);
+    form->paginaNFe->enviarLoteNFe(paginaNFe({102}), ultimo);
     ASSERT_EQ(nota("SITUACAO", 102).toString(), "P") << log().toStdString();
     servico->paralisarResolucoes(QStringLiteral("EXCEPTION|EspdManNFeException"), QStringLiteral("Falha na resolução"));
-    form->resolverNFeFacade(paginaNFe({102}));
+    form->paginaNFe->resolverNFeFacade(paginaNFe({102}));
     servico->paralisarResolucoes(QString(), QString());
     EXPECT_EQ(nota("SITUACAO", 102).toString(), "D") << log().toStdString();
     EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/descarta").size(), 1);
@@ -145,13 +145,14 @@ TEST_F(ManagerNotasConhecimentos, AResolveTheServiceNeverAnsweredKeepsTheNoteInP
 TEST_F(ManagerNotasConhecimentos, APaymentBuiltBeforeAnyStatusTakesTheEnvironmentOfTheServicesNFCeStatus) {
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET FORMA_PGTO_SEFAZ = '17' WHERE ID_NOTA_FISCAL = 101");
     db.exec("DELETE FROM KEVRA_PDV.NOTA_TECNICA_VIGENCIA WHERE CODIGO_NOTA = '2020.006'");
-    db.exec("INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, "
-            "DATA_VIGENCIA) VALUES ('2020.006', 1, '55', 'H', TO_DATE('2099-04-01', 'YYYY-MM-DD'))");
+    db.exec(
+        "INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, "
+        "DATA_VIGENCIA) VALUES ('2020.006', 1, '55', 'H', TO_DATE('2099-04-01', 'YYYY-MM-DD'))");
     paginaNFe({101});
     form->lblAmbiente->setCaption(QStringLiteral("Ambiente"));
     TRetornoManager ultimo;
     try {
-        form->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, ultimo);
+        form->paginaNFe->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, ultimo);
     } catch (...) {
     }
     EXPECT_TRUE(form->RichProgresso->Lines().contains(
@@ -172,7 +173,7 @@ TEST_F(ManagerNotasConhecimentos, ARejectedContingencyNoteComesBackWithANormalKe
     form->ComboBoxMotivoContingencia->setText(QStringLiteral("Falha de comunicação com a SEFAZ autorizadora"));
     servico->rejeitarEnvios("225", "Rejeição: Falha no Schema XML da NF-e");
     TRetornoManager ultimo;
-    form->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, ultimo);
+    form->paginaNFe->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, ultimo);
     EXPECT_EQ(nota("SITUACAO", 101).toString(), "D") << log().toStdString();
     EXPECT_EQ(nota("FORMA_EMISSAO", 101).toInt(), 1);
     const QString chave = nota("CHAVE_ACESSO", 101).toString();
@@ -191,12 +192,12 @@ TEST_F(ManagerNotasConhecimentos, AResolveOutsideTheNormalModeOrWithoutAKeyAsksT
     {
         screen::ScreenScript script;
         script.expectMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
-        EXPECT_FALSE(form->resolverNFeFacade(notas));
+        EXPECT_FALSE(form->paginaNFe->resolverNFeFacade(notas));
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(nota("SITUACAO", 102).toString(), "P");
     form->comboModo->setItemIndex(0);
-    form->resolverNFeFacade(notas);
+    form->paginaNFe->resolverNFeFacade(notas);
     EXPECT_EQ(nota("SITUACAO", 102).toString(), "D");
     EXPECT_TRUE(form->RichProgresso->Lines().contains(QStringLiteral("NFe Resolvida!!"))) << log().toStdString();
     EXPECT_TRUE(servico->requisicoes().isEmpty());

@@ -236,14 +236,14 @@ TEST_F(PaginaCTe, ABlankJustificationBecomesTheCtesOwnOrTheDefault) {
                                  .arg(QString::fromUtf8(c.guardada))
                            : QStringLiteral("UPDATE KEVRA_FIS.CTE SET JUSTIFICATIVA_CANCELAMENTO = NULL "
                                             "WHERE ID_CTE = 93"));
-        form->dadosCancelamento(QStringLiteral("  "), QString(), 0, 0, 0, true);
+        form->respostasCancelamento().informar(QStringLiteral("  "), QString(), 0, 0, 0, true);
         TQuery* q = form->paginaCTe->Q_CancelamentoCTe;
         q->Close();
         q->ParamByName("id_cte")->SetAsFloat(93);
         q->Open();
         form->paginaCTe->cancelarCTeBanco(93, q->FieldByName("DATA_CANCELAMENTO_CTE")->AsString());
-        EXPECT_EQ(form->justificativaCancelamento(), QString::fromUtf8(c.esperada));
-        EXPECT_TRUE(form->cancelamentoConfirmado());
+        EXPECT_EQ(form->respostasCancelamento().justificativa, QString::fromUtf8(c.esperada));
+        EXPECT_TRUE(form->respostasCancelamento().confirmado);
     }
 }
 
@@ -400,14 +400,17 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
                 .arg(csrt));
     db.exec("UPDATE KEVRA_VEN.ENTIDADE SET NAOCONTRIBUINTE_ICMS = 1 WHERE ID_ENTIDADE = 21");
     // The previous CT-e of 4826's trip order; a key 4826 kept on itself does not count beside them.
-    const QString anterior1 = db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.VIAGEM_PEDIDO_DOCANTERIOR WHERE "
-                                        "ID_VIAGEM_PEDIDO_DOCANTERIOR = 4826")
+    const QString anterior1 = db.scalar(
+                                    "SELECT CHAVE_ACESSO FROM KEVRA_FIS.VIAGEM_PEDIDO_DOCANTERIOR WHERE "
+                                    "ID_VIAGEM_PEDIDO_DOCANTERIOR = 4826")
                                   .toString();
-    const QString anterior2 = db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_FIS.VIAGEM_PEDIDO_DOCANTERIOR WHERE "
-                                        "ID_VIAGEM_PEDIDO_DOCANTERIOR = 4827")
+    const QString anterior2 = db.scalar(
+                                    "SELECT CHAVE_ACESSO FROM KEVRA_FIS.VIAGEM_PEDIDO_DOCANTERIOR WHERE "
+                                    "ID_VIAGEM_PEDIDO_DOCANTERIOR = 4827")
                                   .toString();
-    db.exec("INSERT INTO KEVRA_FIS.CTE_DOCANTERIOR (ID_CTE_DOCANTERIOR, ID_CTE, CHAVE_ACESSO) VALUES (4826, 4826, "
-            "'41261299888777000100570010000000011000000019')");
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CTE_DOCANTERIOR (ID_CTE_DOCANTERIOR, ID_CTE, CHAVE_ACESSO) VALUES (4826, 4826, "
+        "'41261299888777000100570010000000011000000019')");
     const struct {
         int id;
         int modo;  // item of the mode list: 0 Normal, 1 FS-DA
@@ -444,41 +447,16 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         {4822,
          0,
          "1",
-         {"tpCTE_18=3",
-          "chcte_452=K4821",
-          "indAlteraToma_1412=1",
-          "refNFe_454=41261233444555000181550010000048011048010004",
-          "vBCUFFim_676=2000.00",
-          "pICMSUFFim_677=18.00",
-          "pICMSInter_678=12.00",
-          "vICMSUFFim_680=120.00",
-          "vICMSUFIni_681=0.00",
-          "pFCPUFFim_682=2.00",
-          "vFCPUFFim_683=40.00",
-          "infAdFisco_267=Partilha do ICMS para a UF de destino",
-          "CST_1580=000",
-          "cClassTrib_1581=000001",
-          "vBC_1582=2000.00",
-          "pIBSUF_1583=0.1000",
-          "pDif_1584=10.0000",
-          "vDif_1585=0.20",
-          "vIBSUF_1589=1.80",
-          "pCBS_1597=0.9000",
-          "vCBS_1603=18.00",
-          "vIBS_1628=1.80",
-          "CSTReg_1604=000",
-          "vTribRegCBS_1611=18.00",
-          "xNome_115=CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL",
+         {"tpCTE_18=3", "chcte_452=K4821", "indAlteraToma_1412=1",
+          "refNFe_454=41261233444555000181550010000048011048010004", "vBCUFFim_676=2000.00", "pICMSUFFim_677=18.00",
+          "pICMSInter_678=12.00", "vICMSUFFim_680=120.00", "vICMSUFIni_681=0.00", "pFCPUFFim_682=2.00",
+          "vFCPUFFim_683=40.00", "infAdFisco_267=Partilha do ICMS para a UF de destino", "CST_1580=000",
+          "cClassTrib_1581=000001", "vBC_1582=2000.00", "pIBSUF_1583=0.1000", "pDif_1584=10.0000", "vDif_1585=0.20",
+          "vIBSUF_1589=1.80", "pCBS_1597=0.9000", "vCBS_1603=18.00", "vIBS_1628=1.80", "CSTReg_1604=000",
+          "vTribRegCBS_1611=18.00", "xNome_115=CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL",
           // Printed in landscape, picked up by its receiver, by the host's program version.
-          "tpImp_14=2",
-          "retira_33=0",
-          "procEmi_19=0",
-          "verProc_20=KEVRA 26.12.3",
-          "modal_25=01",
-          "xFant_116=Coop Campos Gerais",
-          "cPais_127=1058",
-          "xPais_128=Brasil",
-          "isuf_204=123456789",
+          "tpImp_14=2", "retira_33=0", "procEmi_19=0", "verProc_20=KEVRA 26.12.3", "modal_25=01",
+          "xFant_116=Coop Campos Gerais", "cPais_127=1058", "xPais_128=Brasil", "isuf_204=123456789",
           "vRec_229=2000.00"},
          {"refCTe_463", "refCTeAnu_465", "vDevTrib_1586", "pRedAliq_1587", "pDif_1591", "forpag_9", "dPrev_306",
           "incluiremiDocAnt"},
@@ -489,10 +467,9 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         {4826,
          1,
          "5",
-         {"tpEmis_15=5", "tpServ_26=2", "incluiremiDocAnt", "CNPJ_284=55666777000181", "IE_286=9087654321",
-          "UF_287=PR", "xNome_288=Transportes Rápidos do Sul Ltda", "chCTe_1410=ANT1", "chCTe_1410=ANT2",
-          "vTPrest_228=1500.00", "vRec_229=1350.00", "tpImp_14=1", "retira_33=1", "procEmi_19=3",
-          "verProc_20=KEVRA 26.12.3"},
+         {"tpEmis_15=5", "tpServ_26=2", "incluiremiDocAnt", "CNPJ_284=55666777000181", "IE_286=9087654321", "UF_287=PR",
+          "xNome_288=Transportes Rápidos do Sul Ltda", "chCTe_1410=ANT1", "chCTe_1410=ANT2", "vTPrest_228=1500.00",
+          "vRec_229=1350.00", "tpImp_14=1", "retira_33=1", "procEmi_19=3", "verProc_20=KEVRA 26.12.3"},
          {"41261299888777000100570010000000011000000019", "xNome_288=Cooperativa"},
          "UPDATE KEVRA_FIS.CTE SET PROCESSO_EMISSAO = 3 WHERE ID_CTE = 4826"},
         // Without a trip, the CT-e's own previous CT-e, issued by the carrier whose CNPJ the key
@@ -743,10 +720,10 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
         QStringLiteral("select SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA from KEVRA_VEN.ROMANEIO where SEQUENCIAL_ROMANEIO "
                        "= 4801")};
     romaneios->Open();
-    form->v_sequencial_romaneio_selecionado = 0;
+    form->paginaNFe->v_sequencial_romaneio_selecionado = 0;
     romaneios->First();
     romaneios->AfterScroll(romaneios);
-    EXPECT_EQ(form->v_sequencial_romaneio_selecionado, 4801);
+    EXPECT_EQ(form->paginaNFe->v_sequencial_romaneio_selecionado, 4801);
     EXPECT_EQ(form->paginaCTe->v_id_viagem_romaneio, 48);
     QList<int> ids;
     TQuery* lista = form->paginaCTe->Q_Viagem;
@@ -917,8 +894,9 @@ TEST_F(PaginaCTe, TheConferenceReportsListEachCtesDocumentsServicesAndVehicles) 
     LimpaClausulaIn(25);
     {
         db.exec("UPDATE KEVRA_FIS.CTE SET RETIRADA_ID_ENTIDADE = 21 WHERE ID_CTE = 91");
-        db.exec("INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, MODELO, SERIE, NUMERO) VALUES (9191, 91, "
-                "'01', '2', '7788')");
+        db.exec(
+            "INSERT INTO KEVRA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, MODELO, SERIE, NUMERO) VALUES (9191, 91, "
+            "'01', '2', '7788')");
         LimpaClausulaIn(5);
         InsereClausulaIn(5, 91);
         const QString tudo = conferencia(QStringLiteral("c.pdf"));

@@ -34,11 +34,7 @@ public:
         pedidos.push_back(pedido);
         return true;
     }
-    TContextoSeguimentos contextoSeguimentos() override {
-        TContextoSeguimentos c = TF_eDoc_Nativo::contextoSeguimentos();
-        c.esperaPlugBoleto = 0;
-        return c;
-    }
+    void ajustarSeguimentos(TContextoSeguimentos& c) override { c.esperaPlugBoleto = 0; }
     std::vector<boletos::PedidoGeracaoBoleto> pedidos;
 };
 

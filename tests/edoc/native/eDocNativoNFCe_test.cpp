@@ -50,7 +50,7 @@ protected:
         form->paginaNFe->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(8550);
         form->paginaNFe->Q_NFe->Open();
         ASSERT_EQ(form->paginaNFe->Q_NFe->FieldByName(QStringLiteral("IS_NFCE"))->AsInteger(), 1);
-        form->FIs_NFCe = true;
+        form->paginaNFe->FIs_NFCe = true;
         form->prepararNFCe();
         ASSERT_NE(form->spdNFCe, nullptr);
         form->spdNFCe->CaminhoCertificado = certs.clientPkcs12;
@@ -105,11 +105,11 @@ TEST_F(CentroNFCe, ThePointOfSaleNoteShowsItsServicePrintsItsDanfceAndIsCancelle
 
     // A refused event leaves the point-of-sale note as it was: not in processing, not cancelled
     // in the books.
-    form->dadosCancelamento(QStringLiteral("Venda cancelada a pedido do consumidor no caixa"), QString(), 0, 0, 0,
-                            true);
+    form->respostasCancelamento().informar(QStringLiteral("Venda cancelada a pedido do consumidor no caixa"), QString(),
+                                           0, 0, 0, true);
     const QString protocolo = coluna("NUMERO_PROTOCOLO", 8550).toString();
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '141000000000000' WHERE ID_NOTA_FISCAL = 8550");
-    form->cancelarNFe(8550);
+    form->paginaNFe->cancelarNFe(8550);
     EXPECT_EQ(coluna("SITUACAO", 8550).toString(), "A") << log().toStdString();
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 8550).toInt(), 0);
     EXPECT_TRUE(log().contains("Rejeição: Protocolo de Autorização de Uso difere do cadastrado"))
@@ -124,7 +124,7 @@ TEST_F(CentroNFCe, ThePointOfSaleNoteShowsItsServicePrintsItsDanfceAndIsCancelle
 
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '%1' WHERE ID_NOTA_FISCAL = 8550")
                 .arg(protocolo));
-    form->cancelarNFe(8550);
+    form->paginaNFe->cancelarNFe(8550);
     EXPECT_EQ(coluna("SITUACAO", 8550).toString(), "C") << log().toStdString();
     EXPECT_TRUE(coluna("XML_CANCELAMENTO", 8550).toString().contains("<procEventoNFe"));
     EXPECT_EQ(cupom("SITUACAO").toString(), "C");
@@ -142,7 +142,7 @@ TEST_F(CentroNFCe, WithoutItsConfigurationTheConsumerServiceCannotBeAsked) {
     form->paginaNFe->Q_NFe->Close();
     form->paginaNFe->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(8550);
     form->paginaNFe->Q_NFe->Open();
-    form->FIs_NFCe = true;
+    form->paginaNFe->FIs_NFCe = true;
     form->prepararNFCe();
     ASSERT_NE(form->spdNFCe, nullptr);
     form->prepararModosNFe();

@@ -76,7 +76,7 @@ protected:
                                    .arg(id)});
         q->Open();
         TRetornoManager retorno;
-        form->enviarLoteNFe(q.get(), retorno);
+        form->paginaNFe->enviarLoteNFe(q.get(), retorno);
     }
 
     static inline QTemporaryDir* dir = nullptr;
@@ -113,14 +113,15 @@ TEST_F(NFeReenvioTransacao, ACancellationInsideTheCallersTransactionKeepsToItsSa
     envia(101);
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << log().toStdString();
     const QString protocolo = coluna("NUMERO_PROTOCOLO", 101).toString();
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, true);
 
     screen::ScreenScript script;  // a message box here is a failure, shown with its text
     TDatabase& base = db.database();
     base.StartTransaction();
     db.exec("INSERT INTO KEVRA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (77, 101)");
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '141000000000000' WHERE ID_NOTA_FISCAL = 101");
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_TRUE(base.InTransaction()) << "the caller's transaction is not ended";
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
     EXPECT_NE(coluna("SITUACAO", 101).toString(), "C");
@@ -129,7 +130,7 @@ TEST_F(NFeReenvioTransacao, ACancellationInsideTheCallersTransactionKeepsToItsSa
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '%1' WHERE "
                            "ID_NOTA_FISCAL = 101")
                 .arg(protocolo));
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_TRUE(base.InTransaction());
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << log().toStdString();
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);

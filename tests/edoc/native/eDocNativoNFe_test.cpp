@@ -38,7 +38,7 @@ class PaginaNFe : public nfeteste::CentroNFe {
 protected:
     void envia(const QString& ids) {
         TRetornoManager retorno;
-        form->enviarLoteNFe(notas(ids).get(), retorno);
+        form->paginaNFe->enviarLoteNFe(notas(ids).get(), retorno);
     }
     // The notes to resolve, ticked as the page's selection the resolve checks.
     std::unique_ptr<TQuery> selecionadas(const QString& ids) {
@@ -94,16 +94,18 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     envia(QStringLiteral("101"));
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
     // Unconfirmed, the dialog changes nothing: the note stays authorised, its books untouched.
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, false);
-    form->cancelarNFe(101);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, false);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A");
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, true);
 
     // A protocol the authority does not know: the event is refused and the books cancellation undone.
     const QString protocolo = coluna("NUMERO_PROTOCOLO", 101).toString();
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = '141000000000000' WHERE ID_NOTA_FISCAL = 101");
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
     EXPECT_TRUE(progresso().contains("Rejeição: Protocolo de Autorização de Uso difere do cadastrado"))
@@ -112,7 +114,7 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '%1' WHERE "
                            "ID_NOTA_FISCAL = 101")
                 .arg(protocolo));
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
@@ -127,9 +129,10 @@ TEST_F(PaginaNFe, TheCancellationEventCarriesTheOffsetOfTheWorkstationsClock) {
     const fiscaltest::WorkstationZone utc("UTC0");
     envia(QStringLiteral("101"));
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, true);
     const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     const QString xml = coluna("XML_CANCELAMENTO", 101).toString();
     const auto valor = [&xml](const char* tag) {
@@ -199,7 +202,7 @@ TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
     envia(QStringLiteral("101, 102"));
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     // Still in processing at the authority: kept "P", and said so.
-    form->resolverNFeFacade(selecionadas(QStringLiteral("102, 101")).get());
+    form->paginaNFe->resolverNFeFacade(selecionadas(QStringLiteral("102, 101")).get());
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
     EXPECT_TRUE(progresso().contains("ainda em processamento")) << progresso().toStdString();
 
@@ -210,7 +213,7 @@ TEST_F(PaginaNFe, ResolveAnswersFromTheReceiptAndKeepsANoteStillInProcessing) {
         script.expectConfirmation(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo "
                                                  "Lote/Recibo?"),
                                   mrYes);
-        form->resolverNFeFacade(selecionadas(QStringLiteral("101, 102")).get());
+        form->paginaNFe->resolverNFeFacade(selecionadas(QStringLiteral("101, 102")).get());
     }
     for (int id : {101, 102}) {
         EXPECT_EQ(coluna("SITUACAO", id).toString(), "A") << progresso().toStdString();
@@ -287,7 +290,7 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
         EXPECT_EQ(d->lblErrosQTD->Caption(), "0");
         d->Close();
     });
-    form->TrataIndicadoresContingencia(form->formaEmissaoNFe());
+    form->TrataIndicadoresContingencia(form->paginaNFe->formaEmissaoNFe());
     EXPECT_EQ(form->lblTextoDocumentosPendentes->Caption(),
               "Documentos em Contingência não Autorizados: 2 (Transmitir)");
     EXPECT_TRUE(form->pnlAlerta->isVisibleTo(form));
@@ -379,7 +382,7 @@ TEST_F(PaginaNFe, ResolveOutsideTheNormalModeIsRefusedBeforeAnyNoteOrFollowUp) {
     EXPECT_TRUE(progresso().trimmed().isEmpty()) << progresso().toStdString();
     // In Normal mode the same note is resolved.
     form->comboModo->setItemIndex(0);
-    EXPECT_TRUE(form->resolverNFeFacade(selecionadas(QStringLiteral("101")).get()));
+    EXPECT_TRUE(form->paginaNFe->resolverNFeFacade(selecionadas(QStringLiteral("101")).get()));
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
 }
 
@@ -418,8 +421,9 @@ TEST_F(PaginaNFe, OnlyTheNotesTheAuthorityAuthorisedAreEmailedAfterTheSend) {
 // drops a reason no longer in force.
 TEST_F(PaginaNFe, TheEmissionFormIsWrittenThroughTheServerOnSendAndOnTheReturnToTyping) {
     // A normal note still carrying the reason of an earlier contingency attempt.
-    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET MOTIVO_CONTINGENCIA = 'Falha de comunicacao com a SEFAZ' WHERE "
-            "ID_NOTA_FISCAL = 101");
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET MOTIVO_CONTINGENCIA = 'Falha de comunicacao com a SEFAZ' WHERE "
+        "ID_NOTA_FISCAL = 101");
     envia(QStringLiteral("101"));
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
     EXPECT_TRUE(coluna("MOTIVO_CONTINGENCIA", 101).isNull());
@@ -445,16 +449,18 @@ TEST_F(PaginaNFe, TheEmissionFormIsWrittenThroughTheServerOnSendAndOnTheReturnTo
 TEST_F(PaginaNFe, AnUnconfirmedCancellationLeavesTheNoteAndAResolvedOneKeepsItsJustification) {
     envia(QStringLiteral("101"));
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, false);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, false);
     form->RichProgresso->Clear();
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A");
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 0);
     EXPECT_FALSE(progresso().contains("Recebendo Retorno...")) << progresso().toStdString();
 
-    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = 'Pedido desfeito pelo cliente na "
-            "loja' WHERE ID_NOTA_FISCAL = 101");
-    form->dadosCancelamento(QString(), QString(), 0, 0, 0, false);
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = 'Pedido desfeito pelo cliente na "
+        "loja' WHERE ID_NOTA_FISCAL = 101");
+    form->respostasCancelamento().informar(QString(), QString(), 0, 0, 0, false);
     TRetornoManager cancelada;
     cancelada.situacao = QStringLiteral("C");
     cancelada.id_documento = 101;
@@ -482,8 +488,9 @@ TEST_F(PaginaNFe, ACancellationWhoseConsultationFailsIsRecordedFromTheEventReply
     f.write(ini.toUtf8());
     f.close();
     configurarCentro();
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
-    form->cancelarNFe(101);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, true);
+    form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
     EXPECT_FALSE(coluna("DATA_CANCELAMENTO", 101).isNull());

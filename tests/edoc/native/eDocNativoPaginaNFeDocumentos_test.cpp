@@ -71,7 +71,7 @@ protected:
                                          "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL in (9101, 9102, 9104)")});
         lote->Open();
         TRetornoManager retorno;
-        form->enviarLoteNFe(lote.get(), retorno);
+        form->paginaNFe->enviarLoteNFe(lote.get(), retorno);
         ASSERT_EQ(coluna("SITUACAO", 9104).toString(), "A");
     }
     // A new centre recording its slips, set up as the factory does.
@@ -344,7 +344,7 @@ TEST_F(DocumentosNFe, SlipsAfterASendGoAgainOnlyWhenTheFirstNoteShowsItsTypeable
                          .arg(QLatin1String(c.digitavel)),
                      QStringLiteral("  FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL IN (9101, 9102, 9104)"),
                      QStringLiteral(" ORDER BY ID_NOTA_FISCAL")});
-                TSeguimentosNFe(f->contextoSeguimentos()).processarBoletos(notas.get());
+                TSeguimentosNFe(f->paginaNFe->contextoSeguimentos()).processarBoletos(notas.get());
                 auto* g = static_cast<CentroBoletosGravados*>(f);
                 pedidos = g->pedidos;
                 chave9 = g->chave9;

@@ -70,7 +70,7 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
             EXPECT_EQ(ticados(q), 60);
             EXPECT_EQ(q->FieldByName("VALOR_TOTAL")->DisplayFormat, "#,0.00");
             EXPECT_EQ(q->FieldByName("PESO_BRUTO")->DisplayFormat, "#,0.000");
-            EXPECT_EQ(f->v_sequencial_romaneio_selecionado, 9001);
+            EXPECT_EQ(f->paginaNFe->v_sequencial_romaneio_selecionado, 9001);
             const struct {
                 int id;
                 int pendentes;
@@ -256,7 +256,7 @@ protected:
                                          "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL in (9104, 9105)")});
         lote->Open();
         TRetornoManager retorno;
-        form->enviarLoteNFe(lote.get(), retorno);
+        form->paginaNFe->enviarLoteNFe(lote.get(), retorno);
         ASSERT_EQ(coluna("SITUACAO", 9105).toString(), "A");
     }
     // Ticks exactly the given notes of the load.

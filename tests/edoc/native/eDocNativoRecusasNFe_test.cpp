@@ -127,8 +127,9 @@ TEST_F(RecusasNFe, EntryAndReturnNotesOfAPurchaseOrderAreNotSentTogether) {
 // An entry note and a return note of one order may carry the same number (each its own series):
 // inverting the ticks flips each note, never the other one twice.
 TEST_F(RecusasNFe, InvertingTheOrdersTicksFlipsEachNoteEvenWhenTwoShareANumber) {
-    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = (SELECT NUMERO_DOCUMENTO FROM KEVRA_NFE.NOTA_FISCAL "
-            "WHERE ID_NOTA_FISCAL = 9491), SERIE = '2' WHERE ID_NOTA_FISCAL = 9492");
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = (SELECT NUMERO_DOCUMENTO FROM KEVRA_NFE.NOTA_FISCAL "
+        "WHERE ID_NOTA_FISCAL = 9491), SERIE = '2' WHERE ID_NOTA_FISCAL = 9492");
     screen::ScreenScript script;
     abrirOrdem(9490, script, [&](TF_eDoc_Nativo* f) {
         TQuery* lista = f->paginaNFe->Q_OrdemCompra;
@@ -150,7 +151,7 @@ TEST_F(RecusasNFe, ANoteOfAClosedSlaughterAssessmentIsNotCancelled) {
         "Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate "
         "SIGSIF. Caso seja necessário reabra a apuração.!");
     abrirOrdem(9490, script, [&](TF_eDoc_Nativo* f) {
-        EXPECT_TRUE(f->V_ValidaSigSifApuracaoFechamentoAbate);
+        EXPECT_TRUE(f->paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate);
         ticar(f->paginaNFe->Q_OrdemCompra, {9493});
         EXPECT_THROW(f->cancelarFacade(), EAbort);
     });
@@ -172,7 +173,7 @@ TEST_F(RecusasNFe, AnEntryNoteOfASettlementWhoseOrderHoldsCollectionGuidesIsNotC
         "Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento ICMS Antes de prosseguir com o "
         "cancelamento.");
     script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
-        EXPECT_TRUE(f->V_ExistGuiaRecolhimento);
+        EXPECT_TRUE(f->paginaNFe->V_ExistGuiaRecolhimento);
         EXPECT_THROW(f->cancelarFacade(), EAbort);
         f->Close();
     });

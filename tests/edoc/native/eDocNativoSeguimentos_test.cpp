@@ -30,7 +30,7 @@ protected:
                                          "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = 9104")});
         lote->Open();
         TRetornoManager retorno;
-        form->enviarLoteNFe(lote.get(), retorno);
+        form->paginaNFe->enviarLoteNFe(lote.get(), retorno);
         ASSERT_EQ(coluna("SITUACAO", 9104).toString(), "A");
     }
 };

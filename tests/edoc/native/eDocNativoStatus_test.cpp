@@ -136,7 +136,7 @@ TEST_F(StatusCentro, MotivosDeContingenciaEFormaDeEmissao) {
         centro->comboModo->Clear();
         centro->comboModo->AddItem(QString::fromUtf8(c.item));
         centro->comboModo->setItemIndex(0);
-        const TFormaEmissao nfe = centro->formaEmissaoNFe();
+        const TFormaEmissao nfe = centro->paginaNFe->formaEmissaoNFe();
         EXPECT_EQ(nfe.codigo, c.nfe) << c.item;
         EXPECT_EQ(nfe.descricao, c.descricaoNFe) << c.item;
         TFormaEmissao cte;
@@ -150,7 +150,7 @@ TEST_F(StatusCentro, MotivosDeContingenciaEFormaDeEmissao) {
     cte.codigo = 9;
     centro->formaEmissaoCTe(cte);
     EXPECT_EQ(cte.codigo, 9);
-    EXPECT_EQ(centro->formaEmissaoNFe().codigo, 1);
+    EXPECT_EQ(centro->paginaNFe->formaEmissaoNFe().codigo, 1);
 }
 
 TEST_F(StatusCentro, ModoFSDADesabilitadoNaoPodeSerEscolhido) {

@@ -555,17 +555,17 @@ TEST_F(Centro, FSDAIsAllowedUnlessTheCompanyForbidsItAndItsEntryIsMarkedDisabled
 // --- The cancellation dialog's answer ----------------------------------------------------------
 
 TEST_F(Centro, TheCancellationDialogsAnswerReachesTheCentreAndIsWithdrawnWhenTheDialogGoes) {
-    form->limparDadosCancelamento();
+    form->respostasCancelamento().limpar();
     auto* dialogo = new TF_eDocNFeCancelamento(form, form->paginaNFe->Q_NFeSelecionada, form->Q_ParametrosVendas, false,
                                                [this](TObject* s) { form->InformacoesDoCancelamento(s); });
     dialogo->MemoJustificativaCancelamento->setPlainText("Manifesto emitido com o veículo errado");
     screen::ScreenScript script;
     script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) { d->btnOK->Click(); });
     dialogo->ShowModal();
-    EXPECT_TRUE(form->cancelamentoConfirmado());
-    EXPECT_EQ(form->justificativaCancelamento(), "Manifesto emitido com o veículo errado");
+    EXPECT_TRUE(form->respostasCancelamento().confirmado);
+    EXPECT_EQ(form->respostasCancelamento().justificativa, "Manifesto emitido com o veículo errado");
     dialogo->Free();
-    EXPECT_FALSE(form->cancelamentoConfirmado());
+    EXPECT_FALSE(form->respostasCancelamento().confirmado);
 }
 
 // --- Creation settings ------------------------------------------------------------------------
