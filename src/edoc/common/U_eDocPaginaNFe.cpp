@@ -742,7 +742,7 @@ void TPaginaNFe::validarDataFaturamento(const QString& dataFaturamento, const QS
     const TDateTime faturamento = StrToDate(dataFaturamento);
     auto q = NovaConsulta({QStringLiteral("select c.SITUACAO from kevra_fis.controle_data_faturamento c"),
                            QStringLiteral(" where c.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-                           QStringLiteral("   and trunc(c.DATA_FATURAMENTO) = :DATA_FATURAMENTO")});
+                           QStringLiteral("   and c.DATA_FATURAMENTO = :DATA_FATURAMENTO")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(codigo_empresa);
     q->ParamByName(QStringLiteral("DATA_FATURAMENTO"))->SetAsDateTime(faturamento);
     q->Open();

@@ -350,6 +350,10 @@ TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
     db.exec(
         "INSERT INTO KEVRA_FIS.CONTROLE_DATA_FATURAMENTO (CODIGO_EMPRESA, DATA_FATURAMENTO, SITUACAO) VALUES "
         "(1, TO_DATE('12/11/2026', 'DD/MM/YYYY'), 'P')");
+    // A row whose date carries a time is not that day's open date.
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CONTROLE_DATA_FATURAMENTO (CODIGO_EMPRESA, DATA_FATURAMENTO, SITUACAO) VALUES "
+        "(1, TO_DATE('14/11/2026 08:30', 'DD/MM/YYYY HH24:MI'), 'A')");
     const struct {
         const char* faturamento;
         const char* nota;
@@ -365,6 +369,7 @@ TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
         {"11/11/2026", "11/11/2026", "Operação não permitida! A Data de Faturamento escolhida está Fechada! "},
         {"12/11/2026", "12/11/2026", "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
         {"13/11/2026", "13/11/2026", "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
+        {"14/11/2026", "14/11/2026", "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
     };
     for (const auto& c : casos) {
         screen::ScreenScript script;
