@@ -1231,7 +1231,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
             // the row as it was, units included.
             if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QStringLiteral("Não")) {
                 paginaNFe->recalcularICMSSTRetido(QString::number(notaSaida));
-                paginaNFe->excluirControleICMSST(notaSaida);
+                paginaNFe->excluirControleICMSSTRetido(notaSaida);
             }
             if (propria)
                 db->Commit();
@@ -1292,10 +1292,10 @@ void TPaginaNFe::recalcularICMSSTRetido(const QString& saida) {
     }
 }
 
-void TPaginaNFe::excluirControleICMSST(int sequencial_nota_saida) {
+void TPaginaNFe::excluirControleICMSSTRetido(double sequencialNotaSaida) {
     auto q = NovaConsulta(
         {QStringLiteral("delete from kevra_ven.controle_icmsst_retido where SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA")});
-    q->ParamByName(QStringLiteral("P_NOTA_SAIDA"))->SetAsInteger(sequencial_nota_saida);
+    q->ParamByName(QStringLiteral("P_NOTA_SAIDA"))->SetAsFloat(sequencialNotaSaida);
     q->ExecSQL();
 }
 

@@ -160,7 +160,7 @@ public:
     void avisarErroCancelamento(double id_nota, const QString& mensagem);
     // The retained ICMS-ST units of an output note given back when its invoicing is undone.
     void recalcularICMSSTRetido(const QString& sequencial_nota_saida);
-    void excluirControleICMSST(int sequencial_nota_saida);
+    void excluirControleICMSSTRetido(double sequencialNotaSaida);
     // An order of the load carries an item taken from a product account entry, with lots and
     // a material of an EFD item type (a stock reclassification); the webhook's guard names it
     // romaneioPossuiItemLote.
