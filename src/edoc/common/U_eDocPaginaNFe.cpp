@@ -63,7 +63,7 @@ namespace {
 // The columns every NF-e list shows: the tick (notes to send or to resolve), the document, its
 // situation and emission mode in words, and what the operations read.
 const char* const kColunasNota =
-    "decode(n.SITUACAO, 'P', 1, 'D', 1, 0) SEL, nvl(m.CODIGO, '55') MODELO, 'NFE' ESPECIE, n.SERIE, "
+    "decode(n.SITUACAO, 'P', 1, 'D', 1, 0) SEL, nvl(m.CODIGO, '55') MODELO, n.ESPECIE, n.SERIE, "
     "n.NUMERO_DOCUMENTO, substr(KEVRA_NFE.DESCRICAO_SITUACAO(n.SITUACAO), 1, 100) SITUACAO_NOTA, "
     "substr(KEVRA_NFE.DESCRICAO_FORMA_EMISSAO(n.FORMA_EMISSAO), 1, 100) MODO, n.ID_ENTIDADE_DEST, n.NOME_DEST, "
     "n.DATA_EMISSAO, "

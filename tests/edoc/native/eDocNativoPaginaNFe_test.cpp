@@ -62,6 +62,7 @@ protected:
 
 TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) {
     db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET CODIGO_BANCO = 1 WHERE SEQUENCIAL_TITULO_RECEBER = 95001");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ESPECIE = 'NF' WHERE ID_NOTA_FISCAL = 9103");
     screen::ScreenScript script;
     abrirRomaneio(
         [&](TF_eDoc_Nativo* f) {
@@ -93,6 +94,11 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
                 EXPECT_EQ(estilo.Image.isNull(), c.pendentes == 0) << c.id;
             }
             EXPECT_EQ(q->FieldByName("QTDE_REENTREGA")->AsInteger(), 1);
+            // Each note's own species.
+            for (const auto& [id, especie] : {std::pair{9103, "NF"}, {9101, "NFE"}}) {
+                ASSERT_TRUE(q->Locate("ID_NOTA_FISCAL", id));
+                EXPECT_EQ(q->FieldByName("ESPECIE")->AsString(), especie) << id;
+            }
             // The charge type and bank are the note's titles', else (9105, none of its own) those of
             // its order's title not yet tied to a note; the duplicate mark the order's charge type.
             const struct {
