@@ -314,12 +314,14 @@ void TPaginaNFe::validarDataFaturamentoRomaneio() {
     if (f->vParametroDataFaturamento != 1 || !Q_Romaneio->Active())
         return;
     for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next())
-        if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
+        if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+            // A note without a departure date gives an empty text, which is no date.
+            TField* saida = Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"));
             validarDataFaturamento(
                 f->vDataFaturamento,
-                FormatDateTime(QStringLiteral("dd/mm/yyyy"),
-                               Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
+                saida->IsNull() ? QString() : FormatDateTime(QStringLiteral("dd/mm/yyyy"), saida->AsDateTime()),
                 f->vCodigoEmpresa);
+        }
 }
 
 bool TPaginaNFe::VerificaBO(double id_nota_fiscal) {

@@ -69,7 +69,7 @@ const char* const kColunasNota =
     "n.DATA_EMISSAO, "
     "n.VALOR_TOTAL, trim(n.USUARIO_CRIACAO || ' ' || to_char(n.DATA_CRIACAO, 'dd/mm/yyyy hh24:mi:ss')) CRIACAO, "
     "n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.CODIGO_EMPRESA, "
-    "n.TIPO_DOCUMENTO, n.FORMA_EMISSAO, n.PESO_BRUTO, nvl(n.DATA_SAIDA_ENTRADA, n.DATA_EMISSAO) DATA_SAIDA_ENTRADA";
+    "n.TIPO_DOCUMENTO, n.FORMA_EMISSAO, n.PESO_BRUTO, n.DATA_SAIDA_ENTRADA";
 
 struct Coluna {
     const char* campo;

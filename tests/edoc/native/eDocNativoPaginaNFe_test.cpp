@@ -398,6 +398,27 @@ TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
     EXPECT_NO_THROW(form->paginaNFe->validarDataFaturamentoRomaneio());
 }
 
+TEST_F(PaginaNFeRomaneio, TheBillingCheckReadsTheNotesOwnDepartureDate) {
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CONTROLE_DATA_FATURAMENTO (CODIGO_EMPRESA, DATA_FATURAMENTO, SITUACAO) VALUES "
+        "(1, TO_DATE('10/11/2026', 'DD/MM/YYYY'), 'A')");
+    // The load's notes carry their emission date and no departure date: the list shows none,
+    // and an empty text is no date.
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('10/11/2026', 'DD/MM/YYYY'), "
+            "DATA_SAIDA_ENTRADA = NULL WHERE ID_NOTA_FISCAL BETWEEN 9101 AND 9160");
+    form->parametroControleDataFaturamento(1, QStringLiteral("10/11/2026"), 1);
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            TQuery* q = f->paginaNFe->Q_Romaneio;
+            ASSERT_TRUE(q->Locate("ID_NOTA_FISCAL", 9101));
+            EXPECT_TRUE(q->FieldByName("DATA_SAIDA_ENTRADA")->IsNull());
+            EXPECT_THROW(f->paginaNFe->validarDataFaturamentoRomaneio(), EConvertError);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+}
+
 TEST_F(PaginaNFeRomaneio, UndoingTheInvoicingKeepsEachRowInItsOwnTransaction) {
     // Notes 9101 and 9102 used retained ICMS-ST units of entry item 9901; the order of 9102 is
     // blocked, so the server refuses to undo it.
