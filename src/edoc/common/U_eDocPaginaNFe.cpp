@@ -583,7 +583,6 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                 prepararEmpresa(QStringLiteral("nfe"));
                 pnlVerificaCertificado->setVisible(true);
                 setClientSize(1060, 605);
-                prepararModosNFe();
             }
             // An entry note of a cattle settlement: the settlement's order may hold ICMS
             // collection guides, which keep the note from being cancelled.
@@ -592,6 +591,8 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                     paginaNFe->ordemCompraDoAcerto(
                         paginaNFe->Q_NFe->FieldByName(QStringLiteral("SEQUENCIAL_NOTA"))->AsFloat()),
                     listaAtiva() ? listaAtiva()->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0);
+            // The modes and the service's status, whatever the company's layout.
+            prepararModosNFe();
         }
     } catch (...) {
         Release();

@@ -235,6 +235,22 @@ TEST_F(PaginaNFeRomaneio, EntriesWithNothingToManageWarnAndCleanUp) {
     EXPECT_FALSE(guarda);
 }
 
+TEST_F(PaginaNFeRomaneio, TheNotePageSetsUpTheModesAlsoForACompanyThatOnlyPrints) {
+    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 1");
+    screen::ScreenScript script;
+    script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
+        EXPECT_TRUE(f->Pnl_Impressao->Visible());
+        EXPECT_FALSE(f->Panel1->Visible());
+        EXPECT_EQ(f->comboModo->Items(), QStringList({"Normal", "SVC-RS", "EPEC"}));
+        EXPECT_EQ(f->comboModo->ItemIndex(), 0);
+        EXPECT_EQ(f->lblSefaz->Caption(), "Serviço em operação");
+        EXPECT_EQ(f->lblAmbiente->Caption(), "Homologação");
+        f->Close();
+    });
+    form->gerenciarNFe(101);
+    EXPECT_TRUE(script.satisfied());
+}
+
 TEST_F(PaginaNFeRomaneio, TheNotePageReturnsTheNoteAndCopiesItsKey) {
     screen::ScreenScript script;
     script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
