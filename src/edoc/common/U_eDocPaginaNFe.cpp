@@ -536,7 +536,6 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
             Release();
             return;
         }
-        abrirParametrosVendas(this);
         prepararEmpresa(QStringLiteral("nfe"));
         prepararModosNFe();
         V_ValidaSigSifApuracaoFechamentoAbate = paginaNFe->existeApuracaoAbateFechada(id_ordem_compra);
