@@ -242,9 +242,9 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
     form->btnGerarBoleto->OnClick = [form](TObject* s) { form->btnGerarBoletoClick(s); };
     form->btnDocumentosPy->OnClick = [form](TObject* s) { form->btnDocumentosClick(s); };
     ligarBotoesFormulario(form);
-    // The pending slips are the romaneio list's: its button stands beside the list's others.
-    form->btnGerarBoleto->setParentControl(form->TabSheetRomaneio);
-    form->btnGerarBoleto->setBounds(236, 8, 100, 40);
+    // "Gerar Boleto" is one of the operations, on the romaneio and on the single note alike; it
+    // takes the slot the NF-e pages leave free ("Encerra" is the manifests').
+    form->btnGerarBoleto->setBounds(248, 20, 80, 40);
     form->btnGerarBoleto->setVisible(true);
 }
 
