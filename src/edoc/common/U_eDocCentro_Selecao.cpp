@@ -275,7 +275,8 @@ void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
 void TPaginaNFe::gerenciaObservacoes(TQuery*) {}
 
 namespace {
-// Writes the key of every ticked row of a grid under CLAUSULA_IN key 1, in the grid's order.
+// Writes the key of every ticked row of a grid's data under CLAUSULA_IN key 1, in the grid's
+// order: a row of a collapsed group is ticked all the same.
 int gravarMarcados(TcxGridDBTableView* view, const QString& campoChave, const QString& campoReentrega) {
     int reentregas = 0;
     TDataSet* dados = view->DataSet();
@@ -286,12 +287,12 @@ int gravarMarcados(TcxGridDBTableView* view, const QString& campoChave, const QS
     TcxGridDBColumn* reentrega = campoReentrega.isEmpty() ? nullptr : view->ColumnByFieldName(campoReentrega);
     if (!sel || !chave)
         return 0;
-    for (int linha = 0; linha < view->ViewRowCount(); ++linha) {
-        if (view->DisplayText(linha, sel) != QLatin1String("1") &&
-            VarToStr(view->Value(view->ViewRow(linha).RecordIndex, sel)) != QLatin1String("1"))
+    for (const int registro : view->RecordsInOrder()) {
+        if (view->RecordDisplayText(registro, sel) != QLatin1String("1") &&
+            VarToStr(view->Value(registro, sel)) != QLatin1String("1"))
             continue;
-        InsereClausulaIn(1, StrToFloat(VarToStr(view->Value(view->ViewRow(linha).RecordIndex, chave))));
-        if (reentrega && VarToStr(view->Value(view->ViewRow(linha).RecordIndex, reentrega)) == QLatin1String("Sim"))
+        InsereClausulaIn(1, StrToFloat(VarToStr(view->Value(registro, chave))));
+        if (reentrega && VarToStr(view->Value(registro, reentrega)) == QLatin1String("Sim"))
             ++reentregas;
     }
     return reentregas;

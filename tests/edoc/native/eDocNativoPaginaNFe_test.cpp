@@ -152,6 +152,23 @@ TEST_F(PaginaNFeRomaneio, SelectAllAsksWhetherOnlyTheFirstFiftyAreTicked) {
     }
 }
 
+TEST_F(PaginaNFeRomaneio, TheTicksOfACollapsedGroupGoToTheSelection) {
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            // Grouped by re-delivery, both groups collapsed: the grid shows two group rows.
+            TcxGridDBTableView* view = f->paginaNFe->DBTVRomaneio;
+            view->ColumnByFieldName("REENTREGA")->setGroupIndex(0);
+            view->FullCollapse();
+            ASSERT_EQ(view->ViewRowCount(), 2);
+            f->paginaNFe->selecionarNotasRomaneio();
+            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 1").toInt(), 60);
+            EXPECT_EQ(f->V_QtdeReentradaSelecionado, 1);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+}
+
 TEST_F(PaginaNFeRomaneio, SendOnTheLoadAuthorisesTheTickedNotes) {
     simulador->setProcessingRounds(0);
     screen::ScreenScript script;
