@@ -672,6 +672,7 @@ void TPaginaNFe::selecionarTodosNFe(int valor) {
     TcxGridDBTableView* view = f->paginaAtiva(f->TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
     if (!lista->Active() || lista == Q_NFe)
         return;
+    view->FullExpand();
     // Reopened first: rows the grid hides get back the list's own tick.
     lista->Close();
     lista->Open();
@@ -710,6 +711,7 @@ void TPaginaNFe::inverterSelecaoNFe() {
     TcxGridDBTableView* view = f->paginaAtiva(f->TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
     if (!lista->Active() || lista == Q_NFe)
         return;
+    view->FullExpand();
     // Only the rows the grid shows: a filter keeps the others as they were.
     const QList<QVariant> ids = notasMostradas(view, view->ViewRowCount());
     lista->DisableControls();

@@ -169,6 +169,29 @@ TEST_F(PaginaNFeRomaneio, TheTicksOfACollapsedGroupGoToTheSelection) {
     EXPECT_TRUE(script.satisfied());
 }
 
+TEST_F(PaginaNFeRomaneio, TheSelectionButtonsExpandTheGroupsFirst) {
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            TcxGridDBTableView* view = f->paginaNFe->DBTVRomaneio;
+            TQuery* q = f->paginaNFe->Q_Romaneio;
+            view->ColumnByFieldName("REENTREGA")->setGroupIndex(0);
+            // Each button on a grid collapsed again: every row of the load changes.
+            view->FullCollapse();
+            f->b_DesmarcarTodos->Click();
+            EXPECT_EQ(ticados(q), 0);
+            EXPECT_EQ(view->ViewRowCount(), 62) << "two groups, both open";
+            view->FullCollapse();
+            f->b_InverterSelecao->Click();
+            EXPECT_EQ(ticados(q), 60);
+            view->FullCollapse();
+            f->b_InverterSelecao->Click();
+            EXPECT_EQ(ticados(q), 0);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+}
+
 TEST_F(PaginaNFeRomaneio, SendOnTheLoadAuthorisesTheTickedNotes) {
     simulador->setProcessingRounds(0);
     screen::ScreenScript script;
