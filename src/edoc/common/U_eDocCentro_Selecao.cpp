@@ -267,8 +267,8 @@ void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
             gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
                                        edoc::textoSeHouver(selecao, "ARQUIVO_CTE"));
         else
-            gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
-                                       edoc::textoSeHouver(selecao, "ARQUIVO_NFE"));
+            paginaNFe->exportarXmlNFe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
+                                      selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
     }
 }
 

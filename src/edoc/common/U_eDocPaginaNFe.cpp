@@ -1004,7 +1004,7 @@ void TPaginaNFe::previewNFe() {
     imprimirConferenciaNFe(cancelada, false);
 }
 
-void TPaginaNFe::exportarXmlNFe() {
+void TPaginaNFe::exportarXmlNFeFacade() {
     BotoesDeVoltaNFe voltar{f};
     try {
         TQuery* selecao = f->selecionarNFe();
@@ -1027,6 +1027,14 @@ void TPaginaNFe::exportarXmlNFe() {
         f->exibirLog(QString(), clRed);
         f->exibirLog(e.Message, clRed);
     }
+}
+
+void TPaginaNFe::exportarXmlNFe(const QString& chave_acesso, const QString& pasta, double id_nota_fiscal) {
+    auto q = NovaConsulta(
+        {QStringLiteral("select ARQUIVO_NFE from kevra_nfe.nota_fiscal where ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
+    q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
+    q->Open();
+    f->gravarArquivoXMLExportacao(chave_acesso, pasta, q->IsEmpty() ? QString() : q->Fields().first()->AsString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1422,7 +1430,7 @@ void TPaginaNFe::cancelar() {
 }
 
 void TPaginaNFe::exportarXml() {
-    exportarXmlNFe();
+    exportarXmlNFeFacade();
 }
 
 void TPaginaNFe::visualizar() {

@@ -138,8 +138,11 @@ public:
     // The print facades' closing message: the documents not printed, or that all went out.
     void avisarImpressao(const QStringList& naoImpressos, int impressos);
     void previewNFe();
-    // Each selected note's XML as "<key>.xml" in a folder the user picks.
-    void exportarXmlNFe();
+    // "Exporta XML" on the NF-e pages: each selected note's XML as "<key>.xml" in a folder the
+    // user picks.
+    void exportarXmlNFeFacade();
+    // One note's stored XML as "<key>.xml" in the folder.
+    void exportarXmlNFe(const QString& chave_acesso, const QString& pasta, double id_nota_fiscal);
 
     // The reasons dialog (its reprint choice imprime) and the cancellation of the selection;
     // true when the user confirmed. Failures other than an abort are logged in red.
