@@ -910,8 +910,7 @@ void TPaginaNFe::imprimirNFeFacade() {
                 naoImpressos << numero;
             continue;
         }
-        // A note whose DANFE cannot be made ends the run without its closing message; why it
-        // failed is logged, so that a run that printed nothing is not left unexplained.
+        // A note whose DANFE cannot be made ends the run silently, without its closing message.
         try {
             if (emPdf) {
                 const QString pdf = f->GetNomeDiretorioTemp() +
@@ -931,8 +930,7 @@ void TPaginaNFe::imprimirNFeFacade() {
             ++impressos;
         } catch (const EAbort&) {
             throw;
-        } catch (const Exception& e) {
-            f->exibirLog(QStringLiteral("NFe %1: %2").arg(numero, e.Message.trimmed()), clRed);
+        } catch (const Exception&) {
             return;
         }
     }

@@ -361,7 +361,7 @@ TEST_F(PaginaNFeImpressao, PrinterModePrintsTheAuthorisedNotesAndNamesTheOneInTy
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 9106").toInt(), 1);
 }
 
-TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunWithoutItsMessage) {
+TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunSilently) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
     // A note authorised elsewhere whose XML never reached the row nor the component's folder.
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 9107");
@@ -372,7 +372,7 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunWithout
     os::RecordingShell shell;
     os::ShellGuard guarda(&shell);
     // Two printable notes: one merged file and the closing message. With the failing note as
-    // well the run ends at it: its reason in red, no message and nothing more printed.
+    // well the run ends at it silently: no line, no message and nothing more printed.
     screen::ScreenScript script;
     script.expectMessage("Documentos impressos na impressora padrão!");
     QString registro;
@@ -388,7 +388,7 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunWithout
         },
         script);
     EXPECT_TRUE(script.satisfied());
-    EXPECT_TRUE(registro.contains("NFe 9107: Falha ao obter a DANFE da NFe!")) << registro.toStdString();
+    EXPECT_FALSE(registro.contains("Falha ao obter a DANFE da NFe!")) << registro.toStdString();
     EXPECT_TRUE(botoes);
     const QStringList pdfs = QDir(juntados).entryList({"Danfe*.pdf"});
     ASSERT_EQ(pdfs.size(), 1);
