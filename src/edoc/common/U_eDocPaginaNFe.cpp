@@ -902,11 +902,15 @@ void TPaginaNFe::imprimirNFeFacade() {
         const QString numero = edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO");
         if (!imprimivel(selecao)) {
             InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+            // In PDF mode such a note is only handed to the conference report: the run counts
+            // as printed when a PDF was made.
+            if (emPdf)
+                continue;
             const bool tarja = edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("C") &&
                                selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1;
             if (tarja)
                 ++impressos;
-            else if (!emPdf)
+            else
                 naoImpressos << numero;
             continue;
         }

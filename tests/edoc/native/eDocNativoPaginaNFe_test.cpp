@@ -405,6 +405,27 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunSilentl
     EXPECT_TRUE(QString::fromUtf8(info.readAll()).contains(QRegularExpression("Pages:\\s+2\\n")));
 }
 
+TEST_F(PaginaNFeImpressao, PdfModeHandsACancelledNoteToTheConferenceReportOnly) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1, NFE_TARJA_CANCELADA = 1 WHERE CODIGO_EMPRESA = 1");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 9108");
+    os::RecordingShell shell;
+    os::ShellGuard guarda(&shell);
+    // A cancelled note with the stamp and one in typing: no PDF is made, so nothing counts as
+    // printed and the warning names no document.
+    screen::ScreenScript script;
+    script.expectMessage(
+        "Os Documentos  não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9108, 9110});
+            f->btnImprime->Click();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(shell.pedidos.isEmpty());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO IN (9108, 9110)").toInt(), 2);
+}
+
 TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
     db.exec(
         "INSERT INTO KEVRA_FIS.CONTROLE_DATA_FATURAMENTO (CODIGO_EMPRESA, DATA_FATURAMENTO, SITUACAO) VALUES "
