@@ -938,9 +938,13 @@ void TPaginaNFe::imprimirNFeFacade() {
             return;
         }
     }
-    // The merged DANFEs go to the print spool, with no window.
-    if (!pdfs.isEmpty())
-        ImprimeArquivo(JuntaPDFs(pdfs, nomeJuntado()));
+    if (!pdfs.isEmpty()) {
+        const QString juntado = JuntaPDFs(pdfs, nomeJuntado());
+        if (abreDanfesJuntados)
+            AbreArquivo(juntado);
+        else
+            ImprimeArquivo(juntado);
+    }
     avisarImpressao(naoImpressos, impressos);
     // A cancelled note printed with the company's stamp: its conference report, titled
     // "Documento Cancelado", on the printer.

@@ -279,6 +279,9 @@ public:
     // The native centre draws a note's pending slips (the slip's image and a red count); the
     // document manager's grid shows the count plainly.
     bool desenhaBoletosPendentes = false;
+    // The merged DANFEs of a run in PDF mode are opened (the native centre) or sent to the
+    // printer (the document manager's).
+    bool abreDanfesJuntados = true;
     void DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TcxCellStyle& estilo);
     static QImage imagemBoletoPendente();
     TcxGridDBColumn* DBTVOrdemCompraSEL = nullptr;

@@ -368,7 +368,7 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunSilentl
     const QString juntados = os::temporaryFolder();
     for (const QString& f : QDir(juntados).entryList({"Danfe*.pdf"}))
         QFile::remove(QDir(juntados).filePath(f));
-    // The merged file goes to the print spool through the shell.
+    // The merged file is opened through the shell.
     os::RecordingShell shell;
     os::ShellGuard guarda(&shell);
     // Two printable notes: one merged file and the closing message. With the failing note as
@@ -393,7 +393,7 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunSilentl
     const QStringList pdfs = QDir(juntados).entryList({"Danfe*.pdf"});
     ASSERT_EQ(pdfs.size(), 1);
     ASSERT_EQ(shell.pedidos.size(), 1);
-    EXPECT_EQ(shell.pedidos.first().verbo, "print");
+    EXPECT_EQ(shell.pedidos.first().verbo, "open");
     EXPECT_TRUE(shell.pedidos.first().arquivo.endsWith(pdfs.first()));
     QProcess qpdf;
     qpdf.start("qpdf", {"--check", QDir(juntados).filePath(pdfs.first())});
