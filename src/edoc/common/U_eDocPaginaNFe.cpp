@@ -891,6 +891,11 @@ TQuery* selecaoImpressao(TF_eDocCentro* f) {
 void TPaginaNFe::imprimirNFeFacade() {
     f->habilitarBotoes(false, 0);
     BotoesDeVoltaNFe voltar{f};
+    imprimindoDanfes = true;
+    struct Imprimindo {
+        bool& b;
+        ~Imprimindo() { b = false; }
+    } imprimindo{imprimindoDanfes};
     TQuery* selecao = selecaoImpressao(f);
     f->enviarImprimirUnidadeTributada();
     selecao->First();

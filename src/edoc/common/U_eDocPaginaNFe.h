@@ -282,6 +282,9 @@ public:
     // The merged DANFEs of a run in PDF mode are opened (the native centre) or sent to the
     // printer (the document manager's).
     bool abreDanfesJuntados = true;
+    // Set while a print run makes its DANFEs: each from the note's stored XML as it stands (the
+    // XML file the component kept is taken, and stored in the note, by the preview only).
+    bool imprimindoDanfes = false;
     void DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TcxCellStyle& estilo);
     static QImage imagemBoletoPendente();
     TcxGridDBColumn* DBTVOrdemCompraSEL = nullptr;

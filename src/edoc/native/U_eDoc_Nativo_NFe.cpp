@@ -795,7 +795,7 @@ TRetornoManager TF_eDoc_Nativo::InutilizarNFe(const QString& aAno, const QString
 
 QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
     QString xml = selecao->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString();
-    if (!xml.trimmed().isEmpty())
+    if (!xml.trimmed().isEmpty() || paginaNFe->imprimindoDanfes)
         return xml;
     const QString chave = selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
     const TspdNFe* componente = FIs_NFCe && spdNFCe ? spdNFCe : spdNFe;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -424,6 +425,37 @@ TEST_F(PaginaNFeImpressao, PdfModeHandsACancelledNoteToTheConferenceReportOnly) 
     EXPECT_TRUE(script.satisfied());
     EXPECT_TRUE(shell.pedidos.isEmpty());
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO IN (9108, 9110)").toInt(), 2);
+}
+
+TEST_F(PaginaNFeImpressao, PrintingTakesTheNotesStoredXmlAndOnlyThePreviewTheComponentsFile) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
+    // Note 9107 authorised with no XML in its row; the component kept one in its folder.
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = 9107");
+    const QString arquivo = QDir(form->spdNFe->DiretorioXmlDestinatario)
+                                .filePath(coluna("CHAVE_ACESSO", 9107).toString() + "-nfe.xml");
+    QDir().mkpath(QFileInfo(arquivo).path());
+    {
+        QFile xml(arquivo);
+        ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+        xml.write(coluna("ARQUIVO_NFE", 9105).toString().toUtf8());
+    }
+    os::RecordingShell shell;
+    os::ShellGuard guarda(&shell);
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9107});
+            // Printing: the row's empty XML makes no DANFE; the run ends silently, the row as it was.
+            f->btnImprime->Click();
+            EXPECT_TRUE(coluna("ARQUIVO_NFE", 9107).isNull());
+            EXPECT_TRUE(shell.pedidos.isEmpty());
+            // The preview takes the component's file and stores it in the note.
+            ticar(f, {9107});
+            f->btnPreview->Click();
+            EXPECT_EQ(coluna("ARQUIVO_NFE", 9107).toString(), coluna("ARQUIVO_NFE", 9105).toString());
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
 }
 
 TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
