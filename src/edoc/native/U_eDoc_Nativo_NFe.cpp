@@ -751,10 +751,6 @@ void TF_eDoc_Nativo::prepararModosNFe() {
 }
 
 void TF_eDoc_Nativo::atualizarStatusNFe() {
-    if (FIs_NFCe && spdNFCe) {
-        statusServicoNFCe();
-        return;
-    }
     if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))).trimmed() == QLatin1String("5860") ||
         !btnAtualizaStatus->Enabled())
         return;
@@ -765,7 +761,11 @@ void TF_eDoc_Nativo::atualizarStatusNFe() {
     try {
         btnAtualizaStatus->setEnabled(false);
         exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-        statusServicoNFe();
+        // A point-of-sale note asks the consumer notes' service.
+        if (FIs_NFCe && spdNFCe)
+            statusServicoNFCe();
+        else
+            statusServicoNFe();
         // With an expired certificate the button stays off and the log keeps its lines.
         if (DataHoraServidor() <= QDateTimeToDateTime(spdNFe->GetVencimentoCertificado())) {
             TimerAtualizaStatus->setEnabled(spdNFe->ModoOperacao != TspdNFe::moEPEC);
