@@ -12,6 +12,7 @@
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Shell.h"
+#include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
@@ -675,6 +676,11 @@ TEST_F(PaginaNFeImpressao, CancelOnTheLoadCancelsTheTickedAuthorisedNotes) {
     EXPECT_EQ(coluna("SITUACAO", 9104).toString(), "C");
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 9104).toString().size(), 15);
     EXPECT_EQ(coluna("SITUACAO", 9105).toString(), "A");
+    // The books took the cancellation once: the host refuses a second one, which would have left
+    // the event's protocol and XML out of the row.
+    EXPECT_EQ(coluna("CANCELADA_LIVROS", 9104).toInt(), 1);
+    EXPECT_TRUE(coluna("XML_CANCELAMENTO", 9104).toString().contains("<procEventoNFe"));
+    EXPECT_THROW(edoc::cancelarNFeBanco(9104, 0, QString(), QString(), QString()), Exception);
 }
 
 // A load with manifests: the manifest page shows the load's released ones.
