@@ -166,9 +166,9 @@ TEST_F(CentroNFCe, TheStatusRefreshOfAPointOfSaleNoteAsksTheConsumerServiceInThe
     // The NF-e component points at no authority: only the consumer service can answer.
     QFile config(configuracao());
     ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(hostsim::NfeAuthoritySimulator::componentConfiguration(
-                     QStringLiteral("https://127.0.0.1:1"), xml->filePath(QStringLiteral("xml")), certs.caCert,
-                     {QStringLiteral("PR")})
+    config.write(hostsim::NfeAuthoritySimulator::componentConfiguration(QStringLiteral("https://127.0.0.1:1"),
+                                                                        xml->filePath(QStringLiteral("xml")),
+                                                                        certs.caCert, {QStringLiteral("PR")})
                      .toUtf8());
     config.close();
     configurarCentro();

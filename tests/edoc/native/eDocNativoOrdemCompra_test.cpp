@@ -42,8 +42,9 @@ TEST_F(OrdemCompraGado, TheSettlementsNotesComeFromEverySourceOnceTheSettlementI
 }
 
 TEST_F(OrdemCompraGado, ThePurchaseOrderPageLeavesTheTripMonitoringAndSafeTraceSwitchesOff) {
-    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'R', UTILIZA_MONITORAMENTO_VIAGEM = 1, "
-            "INTEGRA_SAFE_TRACE = 1");
+    db.exec(
+        "UPDATE KEVRA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'R', UTILIZA_MONITORAMENTO_VIAGEM = 1, "
+        "INTEGRA_SAFE_TRACE = 1");
     screen::ScreenScript script;
     script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
         EXPECT_FALSE(f->utilizaSistemaMonitoramento);

@@ -408,7 +408,8 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunSilentl
 }
 
 TEST_F(PaginaNFeImpressao, PdfModeHandsACancelledNoteToTheConferenceReportOnly) {
-    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1, NFE_TARJA_CANCELADA = 1 WHERE CODIGO_EMPRESA = 1");
+    db.exec(
+        "UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1, NFE_TARJA_CANCELADA = 1 WHERE CODIGO_EMPRESA = 1");
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 9108");
     os::RecordingShell shell;
     os::ShellGuard guarda(&shell);
@@ -425,15 +426,16 @@ TEST_F(PaginaNFeImpressao, PdfModeHandsACancelledNoteToTheConferenceReportOnly) 
         script);
     EXPECT_TRUE(script.satisfied());
     EXPECT_TRUE(shell.pedidos.isEmpty());
-    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO IN (9108, 9110)").toInt(), 2);
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO IN (9108, 9110)").toInt(),
+              2);
 }
 
 TEST_F(PaginaNFeImpressao, PrintingTakesTheNotesStoredXmlAndOnlyThePreviewTheComponentsFile) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
     // Note 9107 authorised with no XML in its row; the component kept one in its folder.
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = 9107");
-    const QString arquivo = QDir(form->spdNFe->DiretorioXmlDestinatario)
-                                .filePath(coluna("CHAVE_ACESSO", 9107).toString() + "-nfe.xml");
+    const QString arquivo =
+        QDir(form->spdNFe->DiretorioXmlDestinatario).filePath(coluna("CHAVE_ACESSO", 9107).toString() + "-nfe.xml");
     QDir().mkpath(QFileInfo(arquivo).path());
     {
         QFile xml(arquivo);
@@ -517,8 +519,9 @@ TEST_F(PaginaNFeRomaneio, TheBillingCheckReadsTheNotesOwnDepartureDate) {
         "(1, TO_DATE('10/11/2026', 'DD/MM/YYYY'), 'A')");
     // The load's notes carry their emission date and no departure date: the list shows none,
     // and an empty text is no date.
-    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('10/11/2026', 'DD/MM/YYYY'), "
-            "DATA_SAIDA_ENTRADA = NULL WHERE ID_NOTA_FISCAL BETWEEN 9101 AND 9160");
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('10/11/2026', 'DD/MM/YYYY'), "
+        "DATA_SAIDA_ENTRADA = NULL WHERE ID_NOTA_FISCAL BETWEEN 9101 AND 9160");
     form->parametroControleDataFaturamento(1, QStringLiteral("10/11/2026"), 1);
     screen::ScreenScript script;
     abrirRomaneio(
