@@ -217,10 +217,10 @@ void PkgNotaFiscal::registerRoutines() {
                    {inNumber("P_ID_NOTA"), inNumber("P_REIMPRIME"), inText("P_JUSTIFICATIVA"), inText("P_DATA"),
                     inText("P_MOTIVO"), inNumber("P_ID_RECEPCAO"), inNumber("P_PEDIDO_DESTINO")},
                    [](oracle::RoutineCall& call) {
-                       if (NativeSql::scalar(call.db,
-                                             "SELECT CANCELADA_LIVROS FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?1",
-                                             {call.arg(0)})
-                               .toInt() == 1)
+                       const QVariant livros = NativeSql::scalar(
+                           call.db, "SELECT CANCELADA_LIVROS FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?1",
+                           {call.arg(0)});
+                       if (livros.toInt() == 1)
                            raiseApplicationError(20414, QStringLiteral("Nota fiscal %1 já cancelada nos livros fiscais.")
                                                             .arg(call.arg(0).toString()));
                        NativeSql::exec(call.db,
