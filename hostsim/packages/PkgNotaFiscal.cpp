@@ -221,8 +221,9 @@ void PkgNotaFiscal::registerRoutines() {
                            call.db, "SELECT CANCELADA_LIVROS FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?1",
                            {call.arg(0)});
                        if (livros.toInt() == 1)
-                           raiseApplicationError(20414, QStringLiteral("Nota fiscal %1 já cancelada nos livros fiscais.")
-                                                            .arg(call.arg(0).toString()));
+                           raiseApplicationError(20414,
+                                                 QStringLiteral("Nota fiscal %1 já cancelada nos livros fiscais.")
+                                                     .arg(call.arg(0).toString()));
                        NativeSql::exec(call.db,
                                        "UPDATE KEVRA_NFE.NOTA_FISCAL SET CANCELADA_LIVROS = 1, SITUACAO = 'C', "
                                        "DATA_CANCELAMENTO = COALESCE(DATA_CANCELAMENTO, ora_sysdate()), "
