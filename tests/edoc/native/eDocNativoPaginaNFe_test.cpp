@@ -24,6 +24,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TClipboard.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TMemo.h"
