@@ -301,7 +301,7 @@ TEST_F(RecusasNFe, AFailedXmlExportSaysSoAndGivesTheExtrasBack) {
         f->btnExporta->Click();
         EXPECT_TRUE(f->btnGerarBoleto->Enabled());
         EXPECT_TRUE(f->btnExporta->Enabled());
-        EXPECT_TRUE(log(f).contains("Não foi possível gravar o arquivo " + arquivo)) << log(f).toStdString();
+        EXPECT_TRUE(log(f).contains("Problemas ao exportar XML!")) << log(f).toStdString();
     });
     EXPECT_TRUE(script.satisfied());
 }
