@@ -211,11 +211,19 @@ void PkgNotaFiscal::registerRoutines() {
                    });
     // The note's cancellation in the books: its justification, motive, reception and destination
     // order, the mark and the situation 'C' (its date kept when already stored); the output note
-    // made of it is cancelled too.
+    // made of it is cancelled too. A note already cancelled in the books is refused, as the
+    // books take each cancellation once.
     r.addProcedure(QStringLiteral("KEVRA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE"),
                    {inNumber("P_ID_NOTA"), inNumber("P_REIMPRIME"), inText("P_JUSTIFICATIVA"), inText("P_DATA"),
                     inText("P_MOTIVO"), inNumber("P_ID_RECEPCAO"), inNumber("P_PEDIDO_DESTINO")},
                    [](oracle::RoutineCall& call) {
+                       const QVariant livros = NativeSql::scalar(
+                           call.db, "SELECT CANCELADA_LIVROS FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?1",
+                           {call.arg(0)});
+                       if (livros.toInt() == 1)
+                           raiseApplicationError(20414,
+                                                 QStringLiteral("Nota fiscal %1 já cancelada nos livros fiscais.")
+                                                     .arg(call.arg(0).toString()));
                        NativeSql::exec(call.db,
                                        "UPDATE KEVRA_NFE.NOTA_FISCAL SET CANCELADA_LIVROS = 1, SITUACAO = 'C', "
                                        "DATA_CANCELAMENTO = COALESCE(DATA_CANCELAMENTO, ora_sysdate()), "

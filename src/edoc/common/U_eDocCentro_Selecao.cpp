@@ -267,15 +267,16 @@ void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
             gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
                                        edoc::textoSeHouver(selecao, "ARQUIVO_CTE"));
         else
-            gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
-                                       edoc::textoSeHouver(selecao, "ARQUIVO_NFE"));
+            paginaNFe->exportarXmlNFe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
+                                      selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
     }
 }
 
 void TPaginaNFe::gerenciaObservacoes(TQuery*) {}
 
 namespace {
-// Writes the key of every ticked row of a grid under CLAUSULA_IN key 1, in the grid's order.
+// Writes the key of every ticked row of a grid's data under CLAUSULA_IN key 1, in the grid's
+// order: a row of a collapsed group is ticked all the same.
 int gravarMarcados(TcxGridDBTableView* view, const QString& campoChave, const QString& campoReentrega) {
     int reentregas = 0;
     TDataSet* dados = view->DataSet();
@@ -286,12 +287,12 @@ int gravarMarcados(TcxGridDBTableView* view, const QString& campoChave, const QS
     TcxGridDBColumn* reentrega = campoReentrega.isEmpty() ? nullptr : view->ColumnByFieldName(campoReentrega);
     if (!sel || !chave)
         return 0;
-    for (int linha = 0; linha < view->ViewRowCount(); ++linha) {
-        if (view->DisplayText(linha, sel) != QLatin1String("1") &&
-            VarToStr(view->Value(view->ViewRow(linha).RecordIndex, sel)) != QLatin1String("1"))
+    for (const int registro : view->RecordsInOrder()) {
+        if (view->RecordDisplayText(registro, sel) != QLatin1String("1") &&
+            VarToStr(view->Value(registro, sel)) != QLatin1String("1"))
             continue;
-        InsereClausulaIn(1, StrToFloat(VarToStr(view->Value(view->ViewRow(linha).RecordIndex, chave))));
-        if (reentrega && VarToStr(view->Value(view->ViewRow(linha).RecordIndex, reentrega)) == QLatin1String("Sim"))
+        InsereClausulaIn(1, StrToFloat(VarToStr(view->Value(registro, chave))));
+        if (reentrega && VarToStr(view->Value(registro, reentrega)) == QLatin1String("Sim"))
             ++reentregas;
     }
     return reentregas;
@@ -314,12 +315,14 @@ void TPaginaNFe::validarDataFaturamentoRomaneio() {
     if (vParametroDataFaturamento != 1 || !Q_Romaneio->Active())
         return;
     for (Q_Romaneio->First(); !Q_Romaneio->Eof(); Q_Romaneio->Next())
-        if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1)
+        if (Q_Romaneio->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+            // A note without a departure date gives an empty text, which is no date.
+            TField* saida = Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"));
             validarDataFaturamento(
                 vDataFaturamento,
-                FormatDateTime(QStringLiteral("dd/mm/yyyy"),
-                               Q_Romaneio->FieldByName(QStringLiteral("DATA_SAIDA_ENTRADA"))->AsDateTime()),
+                saida->IsNull() ? QString() : FormatDateTime(QStringLiteral("dd/mm/yyyy"), saida->AsDateTime()),
                 vCodigoEmpresa);
+        }
 }
 
 bool TPaginaNFe::VerificaBO(double id_nota_fiscal) {

@@ -1123,7 +1123,7 @@ void TF_eDocCentro::gravarArquivoXMLExportacao(const QString& arquivo, const QSt
 
 void TF_eDocCentro::falhaExportacaoXml(const QString& mensagem) {
     MessageDlg(QStringLiteral("Problemas ao exportar XML!\r") + mensagem, mtError, mbOK);
-    habilitarBotoes(true, 0);
+    habilitarBotoes(true, 1);
     throw Exception(QStringLiteral("Problemas ao exportar XML!\r") + mensagem);
 }
 

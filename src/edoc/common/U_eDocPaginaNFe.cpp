@@ -63,13 +63,13 @@ namespace {
 // The columns every NF-e list shows: the tick (notes to send or to resolve), the document, its
 // situation and emission mode in words, and what the operations read.
 const char* const kColunasNota =
-    "decode(n.SITUACAO, 'P', 1, 'D', 1, 0) SEL, nvl(m.CODIGO, '55') MODELO, 'NFE' ESPECIE, n.SERIE, "
+    "decode(n.SITUACAO, 'P', 1, 'D', 1, 0) SEL, nvl(m.CODIGO, '55') MODELO, n.ESPECIE, n.SERIE, "
     "n.NUMERO_DOCUMENTO, substr(KEVRA_NFE.DESCRICAO_SITUACAO(n.SITUACAO), 1, 100) SITUACAO_NOTA, "
     "substr(KEVRA_NFE.DESCRICAO_FORMA_EMISSAO(n.FORMA_EMISSAO), 1, 100) MODO, n.ID_ENTIDADE_DEST, n.NOME_DEST, "
     "n.DATA_EMISSAO, "
     "n.VALOR_TOTAL, trim(n.USUARIO_CRIACAO || ' ' || to_char(n.DATA_CRIACAO, 'dd/mm/yyyy hh24:mi:ss')) CRIACAO, "
     "n.ID_NOTA_FISCAL, n.CHAVE_ACESSO, n.SITUACAO, n.CODIGO_EMPRESA, "
-    "n.TIPO_DOCUMENTO, n.FORMA_EMISSAO, n.PESO_BRUTO, nvl(n.DATA_SAIDA_ENTRADA, n.DATA_EMISSAO) DATA_SAIDA_ENTRADA";
+    "n.TIPO_DOCUMENTO, n.FORMA_EMISSAO, n.PESO_BRUTO, n.DATA_SAIDA_ENTRADA";
 
 struct Coluna {
     const char* campo;
@@ -292,9 +292,9 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
     form->btnGerarBoleto->OnClick = [form](TObject* s) { form->btnGerarBoletoClick(s); };
     form->btnDocumentosPy->OnClick = [form](TObject* s) { form->btnDocumentosClick(s); };
     ligarBotoesFormulario(form);
-    // The pending slips are the romaneio list's: its button stands beside the list's others.
-    form->btnGerarBoleto->setParentControl(form->TabSheetRomaneio);
-    form->btnGerarBoleto->setBounds(236, 8, 100, 40);
+    // "Gerar Boleto" is one of the operations, on the romaneio and on the single note alike; it
+    // takes the slot the NF-e pages leave free ("Encerra" is the manifests').
+    form->btnGerarBoleto->setBounds(248, 20, 80, 40);
     form->btnGerarBoleto->setVisible(true);
 }
 
@@ -586,7 +586,6 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
             Release();
             return;
         }
-        abrirParametrosVendas(this);
         prepararEmpresa(QStringLiteral("nfe"));
         paginaNFe->transporte->prepararModosNFe();
         paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = paginaNFe->existeApuracaoAbateFechada(id_ordem_compra);
@@ -633,7 +632,6 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                 prepararEmpresa(QStringLiteral("nfe"));
                 pnlVerificaCertificado->setVisible(true);
                 setClientSize(1060, 605);
-                paginaNFe->transporte->prepararModosNFe();
             }
             // An entry note of a cattle settlement: the settlement's order may hold ICMS
             // collection guides, which keep the note from being cancelled.
@@ -642,6 +640,8 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                     paginaNFe->ordemCompraDoAcerto(
                         paginaNFe->Q_NFe->FieldByName(QStringLiteral("SEQUENCIAL_NOTA"))->AsFloat()),
                     listaAtiva() ? listaAtiva()->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0);
+            // The modes and the service's status, whatever the company's layout.
+            paginaNFe->transporte->prepararModosNFe();
         }
     } catch (...) {
         Release();
@@ -723,6 +723,7 @@ void TPaginaNFe::selecionarTodosNFe(int valor) {
     TcxGridDBTableView* view = f->paginaAtiva(f->TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
     if (!lista->Active() || lista == Q_NFe)
         return;
+    view->FullExpand();
     // Reopened first: rows the grid hides get back the list's own tick.
     lista->Close();
     lista->Open();
@@ -761,6 +762,7 @@ void TPaginaNFe::inverterSelecaoNFe() {
     TcxGridDBTableView* view = f->paginaAtiva(f->TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
     if (!lista->Active() || lista == Q_NFe)
         return;
+    view->FullExpand();
     // Only the rows the grid shows: a filter keeps the others as they were.
     const QList<QVariant> ids = notasMostradas(view, view->ViewRowCount());
     lista->DisableControls();
@@ -793,7 +795,7 @@ void TPaginaNFe::validarDataFaturamento(const QString& dataFaturamento, const QS
     const TDateTime faturamento = StrToDate(dataFaturamento);
     auto q = NovaConsulta({QStringLiteral("select c.SITUACAO from kevra_fis.controle_data_faturamento c"),
                            QStringLiteral(" where c.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-                           QStringLiteral("   and trunc(c.DATA_FATURAMENTO) = :DATA_FATURAMENTO")});
+                           QStringLiteral("   and c.DATA_FATURAMENTO = :DATA_FATURAMENTO")});
     q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(codigo_empresa);
     q->ParamByName(QStringLiteral("DATA_FATURAMENTO"))->SetAsDateTime(faturamento);
     q->Open();
@@ -940,6 +942,11 @@ TQuery* selecaoImpressao(TF_eDocCentro* f) {
 void TPaginaNFe::imprimirNFeFacade() {
     f->habilitarBotoes(false, 0);
     BotoesDeVoltaNFe voltar{f};
+    imprimindoDanfes = true;
+    struct Imprimindo {
+        bool& b;
+        ~Imprimindo() { b = false; }
+    } imprimindo{imprimindoDanfes};
     TQuery* selecao = selecaoImpressao(f);
     transporte->enviarImprimirUnidadeTributada();
     selecao->First();
@@ -951,16 +958,19 @@ void TPaginaNFe::imprimirNFeFacade() {
         const QString numero = edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO");
         if (!imprimivel(selecao)) {
             InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+            // In PDF mode such a note is only handed to the conference report: the run counts
+            // as printed when a PDF was made.
+            if (emPdf)
+                continue;
             const bool tarja = edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("C") &&
                                selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1;
             if (tarja)
                 ++impressos;
-            else if (!emPdf)
+            else
                 naoImpressos << numero;
             continue;
         }
-        // A note whose DANFE cannot be made ends the run without its closing message; why it
-        // failed is logged, so that a run that printed nothing is not left unexplained.
+        // A note whose DANFE cannot be made ends the run silently, without its closing message.
         try {
             if (emPdf) {
                 const QString pdf = f->GetNomeDiretorioTemp() +
@@ -980,14 +990,17 @@ void TPaginaNFe::imprimirNFeFacade() {
             ++impressos;
         } catch (const EAbort&) {
             throw;
-        } catch (const Exception& e) {
-            f->exibirLog(QStringLiteral("NFe %1: %2").arg(numero, e.Message.trimmed()), clRed);
+        } catch (const Exception&) {
             return;
         }
     }
-    // The merged DANFEs go to the print spool, with no window.
-    if (!pdfs.isEmpty())
-        ImprimeArquivo(JuntaPDFs(pdfs, nomeJuntado()));
+    if (!pdfs.isEmpty()) {
+        const QString juntado = JuntaPDFs(pdfs, nomeJuntado());
+        if (abreDanfesJuntados)
+            AbreArquivo(juntado);
+        else
+            ImprimeArquivo(juntado);
+    }
     avisarImpressao(naoImpressos, impressos);
     // A cancelled note printed with the company's stamp: its conference report, titled
     // "Documento Cancelado", on the printer.
@@ -1053,7 +1066,7 @@ void TPaginaNFe::previewNFe() {
     imprimirConferenciaNFe(cancelada, false);
 }
 
-void TPaginaNFe::exportarXmlNFe() {
+void TPaginaNFe::exportarXmlNFeFacade() {
     BotoesDeVoltaNFe voltar{f};
     try {
         TQuery* selecao = f->selecionarNFe();
@@ -1076,6 +1089,14 @@ void TPaginaNFe::exportarXmlNFe() {
         f->exibirLog(QString(), clRed);
         f->exibirLog(e.Message, clRed);
     }
+}
+
+void TPaginaNFe::exportarXmlNFe(const QString& chave_acesso, const QString& pasta, double id_nota_fiscal) {
+    auto q = NovaConsulta(
+        {QStringLiteral("select ARQUIVO_NFE from kevra_nfe.nota_fiscal where ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
+    q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
+    q->Open();
+    f->gravarArquivoXMLExportacao(chave_acesso, pasta, q->IsEmpty() ? QString() : q->Fields().first()->AsString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1274,7 +1295,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
             // the row as it was, units included.
             if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QStringLiteral("Não")) {
                 paginaNFe->recalcularICMSSTRetido(QString::number(notaSaida));
-                paginaNFe->excluirControleICMSST(notaSaida);
+                paginaNFe->excluirControleICMSSTRetido(notaSaida);
             }
             if (propria)
                 db->Commit();
@@ -1335,10 +1356,10 @@ void TPaginaNFe::recalcularICMSSTRetido(const QString& saida) {
     }
 }
 
-void TPaginaNFe::excluirControleICMSST(int sequencial_nota_saida) {
+void TPaginaNFe::excluirControleICMSSTRetido(double sequencialNotaSaida) {
     auto q = NovaConsulta(
         {QStringLiteral("delete from kevra_ven.controle_icmsst_retido where SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA")});
-    q->ParamByName(QStringLiteral("P_NOTA_SAIDA"))->SetAsInteger(sequencial_nota_saida);
+    q->ParamByName(QStringLiteral("P_NOTA_SAIDA"))->SetAsFloat(sequencialNotaSaida);
     q->ExecSQL();
 }
 
@@ -1532,7 +1553,7 @@ void TPaginaNFe::cancelar() {
 }
 
 void TPaginaNFe::exportarXml() {
-    exportarXmlNFe();
+    exportarXmlNFeFacade();
 }
 
 void TPaginaNFe::visualizar() {

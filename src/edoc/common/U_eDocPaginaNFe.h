@@ -190,8 +190,11 @@ public:
     // The print facades' closing message: the documents not printed, or that all went out.
     void avisarImpressao(const QStringList& naoImpressos, int impressos);
     void previewNFe();
-    // Each selected note's XML as "<key>.xml" in a folder the user picks.
-    void exportarXmlNFe();
+    // "Exporta XML" on the NF-e pages: each selected note's XML as "<key>.xml" in a folder the
+    // user picks.
+    void exportarXmlNFeFacade();
+    // One note's stored XML as "<key>.xml" in the folder.
+    void exportarXmlNFe(const QString& chave_acesso, const QString& pasta, double id_nota_fiscal);
 
     // "Cancela" on the NF-e and NFS-e pages: the selection checked, confirmed, the reasons
     // dialog, then each note cancelled (electronically, or in the books for a company without
@@ -216,7 +219,7 @@ public:
     void avisarErroCancelamento(double id_nota, const QString& mensagem);
     // The retained ICMS-ST units of an output note given back when its invoicing is undone.
     void recalcularICMSSTRetido(const QString& sequencial_nota_saida);
-    void excluirControleICMSST(int sequencial_nota_saida);
+    void excluirControleICMSSTRetido(double sequencialNotaSaida);
     // An order of the load carries an item taken from a product account entry, with lots and
     // a material of an EFD item type (a stock reclassification); the webhook's guard names it
     // romaneioPossuiItemLote.
@@ -332,6 +335,12 @@ public:
     // The native centre draws a note's pending slips (the slip's image and a red count); the
     // document manager's grid shows the count plainly.
     bool desenhaBoletosPendentes = false;
+    // The merged DANFEs of a run in PDF mode are opened (the native centre) or sent to the
+    // printer (the document manager's).
+    bool abreDanfesJuntados = true;
+    // Set while a print run makes its DANFEs: each from the note's stored XML as it stands (the
+    // XML file the component kept is taken, and stored in the note, by the preview only).
+    bool imprimindoDanfes = false;
     void DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column, TcxCellStyle& estilo);
     static QImage imagemBoletoPendente();
     TcxGridDBColumn* DBTVOrdemCompraSEL = nullptr;

@@ -101,6 +101,8 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     // The undo of a load's invoicing goes on whatever its consignment shipment, and a page
     // change keeps the mode chosen in the combo.
     paginaNFe->recusaRemessaFechadaNoDesfazer = false;
+    // A run of DANFEs in PDF mode prints the merged file.
+    paginaNFe->abreDanfesJuntados = false;
     paginaCTe->reiniciaModoAoTrocarPagina = false;
     paginaCTe->remarcarAposEnvio = false;
     paginaCTe->enviarCTeRecusado = true;

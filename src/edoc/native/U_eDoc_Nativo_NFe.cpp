@@ -715,10 +715,6 @@ void TF_eDoc_Nativo::prepararModosNFe() {
 }
 
 void TF_eDoc_Nativo::atualizarStatusNFe() {
-    if (paginaNFe->FIs_NFCe && spdNFCe) {
-        statusServicoNFCe();
-        return;
-    }
     if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))).trimmed() == QLatin1String("5860") ||
         !btnAtualizaStatus->Enabled())
         return;
@@ -729,7 +725,11 @@ void TF_eDoc_Nativo::atualizarStatusNFe() {
     try {
         btnAtualizaStatus->setEnabled(false);
         exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-        statusServicoNFe();
+        // A point-of-sale note asks the consumer notes' service.
+        if (paginaNFe->FIs_NFCe && spdNFCe)
+            statusServicoNFCe();
+        else
+            statusServicoNFe();
         // With an expired certificate the button stays off and the log keeps its lines.
         if (DataHoraServidor() <= QDateTimeToDateTime(spdNFe->GetVencimentoCertificado())) {
             TimerAtualizaStatus->setEnabled(spdNFe->ModoOperacao != TspdNFe::moEPEC);
@@ -759,7 +759,7 @@ TRetornoManager TF_eDoc_Nativo::InutilizarNFe(const QString& aAno, const QString
 
 QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
     QString xml = selecao->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString();
-    if (!xml.trimmed().isEmpty())
+    if (!xml.trimmed().isEmpty() || paginaNFe->imprimindoDanfes)
         return xml;
     const QString chave = selecao->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString();
     const TspdNFe* componente = paginaNFe->FIs_NFCe && spdNFCe ? spdNFCe : spdNFe;

@@ -193,42 +193,12 @@ void TcxGridDBTableView::rebuildRows() {
     for (TcxGridDBColumn* c : VisibleColumns())
         shown.append(c);
     QList<TcxGridDBColumn*> groups, sorts;
-    for (TcxGridDBColumn* c : columns_) {
-        if (c->GroupIndex() >= 0)
-            groups.append(c);
-        else if (c->SortOrder() != soNone)
-            sorts.append(c);
-    }
-    std::stable_sort(groups.begin(), groups.end(), [](const TcxGridDBColumn* a, const TcxGridDBColumn* b) {
-        return a->GroupIndex() < b->GroupIndex();
-    });
+    orderColumns(groups, sorts);
 
     if (!ds || !ds->Active() || (groups.isEmpty() && sorts.isEmpty())) {
         model_->resetIdentity(ds, shown);
     } else {
-        const int count = ds->RowCount();
-        QVector<int> records(count);
-        for (int i = 0; i < count; ++i)
-            records[i] = i;
-        QList<TcxGridDBColumn*> keys = groups + sorts;
-        QVector<int> fieldOf;
-        for (TcxGridDBColumn* c : keys) {
-            const TField* f = c->FieldIn(ds);
-            fieldOf.append(f ? f->Index() : -1);
-        }
-        std::stable_sort(records.begin(), records.end(), [&](int a, int b) {
-            for (int k = 0; k < keys.size(); ++k) {
-                if (fieldOf[k] < 0)
-                    continue;
-                int c = compareValues(ds->RowValue(a, fieldOf[k]), ds->RowValue(b, fieldOf[k]));
-                if (keys[k]->SortOrder() == soDescending)
-                    c = -c;
-                if (c != 0)
-                    return c < 0;
-            }
-            return false;
-        });
-
+        const QVector<int> records = sortedRecords(groups + sorts);
         QVector<vcl::DataSetTableModel::Row> rows;
         QStringList previous;
         for (int record : records) {
@@ -271,6 +241,53 @@ void TcxGridDBTableView::rebuildRows() {
     if (grid_)
         grid_->applyLayout();
     binding_->syncCurrent();
+}
+
+void TcxGridDBTableView::orderColumns(QList<TcxGridDBColumn*>& groups, QList<TcxGridDBColumn*>& sorts) const {
+    for (TcxGridDBColumn* c : columns_) {
+        if (c->GroupIndex() >= 0)
+            groups.append(c);
+        else if (c->SortOrder() != soNone)
+            sorts.append(c);
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const TcxGridDBColumn* a, const TcxGridDBColumn* b) {
+        return a->GroupIndex() < b->GroupIndex();
+    });
+}
+
+QVector<int> TcxGridDBTableView::sortedRecords(const QList<TcxGridDBColumn*>& keys) const {
+    TDataSet* ds = DataSet();
+    const int count = ds && ds->Active() ? ds->RowCount() : 0;
+    QVector<int> records(count);
+    for (int i = 0; i < count; ++i)
+        records[i] = i;
+    if (keys.isEmpty())
+        return records;
+    QVector<int> fieldOf;
+    for (TcxGridDBColumn* c : keys) {
+        const TField* f = c->FieldIn(ds);
+        fieldOf.append(f ? f->Index() : -1);
+    }
+    std::stable_sort(records.begin(), records.end(), [&](int a, int b) {
+        for (int k = 0; k < keys.size(); ++k) {
+            if (fieldOf[k] < 0)
+                continue;
+            int c = compareValues(ds->RowValue(a, fieldOf[k]), ds->RowValue(b, fieldOf[k]));
+            if (keys[k]->SortOrder() == soDescending)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    });
+    return records;
+}
+
+QList<int> TcxGridDBTableView::RecordsInOrder() const {
+    QList<TcxGridDBColumn*> groups, sorts;
+    orderColumns(groups, sorts);
+    const QVector<int> records = sortedRecords(groups + sorts);
+    return QList<int>(records.begin(), records.end());
 }
 
 int TcxGridDBTableView::ViewRowCount() const {

@@ -98,6 +98,9 @@ public:
     void FullExpand();
     void FullCollapse();
     void setGroupExpanded(int viewRow, bool expanded);
+    // Every record (0-based record indexes) in the order the view shows its data rows, those
+    // of a collapsed group included.
+    QList<int> RecordsInOrder() const;
 
     // Selected records (0-based record indexes) in display order.
     int SelectedRecordCount() const;
@@ -125,6 +128,10 @@ protected:
 
 private:
     void rebuildRows();
+    // The grouping columns by level, then the sorting ones.
+    void orderColumns(QList<TcxGridDBColumn*>& groups, QList<TcxGridDBColumn*>& sorts) const;
+    // The records sorted by the given columns (a stable sort of the data set's order).
+    QVector<int> sortedRecords(const QList<TcxGridDBColumn*>& keys) const;
     void invalidateSummaries() { summariesValid_ = false; }
     void computeSummaries() const;
     TcxGridDBColumn* columnAt(int modelColumn) const;

@@ -91,14 +91,14 @@ TEST_F(ManagerImpressao, PrinterModeUsesTheChosenPrinterAndARefusedNoteEndsTheRu
     form->CheckUtilizaImpressaoEdoc->setChecked(true);
     form->CheckUtilizaImpressaoEdocClick(nullptr);
     form->ComboBoxImpressoras->setItemIndex(1);
-    // The refusal ends the run: no closing message, its reason in red.
+    // The refusal ends the run quietly: no closing message, no line.
     screen::ScreenScript script;
     form->paginaNFe->imprimirNFeFacade();
     EXPECT_TRUE(script.satisfied()) << log().toStdString();
     EXPECT_EQ(servico->impressoes(), QStringList{"Expedição & Doca 2;" + nota("CHAVE_ACESSO", 9104).toString()});
     EXPECT_EQ(servico->unidadeTributada("nfe"), "0");
     EXPECT_TRUE(shell.pedidos.isEmpty());
-    EXPECT_TRUE(log().contains("NFe 9105:")) << log().toStdString();
+    EXPECT_FALSE(log().contains("9105")) << log().toStdString();
 }
 
 TEST_F(ManagerImpressao, PreviewsOpenTheirOwnMergedFiles) {

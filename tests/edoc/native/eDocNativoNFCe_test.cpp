@@ -15,7 +15,10 @@
 #include "platform/os/Folders.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
 #include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TTimer.h"
 
 namespace {
 
@@ -148,4 +151,40 @@ TEST_F(CentroNFCe, WithoutItsConfigurationTheConsumerServiceCannotBeAsked) {
     form->prepararModosNFe();
     // The status never raises: the label says the service could not be asked.
     EXPECT_EQ(form->lblSefaz->Caption(), QStringLiteral("Não foi possível verificar o status do serviço"));
+}
+
+TEST_F(CentroNFCe, TheStatusRefreshOfAPointOfSaleNoteAsksTheConsumerServiceInTheRefreshsSteps) {
+    form->paginaNFe->Q_NFe->Close();
+    form->paginaNFe->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(8550);
+    form->paginaNFe->Q_NFe->Open();
+    form->FIs_NFCe = true;
+    form->prepararNFCe();
+    ASSERT_NE(form->spdNFCe, nullptr);
+    form->spdNFCe->CaminhoCertificado = certs.clientPkcs12;
+    form->spdNFCe->SenhaCertificado = nfeteste::kSenha;
+    form->prepararModosNFe();
+    // The NF-e component points at no authority: only the consumer service can answer.
+    QFile config(configuracao());
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(hostsim::NfeAuthoritySimulator::componentConfiguration(QStringLiteral("https://127.0.0.1:1"),
+                                                                        xml->filePath(QStringLiteral("xml")),
+                                                                        certs.caCert, {QStringLiteral("PR")})
+                     .toUtf8());
+    config.close();
+    configurarCentro();
+    // While the button is off nothing is asked.
+    form->lblSefaz->setCaption(QStringLiteral("antes"));
+    form->btnAtualizaStatus->setEnabled(false);
+    form->atualizarStatusNFe();
+    EXPECT_EQ(form->lblSefaz->Caption(), "antes");
+    // On: the consumer service is asked, the button stays off until its timer and, with a
+    // valid certificate, the log is cleared.
+    form->btnAtualizaStatus->setEnabled(true);
+    form->TimerAtualizaStatus->setEnabled(false);
+    form->exibirLog(QStringLiteral("linha anterior"), clBlack);
+    form->atualizarStatusNFe();
+    EXPECT_EQ(form->lblSefaz->Caption(), QStringLiteral("Serviço em operação"));
+    EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
+    EXPECT_TRUE(form->TimerAtualizaStatus->Enabled());
+    EXPECT_EQ(log(), QString());
 }

@@ -5,6 +5,7 @@
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
+#include "platform/vcl/TSpeedButton.h"
 
 namespace {
 
@@ -38,4 +39,20 @@ TEST_F(OrdemCompraGado, TheSettlementsNotesComeFromEverySourceOnceTheSettlementI
     novoCentro();
     EXPECT_EQ(listadas(),
               (QStringList{"E:8185", "E:8186", "E:8189", "E:8190", "E:8191", "E:8192", "S:8187", "S:8188", "S:8193"}));
+}
+
+TEST_F(OrdemCompraGado, ThePurchaseOrderPageLeavesTheTripMonitoringAndSafeTraceSwitchesOff) {
+    db.exec(
+        "UPDATE KEVRA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'R', UTILIZA_MONITORAMENTO_VIAGEM = 1, "
+        "INTEGRA_SAFE_TRACE = 1");
+    screen::ScreenScript script;
+    script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
+        EXPECT_FALSE(f->utilizaSistemaMonitoramento);
+        EXPECT_FALSE(f->utilizaIntegracaoSafeTrace);
+        EXPECT_FALSE(f->BtnMonitoramento->Visible());
+        EXPECT_TRUE(f->Q_Parametros->Active());
+        f->Close();
+    });
+    form->gerenciarOrdemCompra(8150);
+    EXPECT_TRUE(script.satisfied());
 }

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -11,6 +12,7 @@
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Shell.h"
+#include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
@@ -22,6 +24,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TClipboard.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TMemo.h"
@@ -62,6 +65,7 @@ protected:
 
 TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) {
     db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET CODIGO_BANCO = 1 WHERE SEQUENCIAL_TITULO_RECEBER = 95001");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ESPECIE = 'NF' WHERE ID_NOTA_FISCAL = 9103");
     screen::ScreenScript script;
     abrirRomaneio(
         [&](TF_eDoc_Nativo* f) {
@@ -93,6 +97,11 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
                 EXPECT_EQ(estilo.Image.isNull(), c.pendentes == 0) << c.id;
             }
             EXPECT_EQ(q->FieldByName("QTDE_REENTREGA")->AsInteger(), 1);
+            // Each note's own species.
+            for (const auto& [id, especie] : {std::pair{9103, "NF"}, {9101, "NFE"}}) {
+                ASSERT_TRUE(q->Locate("ID_NOTA_FISCAL", id));
+                EXPECT_EQ(q->FieldByName("ESPECIE")->AsString(), especie) << id;
+            }
             // The charge type and bank are the note's titles', else (9105, none of its own) those of
             // its order's title not yet tied to a note; the duplicate mark the order's charge type.
             const struct {
@@ -144,6 +153,46 @@ TEST_F(PaginaNFeRomaneio, SelectAllAsksWhetherOnlyTheFirstFiftyAreTicked) {
         EXPECT_TRUE(script.satisfied());
         QCoreApplication::processEvents();
     }
+}
+
+TEST_F(PaginaNFeRomaneio, TheTicksOfACollapsedGroupGoToTheSelection) {
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            // Grouped by re-delivery, both groups collapsed: the grid shows two group rows.
+            TcxGridDBTableView* view = f->paginaNFe->DBTVRomaneio;
+            view->ColumnByFieldName("REENTREGA")->setGroupIndex(0);
+            view->FullCollapse();
+            ASSERT_EQ(view->ViewRowCount(), 2);
+            f->paginaNFe->selecionarNotasRomaneio();
+            EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 1").toInt(), 60);
+            EXPECT_EQ(f->V_QtdeReentradaSelecionado, 1);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+}
+
+TEST_F(PaginaNFeRomaneio, TheSelectionButtonsExpandTheGroupsFirst) {
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            TcxGridDBTableView* view = f->paginaNFe->DBTVRomaneio;
+            TQuery* q = f->paginaNFe->Q_Romaneio;
+            view->ColumnByFieldName("REENTREGA")->setGroupIndex(0);
+            // Each button on a grid collapsed again: every row of the load changes.
+            view->FullCollapse();
+            f->b_DesmarcarTodos->Click();
+            EXPECT_EQ(ticados(q), 0);
+            EXPECT_EQ(view->ViewRowCount(), 62) << "two groups, both open";
+            view->FullCollapse();
+            f->b_InverterSelecao->Click();
+            EXPECT_EQ(ticados(q), 60);
+            view->FullCollapse();
+            f->b_InverterSelecao->Click();
+            EXPECT_EQ(ticados(q), 0);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
 }
 
 TEST_F(PaginaNFeRomaneio, SendOnTheLoadAuthorisesTheTickedNotes) {
@@ -229,10 +278,29 @@ TEST_F(PaginaNFeRomaneio, EntriesWithNothingToManageWarnAndCleanUp) {
     EXPECT_FALSE(guarda);
 }
 
+TEST_F(PaginaNFeRomaneio, TheNotePageSetsUpTheModesAlsoForACompanyThatOnlyPrints) {
+    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 1");
+    screen::ScreenScript script;
+    script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
+        EXPECT_TRUE(f->Pnl_Impressao->Visible());
+        EXPECT_FALSE(f->Panel1->Visible());
+        EXPECT_EQ(f->comboModo->Items(), QStringList({"Normal", "SVC-RS", "EPEC"}));
+        EXPECT_EQ(f->comboModo->ItemIndex(), 0);
+        EXPECT_EQ(f->lblSefaz->Caption(), "Serviço em operação");
+        EXPECT_EQ(f->lblAmbiente->Caption(), "Homologação");
+        f->Close();
+    });
+    form->gerenciarNFe(101);
+    EXPECT_TRUE(script.satisfied());
+}
+
 TEST_F(PaginaNFeRomaneio, TheNotePageReturnsTheNoteAndCopiesItsKey) {
     screen::ScreenScript script;
     script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
         EXPECT_FALSE(f->Panel4->Visible());
+        // "Gerar Boleto" stands with the operations on the single note's page too.
+        EXPECT_TRUE(f->btnGerarBoleto->Visible());
+        EXPECT_EQ(f->btnGerarBoleto->parentWidget(), static_cast<QWidget*>(f->Panel1));
         f->CopiarChaveAcesso1Click(nullptr);
         f->Close();
     });
@@ -296,18 +364,18 @@ TEST_F(PaginaNFeImpressao, PrinterModePrintsTheAuthorisedNotesAndNamesTheOneInTy
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 9106").toInt(), 1);
 }
 
-TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunWithoutItsMessage) {
+TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunSilently) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
     // A note authorised elsewhere whose XML never reached the row nor the component's folder.
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = 9107");
     const QString juntados = os::temporaryFolder();
     for (const QString& f : QDir(juntados).entryList({"Danfe*.pdf"}))
         QFile::remove(QDir(juntados).filePath(f));
-    // The merged file goes to the print spool through the shell.
+    // The merged file is opened through the shell.
     os::RecordingShell shell;
     os::ShellGuard guarda(&shell);
     // Two printable notes: one merged file and the closing message. With the failing note as
-    // well the run ends at it: its reason in red, no message and nothing more printed.
+    // well the run ends at it silently: no line, no message and nothing more printed.
     screen::ScreenScript script;
     script.expectMessage("Documentos impressos na impressora padrão!");
     QString registro;
@@ -323,12 +391,12 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunWithout
         },
         script);
     EXPECT_TRUE(script.satisfied());
-    EXPECT_TRUE(registro.contains("NFe 9107: Falha ao obter a DANFE da NFe!")) << registro.toStdString();
+    EXPECT_FALSE(registro.contains("Falha ao obter a DANFE da NFe!")) << registro.toStdString();
     EXPECT_TRUE(botoes);
     const QStringList pdfs = QDir(juntados).entryList({"Danfe*.pdf"});
     ASSERT_EQ(pdfs.size(), 1);
     ASSERT_EQ(shell.pedidos.size(), 1);
-    EXPECT_EQ(shell.pedidos.first().verbo, "print");
+    EXPECT_EQ(shell.pedidos.first().verbo, "open");
     EXPECT_TRUE(shell.pedidos.first().arquivo.endsWith(pdfs.first()));
     QProcess qpdf;
     qpdf.start("qpdf", {"--check", QDir(juntados).filePath(pdfs.first())});
@@ -338,6 +406,60 @@ TEST_F(PaginaNFeImpressao, PdfModeMergesTheDanfesAndAFailedNoteEndsTheRunWithout
     info.start("pdfinfo", {QDir(juntados).filePath(pdfs.first())});
     info.waitForFinished(30000);
     EXPECT_TRUE(QString::fromUtf8(info.readAll()).contains(QRegularExpression("Pages:\\s+2\\n")));
+}
+
+TEST_F(PaginaNFeImpressao, PdfModeHandsACancelledNoteToTheConferenceReportOnly) {
+    db.exec(
+        "UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1, NFE_TARJA_CANCELADA = 1 WHERE CODIGO_EMPRESA = 1");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 9108");
+    os::RecordingShell shell;
+    os::ShellGuard guarda(&shell);
+    // A cancelled note with the stamp and one in typing: no PDF is made, so nothing counts as
+    // printed and the warning names no document.
+    screen::ScreenScript script;
+    script.expectMessage(
+        "Os Documentos  não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!");
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9108, 9110});
+            f->btnImprime->Click();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(shell.pedidos.isEmpty());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO IN (9108, 9110)").toInt(),
+              2);
+}
+
+TEST_F(PaginaNFeImpressao, PrintingTakesTheNotesStoredXmlAndOnlyThePreviewTheComponentsFile) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
+    // Note 9107 authorised with no XML in its row; the component kept one in its folder.
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = 9107");
+    const QString arquivo =
+        QDir(form->spdNFe->DiretorioXmlDestinatario).filePath(coluna("CHAVE_ACESSO", 9107).toString() + "-nfe.xml");
+    QDir().mkpath(QFileInfo(arquivo).path());
+    {
+        QFile xml(arquivo);
+        ASSERT_TRUE(xml.open(QIODevice::WriteOnly));
+        xml.write(coluna("ARQUIVO_NFE", 9105).toString().toUtf8());
+    }
+    os::RecordingShell shell;
+    os::ShellGuard guarda(&shell);
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9107});
+            // Printing: the row's empty XML makes no DANFE; the run ends silently, the row as it was.
+            f->btnImprime->Click();
+            EXPECT_TRUE(coluna("ARQUIVO_NFE", 9107).isNull());
+            EXPECT_TRUE(shell.pedidos.isEmpty());
+            // The preview takes the component's file and stores it in the note.
+            ticar(f, {9107});
+            f->btnPreview->Click();
+            EXPECT_EQ(coluna("ARQUIVO_NFE", 9107).toString(), coluna("ARQUIVO_NFE", 9105).toString());
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
 }
 
 TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
@@ -350,6 +472,10 @@ TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
     db.exec(
         "INSERT INTO KEVRA_FIS.CONTROLE_DATA_FATURAMENTO (CODIGO_EMPRESA, DATA_FATURAMENTO, SITUACAO) VALUES "
         "(1, TO_DATE('12/11/2026', 'DD/MM/YYYY'), 'P')");
+    // A row whose date carries a time is not that day's open date.
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CONTROLE_DATA_FATURAMENTO (CODIGO_EMPRESA, DATA_FATURAMENTO, SITUACAO) VALUES "
+        "(1, TO_DATE('14/11/2026 08:30', 'DD/MM/YYYY HH24:MI'), 'A')");
     const struct {
         const char* faturamento;
         const char* nota;
@@ -365,6 +491,7 @@ TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
         {"11/11/2026", "11/11/2026", "Operação não permitida! A Data de Faturamento escolhida está Fechada! "},
         {"12/11/2026", "12/11/2026", "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
         {"13/11/2026", "13/11/2026", "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
+        {"14/11/2026", "14/11/2026", "Operação não permitida! A Data de Faturamento escolhida não foi aberta! "},
     };
     for (const auto& c : casos) {
         screen::ScreenScript script;
@@ -385,6 +512,28 @@ TEST_F(PaginaNFeRomaneio, BillingDatesAreComparedAsDates) {
     // With no load list open there is nothing to check.
     form->parametroControleDataFaturamento(1, QStringLiteral("13/11/2026"), 1);
     EXPECT_NO_THROW(form->paginaNFe->validarDataFaturamentoRomaneio());
+}
+
+TEST_F(PaginaNFeRomaneio, TheBillingCheckReadsTheNotesOwnDepartureDate) {
+    db.exec(
+        "INSERT INTO KEVRA_FIS.CONTROLE_DATA_FATURAMENTO (CODIGO_EMPRESA, DATA_FATURAMENTO, SITUACAO) VALUES "
+        "(1, TO_DATE('10/11/2026', 'DD/MM/YYYY'), 'A')");
+    // The load's notes carry their emission date and no departure date: the list shows none,
+    // and an empty text is no date.
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('10/11/2026', 'DD/MM/YYYY'), "
+        "DATA_SAIDA_ENTRADA = NULL WHERE ID_NOTA_FISCAL BETWEEN 9101 AND 9160");
+    form->parametroControleDataFaturamento(1, QStringLiteral("10/11/2026"), 1);
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            TQuery* q = f->paginaNFe->Q_Romaneio;
+            ASSERT_TRUE(q->Locate("ID_NOTA_FISCAL", 9101));
+            EXPECT_TRUE(q->FieldByName("DATA_SAIDA_ENTRADA")->IsNull());
+            EXPECT_THROW(f->paginaNFe->validarDataFaturamentoRomaneio(), EConvertError);
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
 }
 
 TEST_F(PaginaNFeRomaneio, UndoingTheInvoicingKeepsEachRowInItsOwnTransaction) {
@@ -531,6 +680,11 @@ TEST_F(PaginaNFeImpressao, CancelOnTheLoadCancelsTheTickedAuthorisedNotes) {
     EXPECT_EQ(coluna("SITUACAO", 9104).toString(), "C");
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 9104).toString().size(), 15);
     EXPECT_EQ(coluna("SITUACAO", 9105).toString(), "A");
+    // The books took the cancellation once: the host refuses a second one, which would have left
+    // the event's protocol and XML out of the row.
+    EXPECT_EQ(coluna("CANCELADA_LIVROS", 9104).toInt(), 1);
+    EXPECT_TRUE(coluna("XML_CANCELAMENTO", 9104).toString().contains("<procEventoNFe"));
+    EXPECT_THROW(edoc::cancelarNFeBanco(9104, 0, QString(), QString(), QString()), Exception);
 }
 
 // A load with manifests: the manifest page shows the load's released ones.

@@ -283,3 +283,26 @@ TEST_F(RecusasNFe, TheXmlExportIsConfirmedAndNamesTheFolder) {
     });
     EXPECT_TRUE(script.satisfied());
 }
+
+TEST_F(RecusasNFe, AFailedXmlExportSaysSoAndGivesTheExtrasBack) {
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = '<nfeProc versao=\"4.00\"/>' WHERE ID_NOTA_FISCAL = 8600");
+    QTemporaryDir pasta;
+    // A folder that is not there: the note's file cannot be written.
+    const QString falta = QDir(pasta.path()).filePath("falta");
+    const QString arquivo = QDir(falta).filePath(
+        db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 8600").toString() + ".xml");
+    const QString mensagem = "Problemas ao exportar XML!\rNão foi possível gravar o arquivo " + arquivo;
+    screen::ScreenScript script;
+    script.expectConfirmation("Deseja realmente Exportar o XML?", mrYes);
+    script.expectChoice(vcl::DialogKind::Folder, mrOk, falta);
+    script.expectMessage(mensagem);
+    abrirRomaneio(8600, script, [&](TF_eDoc_Nativo* f) {
+        ticar(f->paginaNFe->Q_Romaneio, {8600});
+        f->btnGerarBoleto->setEnabled(false);
+        f->btnExporta->Click();
+        EXPECT_TRUE(f->btnGerarBoleto->Enabled());
+        EXPECT_TRUE(f->btnExporta->Enabled());
+        EXPECT_TRUE(log(f).contains("Problemas ao exportar XML!")) << log(f).toStdString();
+    });
+    EXPECT_TRUE(script.satisfied());
+}

@@ -197,6 +197,20 @@ TEST_F(GridView, GroupedRowsWalkInDisplayOrderOnceExpanded) {
     EXPECT_EQ(data.q->FieldByName("NOME")->AsString(), "Epsilon");
 }
 
+TEST_F(GridView, EveryRecordComesInDisplayOrderWhateverGroupIsCollapsed) {
+    const auto nomes = [&] {
+        QStringList n;
+        for (int record : view->RecordsInOrder())
+            n << view->RecordDisplayText(record, nome);
+        return n;
+    };
+    EXPECT_EQ(nomes(), QStringList({"Alfa", "Beta", "Gama", "Delta", "Epsilon"})) << "the data set's order";
+    uf->setGroupIndex(0);
+    nome->setSortOrder(soAscending);
+    ASSERT_EQ(view->ViewRowCount(), 2) << "groups start collapsed";
+    EXPECT_EQ(nomes(), QStringList({"Beta", "Delta", "Alfa", "Epsilon", "Gama"}));
+}
+
 TEST_F(GridView, CellColoursComeFromTheDrawEvent) {
     view->OnCustomDrawCell = [&](TcxGridDBTableView* sender, int record, TcxGridDBColumn*, bool selected, TcxCellStyle& style) {
         if (!selected && sender->Value(record, uf).toString() == "RJ")
