@@ -954,7 +954,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         setarSituacaoNFeCancelada(id_nota_fiscal, documento.protocoloCancelamento, documento.dataCancelamento, xml,
                                   propria, false);
         exibirLog(QString(), clGreen);
-        exibirLog(documento.descricaoRetorno.isEmpty() ? evento.descricaoRetorno : documento.descricaoRetorno, clGreen);
+        exibirLog(documento.descricaoRetorno, clGreen);
     } catch (const EAbort&) {
         desfazer();
         throw;

@@ -112,10 +112,17 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '%1' WHERE "
                            "ID_NOTA_FISCAL = 101")
                 .arg(protocolo));
+    form->RichProgresso->Clear();
     form->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
+    // The result is the note's state as the authority now gives it, after an empty green line.
+    const QStringList linhas = form->RichProgresso->Lines();
+    ASSERT_GE(linhas.size(), 2);
+    EXPECT_EQ(linhas.last(), "Cancelamento de NF-e homologado") << progresso().toStdString();
+    EXPECT_TRUE(linhas.at(linhas.size() - 2).isEmpty());
+    EXPECT_EQ(form->RichProgresso->LineColor(int(linhas.size()) - 1), clGreen);
     EXPECT_TRUE(coluna("XML_CANCELAMENTO", 101).toString().contains("<procEventoNFe"));
     const QString chave = coluna("CHAVE_ACESSO", 101).toString();
     EXPECT_TRUE(QFile::exists(QDir(form->spdNFe->DiretorioXmlDestinatario).filePath(chave + "-caneve.xml")));
@@ -483,9 +490,16 @@ TEST_F(PaginaNFe, ACancellationWhoseConsultationFailsIsRecordedFromTheEventReply
     f.close();
     configurarCentro();
     form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->RichProgresso->Clear();
     form->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
     EXPECT_FALSE(coluna("DATA_CANCELAMENTO", 101).isNull());
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
+    // Without a consultation the note's state has no reason text of its own: the green result
+    // line stays empty, the event's reason is not written in its place.
+    const QStringList linhas = form->RichProgresso->Lines();
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_TRUE(linhas.last().isEmpty()) << progresso().toStdString();
+    EXPECT_FALSE(progresso().contains("Evento registrado e vinculado a NF-e")) << progresso().toStdString();
 }
