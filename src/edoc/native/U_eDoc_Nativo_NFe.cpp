@@ -953,6 +953,8 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         // The books were cancelled inside the transaction, once.
         setarSituacaoNFeCancelada(id_nota_fiscal, documento.protocoloCancelamento, documento.dataCancelamento, xml,
                                   propria, false);
+        // The financing platform is told of the cancellation (only a note it financed).
+        TSeguimentosNFe(contextoSeguimentos()).aposCancelamentoNota(id_nota_fiscal);
         exibirLog(QString(), clGreen);
         exibirLog(documento.descricaoRetorno, clGreen);
     } catch (const EAbort&) {

@@ -128,6 +128,33 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     EXPECT_TRUE(QFile::exists(QDir(form->spdNFe->DiretorioXmlDestinatario).filePath(chave + "-caneve.xml")));
 }
 
+// A note the financing platform financed is cancelled there by its cancellation, once, before
+// the green result line.
+TEST_F(PaginaNFe, TheCancellationOfAFinancedNoteIsRequestedFromThePlatformBeforeItsResultLine) {
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
+    db.exec("UPDATE KEVRA_FIN.CLIENTE SET FORMA_ANALISE_CREDITO = 2 WHERE CODIGO_CLIENTE = 20");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+        "SUPPLIER_CODIGO_TRANSACAO) VALUES (4701, 1, 20, 'TX-4701')");
+    db.exec(
+        "INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
+        "SEQUENCIAL_PEDIDO) VALUES (4701, 1, 101, 4701)");
+    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->RichProgresso->Clear();
+    form->cancelarNFe(101);
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_VEN.SUPPLIER_PAY_LOG WHERE OPERACAO = 'CANCELARFATURAMENTO' "
+                        "AND ID_NOTA_FISCAL = 101")
+                  .toInt(),
+              1);
+    const QStringList linhas = form->RichProgresso->Lines();
+    const qsizetype pedido = linhas.indexOf(QStringLiteral("Supplier Pay - Cancelamento Ok"));
+    ASSERT_GE(pedido, 0) << progresso().toStdString();
+    EXPECT_EQ(linhas.last(), "Cancelamento de NF-e homologado");
+    EXPECT_LT(pedido, linhas.size() - 2);
+}
+
 // On a workstation whose clock is UTC, the cancellation event carries that clock's time and
 // offset: the instant it was asked, never after the authority registered it.
 TEST_F(PaginaNFe, TheCancellationEventCarriesTheOffsetOfTheWorkstationsClock) {
