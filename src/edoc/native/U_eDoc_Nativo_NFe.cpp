@@ -109,7 +109,10 @@ std::unique_ptr<TQuery> abrirCancelamentoNFe(double id_nota_fiscal) {
         QStringLiteral("       n.justificativa_cancelamento, n.data_emissao, n.numero_protocolo, n.especie,"),
         QStringLiteral(
             "       TO_CHAR(NVL(n.data_cancelamento, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') data_cancelamento_nfe,"),
-        // The event's time is the workstation's clock, with that clock's offset.
+        // The event's time is the database server's clock (DataHoraServidor), so its offset is
+        // that clock's zone as the session reads it, not the company's state's: the state's
+        // offset on a clock that runs in another zone names an instant after the authority
+        // registered the event.
         QStringLiteral("       SESSIONTIMEZONE fuso_horario, c.id_cupom"),
         QStringLiteral("  from KEVRA_NFE.nota_fiscal n"),
         QStringLiteral("  left join KEVRA_MAT.nota_saida ns on ns.id_nota_fiscal = n.id_nota_fiscal"),
