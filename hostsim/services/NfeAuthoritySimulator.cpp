@@ -699,6 +699,22 @@ void NfeAuthoritySimulator::registerEpec(const QString& key) {
     d->epecs.insert(key);
 }
 
+void NfeAuthoritySimulator::registerLot(const QString& receipt, const QStringList& keys) {
+    std::lock_guard lock(d->mutex);
+    Lot lot;
+    for (const QString& key : keys) {
+        Note n;
+        n.protocol = d->nextProtocol();
+        n.received = d->clock.stamp(fiscal::AccessKey::stateOf(key.left(2)));
+        n.receipt = receipt;
+        n.protXml = Private::protocolGroup(QStringLiteral("2"), key, n.received, n.protocol, QString(),
+                                           NfeReply{QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e")});
+        lot.protocols << n.protXml;
+        d->notes[key] = n;
+    }
+    d->lots[receipt] = lot;
+}
+
 void NfeAuthoritySimulator::setProcessingRounds(int rounds) {
     std::lock_guard lock(d->mutex);
     d->processingRounds = rounds;

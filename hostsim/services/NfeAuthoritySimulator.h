@@ -42,6 +42,9 @@ public:
     void acceptConsumerToken(const QString& id, const QString& csc);
     // An EPEC the national service already registered (the demo's contingency notes).
     void registerEpec(const QString& key);
+    // A lot the authority received under this receipt and has processed: each of its notes is
+    // authorised with a protocol of its own, answered by the receipt query and the consultation.
+    void registerLot(const QString& receipt, const QStringList& keys);
     // How many receipt queries of an asynchronous batch answer 105 (in processing) before 104.
     void setProcessingRounds(int rounds);
     // Every lot received is done: its next receipt query answers its protocols.
