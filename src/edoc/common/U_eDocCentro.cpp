@@ -487,47 +487,6 @@ void TF_eDocCentro::FormCreate(TObject* Sender) {
     V_ValidaSigSifApuracaoFechamentoAbate = false;
     V_ExistGuiaRecolhimento = false;
     TabSheetDFe->setTabVisible(false);
-
-    cmbImpressoras->Clear();
-    const QStringList impressoras = os::Printers::names();
-    for (const QString& nome : impressoras)
-        cmbImpressoras->AddItem(nome);
-    if (!impressoras.isEmpty())
-        cmbImpressoras->AddItem(QString());
-
-    // Receipt polling of an NF-e lot. A value that is not a number stops the creation with the
-    // conversion error; a missing one is written back with its default so the file shows it.
-    TIniFile config(os::hostProgramFolder() + QStringLiteral("/nfeConfig.ini"));
-    auto lerInteiro = [&config](const QString& chave, const QString& padrao, int& destino) {
-        QString valor;
-        try {
-            valor = config.ReadString(QStringLiteral("NFe"), chave, QString());
-        } catch (const Exception&) {
-            valor.clear();
-        }
-        const bool ausente = valor.trimmed().isEmpty();
-        destino = StrToInt(ausente ? padrao : valor);
-        return ausente;
-    };
-    const bool semIntervalo =
-        lerInteiro(QStringLiteral("IntervaloConsulta"), QStringLiteral("5000"), FIntervaloConsultaSefaz);
-    const bool semTentativas = lerInteiro(QStringLiteral("NumeroTentativas"), QStringLiteral("2"), FNumeroTentativas);
-    try {
-        if (semIntervalo)
-            config.WriteString(QStringLiteral("NFe"), QStringLiteral("IntervaloConsulta"), QStringLiteral("5000"));
-        if (semTentativas)
-            config.WriteString(QStringLiteral("NFe"), QStringLiteral("NumeroTentativas"), QStringLiteral("2"));
-    } catch (const Exception&) {
-        // A folder the user cannot write to keeps the defaults in memory only.
-    }
-
-    try {
-        TIniFile edoc(GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini"));
-        FNomeImpressora = edoc.ReadString(QStringLiteral("NFe"), QStringLiteral("Printer"), QString());
-    } catch (const Exception&) {
-        FNomeImpressora.clear();
-    }
-    selecionarImpressoraPreferida();
 }
 
 void TF_eDocCentro::FormShow(TObject* Sender) {

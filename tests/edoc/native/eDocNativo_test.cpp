@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include "platform/vcl/Colors.h"
 #include "platform/rtl/Exception.h"
@@ -572,8 +573,9 @@ TEST_F(Centro, TheCancellationDialogsAnswerReachesTheCentreAndIsWithdrawnWhenThe
 
 TEST(CentroCriacao, AMissingPollingFileGetsItsDefaultsAndAPresentValueIsKept) {
     hostsim::HostDb db;
-    const QString arquivo = QDir(os::hostProgramFolder()).filePath("nfeConfig.ini");
-    QFile::remove(arquivo);
+    QTemporaryDir programa;
+    os::setHostProgramFolder(programa.path());
+    const QString arquivo = QDir(programa.path()).filePath("nfeConfig.ini");
     auto* f = TForm::Create<TF_eDoc_Nativo>(Application);
     EXPECT_EQ(f->FIntervaloConsultaSefaz, 5000);
     EXPECT_EQ(f->FNumeroTentativas, 2);
@@ -591,7 +593,7 @@ TEST(CentroCriacao, AMissingPollingFileGetsItsDefaultsAndAPresentValueIsKept) {
     f->Free();
     EXPECT_EQ(TIniFile(arquivo).ReadString("NFe", "IntervaloConsulta", ""), "3000");
     EXPECT_EQ(TIniFile(arquivo).ReadString("NFe", "NumeroTentativas", ""), "2");
-    QFile::remove(arquivo);
+    os::setHostProgramFolder(QString());
 }
 
 }  // namespace
