@@ -1019,12 +1019,12 @@ void TF_eDocCentro::configurarConexaoManager(const QString& cnpj) {
 void TF_eDocCentro::Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs) {
     // The insert's own failures are the log's concern, not the caller's; only a block that
     // cannot run at all reaches the caller.
-    auto q = NovaConsulta(
-        {QStringLiteral("begin"), QStringLiteral("  begin"),
-         QStringLiteral("    insert into kevra.log_kevra (ID_LOG_KEVRA, USUARIO, DATA, FORM, ACTION, OBSERVACAO)"),
-         QStringLiteral("    values (kevra.sq_log_kevra.nextval, user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
-         QStringLiteral("    commit;"), QStringLiteral("  exception"), QStringLiteral("    when others then null;"),
-         QStringLiteral("  end;"), QStringLiteral("end;")});
+    auto q =
+        NovaConsulta({QStringLiteral("begin"), QStringLiteral("  begin"),
+                      QStringLiteral("    insert into kevra.log_kevra (USUARIO, DATA, FORM, ACTION, OBSERVACAO)"),
+                      QStringLiteral("    values (user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
+                      QStringLiteral("    commit;"), QStringLiteral("  exception"),
+                      QStringLiteral("    when others then null;"), QStringLiteral("  end;"), QStringLiteral("end;")});
     q->ParamByName(QStringLiteral("FORM"))->SetAsString(form);
     q->ParamByName(QStringLiteral("ACAO"))->SetAsString(action);
     q->ParamByName(QStringLiteral("OBSERVACAO"))->SetAsString(obs);

@@ -521,9 +521,16 @@ TEST_F(Centro, TheDocumentManagerConnectionComesFromTheCompanySettingsAndRefuses
 
 TEST_F(Centro, TheHostLogKeepsTheTextAsWritten) {
     form->Registra_Log_Retorno("F_eDoc", "insert", "Retorno MDFE - 'Rejeição' do lote");
-    EXPECT_EQ(
-        db.scalar("SELECT OBSERVACAO FROM KEVRA.LOG_KEVRA WHERE FORM = 'F_eDoc' AND ACTION = 'insert'").toString(),
-        "Retorno MDFE - 'Rejeição' do lote");
+    form->Registra_Log_Retorno("F_eDoc", "insert", "Consulta MDFE - 1");
+    EXPECT_EQ(db.scalar("SELECT OBSERVACAO FROM KEVRA.LOG_KEVRA WHERE FORM = 'F_eDoc' AND ACTION = 'insert' AND "
+                        "OBSERVACAO LIKE 'Retorno%'")
+                  .toString(),
+              "Retorno MDFE - 'Rejeição' do lote");
+    // The table numbers its rows itself; each row has the session's user and the server's time.
+    EXPECT_EQ(db.scalar("SELECT COUNT(DISTINCT ID_LOG_KEVRA) FROM KEVRA.LOG_KEVRA WHERE FORM = 'F_eDoc' AND "
+                        "USUARIO IS NOT NULL AND DATA IS NOT NULL")
+                  .toInt(),
+              2);
 }
 
 TEST_F(Centro, ANaturalPersonIssuerUsesOnlySeries920To969) {
