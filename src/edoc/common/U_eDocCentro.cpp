@@ -3,6 +3,7 @@
 #include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/ErroServico.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "platform/net/HttpTransportError.h"
 #include "shared/InstallationSettings.h"
 
@@ -335,7 +336,10 @@ void TF_eDocCentro::criarComponentes() {
     Q_Parametros = NovaConsulta(this, QStringLiteral("Q_Parametros"), sqlParametros());
     Q_Parametros->AfterOpen = [this](TDataSet* d) { Q_ParametrosAfterOpen(d); };
     Q_ParametrosVendas = NovaConsulta(this, QStringLiteral("Q_ParametrosVendas"), sqlParametrosVendas());
-    Q_ParametrosPlugBoleto = NovaConsulta(this, QStringLiteral("Q_ParametrosPlugBoleto"));
+    // The bank-slip titles of the page's notes, as the slip platform reads them; creation keeps
+    // this design-time text in FSQLPlugBoleto.
+    Q_ParametrosPlugBoleto =
+        NovaConsulta(this, QStringLiteral("Q_ParametrosPlugBoleto"), TSeguimentosNFe::sqlTitulosPlugBoleto());
     paginaMDFe = new TPaginaMDFe(this);
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);

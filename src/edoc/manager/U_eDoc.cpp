@@ -12,6 +12,7 @@
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "platform/rtl/Exception.h"
 #include "framework/FormParts.h"
 #include "platform/rtl/SysUtils.h"
@@ -119,6 +120,8 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
         operacaoSemControle(QStringLiteral("Não poder ser efetuado o Cancelamento do Documento Fiscal"));
         btnCancelaClick(s);
     };
+    // This centre's bank-slip titles: related to the notes through their orders.
+    Q_ParametrosPlugBoleto->SQL = TSeguimentosNFe::sqlTitulosPlugBoleto(true);
     // The printer preference takes the place of the local printer list.
     cmbImpressoras->setVisible(false);
     CheckUtilizaImpressaoEdoc = new TCheckBox(this, GroupBoxEdoc);

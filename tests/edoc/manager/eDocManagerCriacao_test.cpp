@@ -8,6 +8,7 @@
 
 #include "FakeHttpServer.h"
 #include "HostDb.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/manager/U_eDoc.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
@@ -62,4 +63,10 @@ TEST_F(CriacaoManager, CreationLeavesAMissingPollingFileMissingAndThePrinterBoxE
     EXPECT_FALSE(QFile::exists(QDir(programa.path()).filePath("nfeConfig.ini")));
     EXPECT_EQ(form->cmbImpressoras->Items().size(), 0);
     EXPECT_TRUE(form->FNomeImpressora.isEmpty());
+}
+
+// The centre keeps its own bank-slip titles text (the notes' titles through their orders) from
+// the query's design-time SQL.
+TEST_F(CriacaoManager, TheCentreKeepsItsTitlesQueryTextFromCreation) {
+    EXPECT_EQ(form->FSQLPlugBoleto, TSeguimentosNFe::sqlTitulosPlugBoleto(true).join('\n'));
 }

@@ -30,6 +30,7 @@
 #include "platform/vcl/TTimer.h"
 #include "edoc/common/ClienteManager.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "shared/U_KEVRA.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
@@ -601,6 +602,15 @@ TEST(CentroCriacao, AMissingPollingFileGetsItsDefaultsAndAPresentValueIsKept) {
     EXPECT_EQ(TIniFile(arquivo).ReadString("NFe", "IntervaloConsulta", ""), "3000");
     EXPECT_EQ(TIniFile(arquivo).ReadString("NFe", "NumeroTentativas", ""), "2");
     os::setHostProgramFolder(QString());
+}
+
+// The bank-slip titles text the centre keeps is its titles query's design-time SQL.
+TEST(CentroCriacao, TheCentreKeepsItsTitlesQueryText) {
+    hostsim::HostDb db;
+    auto* f = TForm::Create<TF_eDoc_Nativo>(Application);
+    EXPECT_EQ(f->FSQLPlugBoleto, TSeguimentosNFe::sqlTitulosPlugBoleto().join('\n'));
+    EXPECT_EQ(f->FSQLPlugBoleto, f->Q_ParametrosPlugBoleto->SQL.join('\n'));
+    f->Free();
 }
 
 }  // namespace
