@@ -70,3 +70,31 @@ TEST_F(CriacaoManager, CreationLeavesAMissingPollingFileMissingAndThePrinterBoxE
 TEST_F(CriacaoManager, TheCentreKeepsItsTitlesQueryTextFromCreation) {
     EXPECT_EQ(form->FSQLPlugBoleto, TSeguimentosNFe::sqlTitulosPlugBoleto(true).join('\n'));
 }
+
+// The automatic-numbering setting is the value of the kind's "NumeroAutomatico" line as the
+// service writes it; a reply without the line gives an empty text and an unknown kind asks
+// nothing.
+TEST_F(CriacaoManager, TheAutomaticNumberingSettingIsTheValueOfItsLine) {
+    conectar();
+    const struct {
+        const char* tipo;
+        const char* caminho;
+        const char* resposta;
+        const char* valor;
+    } casos[] = {
+        {"NFE", "/ManagerAPIWeb/nfe/modo", "ModoOperacao=NORMAL\r\nNumeroAutomatico=1", "1"},
+        {"NFCE", "/ManagerAPIWeb/nfce/modo", "ModoOperacao=NORMAL\r\nNumeroAutomatico = 1 \r\n", "1"},
+        {"MDFE", "/ManagerAPIWeb/mdfe/modo", "NumeroAutomatico=0\r\nModoOperacao=NORMAL", "0"},
+        {"CTE", "/ManagerAPIWeb/cte/modo", "ModoOperacao=NORMAL", ""},
+    };
+    for (const auto& c : casos) {
+        servico.reply("GET", c.caminho, {200, c.resposta});
+        servico.clearRequests();
+        EXPECT_EQ(form->consultarNumeroAutomatico(QString::fromLatin1(c.tipo)), QString::fromLatin1(c.valor)) << c.tipo;
+        ASSERT_EQ(servico.requests().size(), 1u) << c.tipo;
+        EXPECT_EQ(servico.lastRequest().target, std::string(c.caminho) + "?GetConfig=1") << c.tipo;
+    }
+    servico.clearRequests();
+    EXPECT_EQ(form->consultarNumeroAutomatico(QStringLiteral("NFSE")), QString());
+    EXPECT_TRUE(servico.requests().empty());
+}
