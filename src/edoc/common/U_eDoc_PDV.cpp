@@ -554,7 +554,7 @@ void TCentroPDV::setarSituacaoCupom(double id, const QString& situacao) {
         else if (situacao == QLatin1String("P"))
             texto = QStringLiteral("Problemas ao setar a situação da NFCe para Em Processamento!");
         else if (situacao == QLatin1String("B"))
-            texto = QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitida!");
+            texto = QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido");
         else
             texto = QStringLiteral("Problemas ao setar a situação da NFCe para Digitação");
         throw Exception(texto + QLatin1Char('\r') + e.Message);

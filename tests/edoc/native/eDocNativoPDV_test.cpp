@@ -244,3 +244,18 @@ TEST_F(PDVNativo, TheAutomaticNumberingIsReadFromTheValueOfItsLine) {
         EXPECT_EQ(form->pdv->consultarNumeroAutomatico(teNFCE), c.ativa) << c.resposta;
     }
 }
+
+// A coupon that cannot be set to "not transmitted" says so, with the database's reason.
+TEST_F(PDVNativo, ACouponThatCannotBeSetNotTransmittedRaisesWithTheDatabasesReason) {
+    db.exec("DROP TABLE KEVRA_PDV.CUPOM");
+    try {
+        form->pdv->setarSituacaoCupomNaoTransmitido(8401);
+        ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(
+            e.Message.startsWith(QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\r")))
+            << e.Message.toStdString();
+        EXPECT_GT(e.Message.size(),
+                  QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\r").size());
+    }
+}
