@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "edoc/common/EdocApoio.h"
@@ -455,22 +456,16 @@ TRetornoManager TF_eDoc_Nativo::reenviarNFe(const QString& id_nota, const QStrin
 // query's current one on, its receipt queried once and each protocol applied to its note.
 void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
     try {
-        // The stored documents' notes (a signed NFe, or one inside its nfeProc) in one lot.
-        xml::Document lote =
-            xml::Document::create(QStringLiteral("enviNFe"), QStringLiteral("http://www.portalfiscal.inf.br/nfe"));
-        lote.root().setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+        // The stored notes' texts, line by line, as one lot; the component wraps them.
+        QStringList lote;
         int quantidade = 0;
         for (; !q_notas->Eof(); q_notas->Next()) {
-            const xml::Document nota =
-                xml::Document::fromString(q_notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
-            const xml::Element nfe = nota.root().name() == QLatin1String("NFe")
-                                         ? nota.root()
-                                         : nota.root().findDescendant(QStringLiteral("NFe"));
-            if (nfe)
-                lote.root().appendCopy(nfe);
+            lote << q_notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))
+                        ->AsString()
+                        .split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
             ++quantidade;
         }
-        const QString resposta = spdNFe->EnviarNF(QStringLiteral("1"), lote.toString(), false);
+        const QString resposta = spdNFe->EnviarNF(QStringLiteral("1"), lote.join(QStringLiteral("\r\n")), false);
         TRetornoManager r;
         LerRetornoAutorizacao(resposta, r);
         validaException(resposta);

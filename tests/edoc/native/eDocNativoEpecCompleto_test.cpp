@@ -10,6 +10,7 @@
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TRichEdit.h"
+#include "platform/xml/XmlDocument.h"
 
 // The complete send of notes issued in EPEC: the demo's notes 101 and 102, signed and kept in
 // processing with their XML in the row, as an EPEC issue leaves them.
@@ -18,12 +19,15 @@ namespace {
 
 class EpecCompleto : public nfeteste::CentroNFe {
 protected:
+    // The note signed and stored as its EPEC issue keeps it: its own NFe document, declared.
     void emitirEmEpec(int id) {
         TNFe nota;
         nota.id_nota = id;
         TMontadorTX2NFe().montarTX2NFe(nota);
-        const QString xml = form->spdNFe->AssinarNota(
-            form->spdNFe->ConverterLoteParaXml(textoTX2(nota.NFe), lkTXTDataSet, QStringLiteral("pl_010b"), false));
+        const xml::Document lote = xml::Document::fromString(form->spdNFe->AssinarNota(
+            form->spdNFe->ConverterLoteParaXml(textoTX2(nota.NFe), lkTXTDataSet, QStringLiteral("pl_010b"), false)));
+        const QString xml = QString::fromUtf8(
+            xml::Document::copyOf(lote.root().firstChild(QStringLiteral("NFe"))).toBytes("UTF-8", true));
         auto q =
             NovaConsulta({QStringLiteral("update KEVRA_NFE.NOTA_FISCAL set SITUACAO = 'P', FORMA_EMISSAO = 4, "
                                          "ARQUIVO_NFE = :x where ID_NOTA_FISCAL = :id")});
