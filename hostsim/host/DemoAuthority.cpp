@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -301,6 +303,19 @@ void DemoAuthority::start(db::Connection& connection) {
                                                                  : QStringLiteral("100"));
     }
     notes = {};
+    // A lot the authority processed while the centre had stopped asking: its notes are still in
+    // processing under their receipt, authorised at the authority.
+    db::ExecResult lots = connection.execute(
+        QStringLiteral("SELECT NUMERO_RECIBO, CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE SITUACAO = 'P' AND "
+                       "FORMA_EMISSAO <> 4 AND NUMERO_RECIBO IS NOT NULL AND CHAVE_ACESSO IS NOT NULL "
+                       "ORDER BY NUMERO_RECIBO, ID_NOTA_FISCAL"),
+        none);
+    std::map<QString, QStringList> received;
+    while (lots.cursor && lots.cursor->fetch())
+        received[lots.cursor->value(0).toString()] << lots.cursor->value(1).toString();
+    lots = {};
+    for (const auto& [receipt, keys] : received)
+        nfe_->registerLot(receipt, keys);
     // The consumer notes' authoriser beside it: its security code is drawn at each start and
     // kept in "nfceConfig.ini" only, readable by its owner.
     const QString consumerCsc = randomPassword();

@@ -97,6 +97,7 @@ struct NfeAuthoritySimulator::Private {
     QString serviceStatus = QStringLiteral("107");
     QString serviceReason = QStringLiteral("Serviço em Operação");
     int processingRounds = 0;
+    std::function<QStringList(const QStringList&)> receiptProtocols;
     qint64 lastProtocol = 0;
     qint64 lastReceipt = 0;
     std::atomic<int> receiptQueries{0};
@@ -327,7 +328,7 @@ struct NfeAuthoritySimulator::Private {
             } else {
                 status = QStringLiteral("104");
                 reason = QStringLiteral("Lote processado");
-                protocols = it->second.protocols;
+                protocols = receiptProtocols ? receiptProtocols(it->second.protocols) : it->second.protocols;
             }
         }
         r.appendTextElement(QStringLiteral("cStat"), status);
@@ -699,9 +700,30 @@ void NfeAuthoritySimulator::registerEpec(const QString& key) {
     d->epecs.insert(key);
 }
 
+void NfeAuthoritySimulator::registerLot(const QString& receipt, const QStringList& keys) {
+    std::lock_guard lock(d->mutex);
+    Lot lot;
+    for (const QString& key : keys) {
+        Note n;
+        n.protocol = d->nextProtocol();
+        n.received = d->clock.stamp(fiscal::AccessKey::stateOf(key.left(2)));
+        n.receipt = receipt;
+        n.protXml = Private::protocolGroup(QStringLiteral("2"), key, n.received, n.protocol, QString(),
+                                           NfeReply{QStringLiteral("100"), QStringLiteral("Autorizado o uso da NF-e")});
+        lot.protocols << n.protXml;
+        d->notes[key] = n;
+    }
+    d->lots[receipt] = lot;
+}
+
 void NfeAuthoritySimulator::setProcessingRounds(int rounds) {
     std::lock_guard lock(d->mutex);
     d->processingRounds = rounds;
+}
+
+void NfeAuthoritySimulator::setReceiptProtocols(std::function<QStringList(const QStringList&)> reshape) {
+    std::lock_guard lock(d->mutex);
+    d->receiptProtocols = std::move(reshape);
 }
 
 void NfeAuthoritySimulator::finishLots() {

@@ -10,6 +10,7 @@
 // "/svcrs", the national EPEC service under "/an", the consumer notes' (NFC-e) authoriser under "/nfce", which also
 // checks each note's QR code.
 
+#include <functional>
 #include <memory>
 
 #include <QDateTime>
@@ -42,8 +43,14 @@ public:
     void acceptConsumerToken(const QString& id, const QString& csc);
     // An EPEC the national service already registered (the demo's contingency notes).
     void registerEpec(const QString& key);
+    // A lot the authority received under this receipt and has processed: each of its notes is
+    // authorised with a protocol of its own, answered by the receipt query and the consultation.
+    void registerLot(const QString& receipt, const QStringList& keys);
     // How many receipt queries of an asynchronous batch answer 105 (in processing) before 104.
     void setProcessingRounds(int rounds);
+    // How a receipt reply lists a processed lot's protocols, given them in the lot's order (a
+    // reply out of order or short of notes); unset: all of them, in that order.
+    void setReceiptProtocols(std::function<QStringList(const QStringList&)> reshape);
     // Every lot received is done: its next receipt query answers its protocols.
     void finishLots();
     // Recipients (CNPJ or CPF) whose notes are denied (302) instead of authorised.

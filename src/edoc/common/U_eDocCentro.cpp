@@ -3,6 +3,7 @@
 #include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/ErroServico.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "platform/net/HttpTransportError.h"
 #include "shared/InstallationSettings.h"
 
@@ -335,7 +336,10 @@ void TF_eDocCentro::criarComponentes() {
     Q_Parametros = NovaConsulta(this, QStringLiteral("Q_Parametros"), sqlParametros());
     Q_Parametros->AfterOpen = [this](TDataSet* d) { Q_ParametrosAfterOpen(d); };
     Q_ParametrosVendas = NovaConsulta(this, QStringLiteral("Q_ParametrosVendas"), sqlParametrosVendas());
-    Q_ParametrosPlugBoleto = NovaConsulta(this, QStringLiteral("Q_ParametrosPlugBoleto"));
+    // The bank-slip titles of the page's notes, as the slip platform reads them; creation keeps
+    // this design-time text in FSQLPlugBoleto.
+    Q_ParametrosPlugBoleto =
+        NovaConsulta(this, QStringLiteral("Q_ParametrosPlugBoleto"), TSeguimentosNFe::sqlTitulosPlugBoleto());
     paginaMDFe = new TPaginaMDFe(this);
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
@@ -487,47 +491,6 @@ void TF_eDocCentro::FormCreate(TObject* Sender) {
     paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = false;
     paginaNFe->V_ExistGuiaRecolhimento = false;
     TabSheetDFe->setTabVisible(false);
-
-    cmbImpressoras->Clear();
-    const QStringList impressoras = os::Printers::names();
-    for (const QString& nome : impressoras)
-        cmbImpressoras->AddItem(nome);
-    if (!impressoras.isEmpty())
-        cmbImpressoras->AddItem(QString());
-
-    // Receipt polling of an NF-e lot. A value that is not a number stops the creation with the
-    // conversion error; a missing one is written back with its default so the file shows it.
-    TIniFile config(os::hostProgramFolder() + QStringLiteral("/nfeConfig.ini"));
-    auto lerInteiro = [&config](const QString& chave, const QString& padrao, int& destino) {
-        QString valor;
-        try {
-            valor = config.ReadString(QStringLiteral("NFe"), chave, QString());
-        } catch (const Exception&) {
-            valor.clear();
-        }
-        const bool ausente = valor.trimmed().isEmpty();
-        destino = StrToInt(ausente ? padrao : valor);
-        return ausente;
-    };
-    const bool semIntervalo =
-        lerInteiro(QStringLiteral("IntervaloConsulta"), QStringLiteral("5000"), FIntervaloConsultaSefaz);
-    const bool semTentativas = lerInteiro(QStringLiteral("NumeroTentativas"), QStringLiteral("2"), FNumeroTentativas);
-    try {
-        if (semIntervalo)
-            config.WriteString(QStringLiteral("NFe"), QStringLiteral("IntervaloConsulta"), QStringLiteral("5000"));
-        if (semTentativas)
-            config.WriteString(QStringLiteral("NFe"), QStringLiteral("NumeroTentativas"), QStringLiteral("2"));
-    } catch (const Exception&) {
-        // A folder the user cannot write to keeps the defaults in memory only.
-    }
-
-    try {
-        TIniFile edoc(GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini"));
-        FNomeImpressora = edoc.ReadString(QStringLiteral("NFe"), QStringLiteral("Printer"), QString());
-    } catch (const Exception&) {
-        FNomeImpressora.clear();
-    }
-    selecionarImpressoraPreferida();
 }
 
 void TF_eDocCentro::FormShow(TObject* Sender) {
@@ -999,12 +962,12 @@ void TF_eDocCentro::configurarConexaoManager(const QString& cnpj) {
 void TF_eDocCentro::Registra_Log_Retorno(const QString& form, const QString& action, const QString& obs) {
     // The insert's own failures are the log's concern, not the caller's; only a block that
     // cannot run at all reaches the caller.
-    auto q = NovaConsulta(
-        {QStringLiteral("begin"), QStringLiteral("  begin"),
-         QStringLiteral("    insert into kevra.log_kevra (ID_LOG_KEVRA, USUARIO, DATA, FORM, ACTION, OBSERVACAO)"),
-         QStringLiteral("    values (kevra.sq_log_kevra.nextval, user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
-         QStringLiteral("    commit;"), QStringLiteral("  exception"), QStringLiteral("    when others then null;"),
-         QStringLiteral("  end;"), QStringLiteral("end;")});
+    auto q =
+        NovaConsulta({QStringLiteral("begin"), QStringLiteral("  begin"),
+                      QStringLiteral("    insert into kevra.log_kevra (USUARIO, DATA, FORM, ACTION, OBSERVACAO)"),
+                      QStringLiteral("    values (user, sysdate, :FORM, :ACAO, :OBSERVACAO);"),
+                      QStringLiteral("    commit;"), QStringLiteral("  exception"),
+                      QStringLiteral("    when others then null;"), QStringLiteral("  end;"), QStringLiteral("end;")});
     q->ParamByName(QStringLiteral("FORM"))->SetAsString(form);
     q->ParamByName(QStringLiteral("ACAO"))->SetAsString(action);
     q->ParamByName(QStringLiteral("OBSERVACAO"))->SetAsString(obs);

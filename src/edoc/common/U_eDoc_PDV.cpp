@@ -554,7 +554,7 @@ void TCentroPDV::setarSituacaoCupom(double id, const QString& situacao) {
         else if (situacao == QLatin1String("P"))
             texto = QStringLiteral("Problemas ao setar a situação da NFCe para Em Processamento!");
         else if (situacao == QLatin1String("B"))
-            texto = QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitida!");
+            texto = QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido");
         else
             texto = QStringLiteral("Problemas ao setar a situação da NFCe para Digitação");
         throw Exception(texto + QLatin1Char('\r') + e.Message);
@@ -1540,9 +1540,13 @@ void TCentroPDV::gravarTX2NFCe(const TNFCe& cupom) {
 bool TCentroPDV::consultarNumeroAutomatico(TTipoEnvioNFCe tipo) {
     const QString config =
         clientePDV().get(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(tipo) + QStringLiteral("/modo?GetConfig=1"));
-    for (const QString& linha : config.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
-        if (linha.trimmed().compare(QLatin1String("NumeroAutomatico=1"), Qt::CaseInsensitive) == 0)
-            return true;
+    // The value of the "NumeroAutomatico" line, however the service spaces it; "1" is on.
+    for (const QString& linha : config.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        const int igual = linha.indexOf(QLatin1Char('='));
+        if (igual > 0 &&
+            linha.left(igual).trimmed().compare(QLatin1String("NumeroAutomatico"), Qt::CaseInsensitive) == 0)
+            return linha.mid(igual + 1).trimmed() == QLatin1String("1");
+    }
     return false;
 }
 

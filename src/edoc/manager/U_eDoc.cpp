@@ -12,6 +12,7 @@
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "platform/rtl/Exception.h"
 #include "framework/FormParts.h"
 #include "platform/rtl/SysUtils.h"
@@ -122,6 +123,8 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
         operacaoSemControle(QStringLiteral("Não poder ser efetuado o Cancelamento do Documento Fiscal"));
         btnCancelaClick(s);
     };
+    // This centre's bank-slip titles: related to the notes through their orders.
+    Q_ParametrosPlugBoleto->SQL = TSeguimentosNFe::sqlTitulosPlugBoleto(true);
     // The printer preference takes the place of the local printer list.
     cmbImpressoras->setVisible(false);
     CheckUtilizaImpressaoEdoc = new TCheckBox(this, GroupBoxEdoc);
@@ -349,15 +352,24 @@ TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QStr
     }
 }
 
-void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento) {
-    const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?GetConfig=1"));
+QString TF_eDoc::consultarNumeroAutomatico(const QString& tipo) {
+    static const QStringList tipos{QStringLiteral("NFCE"), QStringLiteral("NFE"), QStringLiteral("MDFE"),
+                                   QStringLiteral("CTE")};
+    if (!tipos.contains(tipo))
+        return QString();
+    const QString resposta = requisitarGet(kRaiz + tipo.toLower() + QStringLiteral("/modo?GetConfig=1"));
     for (const QString& l : LinhasManager(resposta)) {
         const int igual = l.indexOf(QLatin1Char('='));
-        if (igual > 0 && l.left(igual).trimmed().compare(QLatin1String("NumeroAutomatico"), Qt::CaseInsensitive) == 0 &&
-            l.mid(igual + 1).trimmed() == QLatin1String("1"))
-            throw Exception(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento ") + nomeDocumento +
-                            QStringLiteral(" está com numeração\r      automática ativa no ManagerEdoc."));
+        if (igual > 0 && l.left(igual).trimmed().compare(QLatin1String("NumeroAutomatico"), Qt::CaseInsensitive) == 0)
+            return l.mid(igual + 1).trimmed();
     }
+    return QString();
+}
+
+void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento) {
+    if (consultarNumeroAutomatico(tipo.toUpper()) == QLatin1String("1"))
+        throw Exception(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento ") + nomeDocumento +
+                        QStringLiteral(" está com numeração\r      automática ativa no ManagerEdoc."));
 }
 
 // ---------------------------------------------------------------------------------------------

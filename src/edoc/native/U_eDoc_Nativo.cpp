@@ -11,7 +11,11 @@
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TEmailSettings.h"
+#include "platform/os/Folders.h"
+#include "platform/os/Printers.h"
+#include "platform/os/TIniFile.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
@@ -48,6 +52,53 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
         if (Caminho_RTM.isEmpty())
             Caminho_RTM = spdNFe->DiretorioTemplates + QStringLiteral("Danfe/retrato.rtm");
     };
+}
+
+// What every centre does at creation, then this centre's own settings: its printer box, the
+// receipt polling of an NF-e lot and the printer the user chose last.
+void TF_eDoc_Nativo::FormCreate(TObject* Sender) {
+    TF_eDocCentro::FormCreate(Sender);
+
+    cmbImpressoras->Clear();
+    const QStringList impressoras = os::Printers::names();
+    for (const QString& nome : impressoras)
+        cmbImpressoras->AddItem(nome);
+    if (!impressoras.isEmpty())
+        cmbImpressoras->AddItem(QString());
+
+    // Receipt polling of an NF-e lot. A value that is not a number stops the creation with the
+    // conversion error; a missing one is written back with its default so the file shows it.
+    TIniFile config(os::hostProgramFolder() + QStringLiteral("/nfeConfig.ini"));
+    auto lerInteiro = [&config](const QString& chave, const QString& padrao, int& destino) {
+        QString valor;
+        try {
+            valor = config.ReadString(QStringLiteral("NFe"), chave, QString());
+        } catch (const Exception&) {
+            valor.clear();
+        }
+        const bool ausente = valor.trimmed().isEmpty();
+        destino = StrToInt(ausente ? padrao : valor);
+        return ausente;
+    };
+    const bool semIntervalo =
+        lerInteiro(QStringLiteral("IntervaloConsulta"), QStringLiteral("5000"), FIntervaloConsultaSefaz);
+    const bool semTentativas = lerInteiro(QStringLiteral("NumeroTentativas"), QStringLiteral("2"), FNumeroTentativas);
+    try {
+        if (semIntervalo)
+            config.WriteString(QStringLiteral("NFe"), QStringLiteral("IntervaloConsulta"), QStringLiteral("5000"));
+        if (semTentativas)
+            config.WriteString(QStringLiteral("NFe"), QStringLiteral("NumeroTentativas"), QStringLiteral("2"));
+    } catch (const Exception&) {
+        // A folder the user cannot write to keeps the defaults in memory only.
+    }
+
+    try {
+        TIniFile edoc(GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini"));
+        FNomeImpressora = edoc.ReadString(QStringLiteral("NFe"), QStringLiteral("Printer"), QString());
+    } catch (const Exception&) {
+        FNomeImpressora.clear();
+    }
+    selecionarImpressoraPreferida();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() {

@@ -33,6 +33,7 @@ class TF_eDoc_Nativo : public TF_eDocCentro,
 public:
     explicit TF_eDoc_Nativo(TComponent* owner);
     ~TF_eDoc_Nativo() override;
+    void FormCreate(TObject* Sender) override;
     QString ClassName() const override { return QStringLiteral("TF_eDoc_Nativo"); }
 
     // The MDF-e fiscal component, configured by the factory.

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 
 #include "edoc/common/EdocApoio.h"
@@ -109,7 +110,10 @@ std::unique_ptr<TQuery> abrirCancelamentoNFe(double id_nota_fiscal) {
         QStringLiteral("       n.justificativa_cancelamento, n.data_emissao, n.numero_protocolo, n.especie,"),
         QStringLiteral(
             "       TO_CHAR(NVL(n.data_cancelamento, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') data_cancelamento_nfe,"),
-        // The event's time is the workstation's clock, with that clock's offset.
+        // The event's time is the database server's clock (DataHoraServidor), so its offset is
+        // that clock's zone as the session reads it, not the company's state's: the state's
+        // offset on a clock that runs in another zone names an instant after the authority
+        // registered the event.
         QStringLiteral("       SESSIONTIMEZONE fuso_horario, c.id_cupom"),
         QStringLiteral("  from KEVRA_NFE.nota_fiscal n"),
         QStringLiteral("  left join KEVRA_MAT.nota_saida ns on ns.id_nota_fiscal = n.id_nota_fiscal"),
@@ -445,22 +449,16 @@ TRetornoManager TF_eDoc_Nativo::reenviarNFe(const QString& id_nota, const QStrin
 // query's current one on, its receipt queried once and each protocol applied to its note.
 void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
     try {
-        // The stored documents' notes (a signed NFe, or one inside its nfeProc) in one lot.
-        xml::Document lote =
-            xml::Document::create(QStringLiteral("enviNFe"), QStringLiteral("http://www.portalfiscal.inf.br/nfe"));
-        lote.root().setAttribute(QStringLiteral("versao"), QStringLiteral("4.00"));
+        // The stored notes' texts, line by line, as one lot; the component wraps them.
+        QStringList lote;
         int quantidade = 0;
         for (; !q_notas->Eof(); q_notas->Next()) {
-            const xml::Document nota =
-                xml::Document::fromString(q_notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
-            const xml::Element nfe = nota.root().name() == QLatin1String("NFe")
-                                         ? nota.root()
-                                         : nota.root().findDescendant(QStringLiteral("NFe"));
-            if (nfe)
-                lote.root().appendCopy(nfe);
+            lote << q_notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))
+                        ->AsString()
+                        .split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
             ++quantidade;
         }
-        const QString resposta = spdNFe->EnviarNF(QStringLiteral("1"), lote.toString(), false);
+        const QString resposta = spdNFe->EnviarNF(QStringLiteral("1"), lote.join(QStringLiteral("\r\n")), false);
         TRetornoManager r;
         LerRetornoAutorizacao(resposta, r);
         validaException(resposta);
@@ -907,8 +905,10 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         // The books were cancelled inside the transaction, once.
         setarSituacaoNFeCancelada(id_nota_fiscal, documento.protocoloCancelamento, documento.dataCancelamento, xml,
                                   propria, false);
+        // The financing platform is told of the cancellation (only a note it financed).
+        TSeguimentosNFe(contextoSeguimentos()).aposCancelamentoNota(id_nota_fiscal);
         exibirLog(QString(), clGreen);
-        exibirLog(documento.descricaoRetorno.isEmpty() ? evento.descricaoRetorno : documento.descricaoRetorno, clGreen);
+        exibirLog(documento.descricaoRetorno, clGreen);
     } catch (const EAbort&) {
         desfazer();
         throw;

@@ -1,5 +1,7 @@
 #include "platform/fiscal/TspdNFe.h"
 
+#include <vector>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,35 @@ xml::Document parsedNfeXml(const QString& text, const QString& what) {
     } catch (const xml::EXmlError& e) {
         throw Exception(QStringLiteral("%1 não é XML válido: %2").arg(what, e.Message));
     }
+}
+
+// The notes of a lot as the component is handed it: an enviNFe document (the signed lot), or
+// the notes' own NFe documents one after the other, each with or without its XML declaration
+// (the stored notes' texts joined line by line). Any other document fails the lot.
+std::vector<xml::Document> lotNotes(const QString& text) {
+    std::vector<xml::Document> notes;
+    // Each document from its own start: a declaration may only open a document.
+    QString rest = text.trimmed();
+    while (!rest.isEmpty()) {
+        qsizetype used = 0;
+        xml::Document doc;
+        try {
+            doc = xml::Document::fromLeadingElement(rest, &used);
+        } catch (const xml::EXmlError& e) {
+            throw Exception(QStringLiteral("Lote da NF-e não é XML válido: %1").arg(e.Message));
+        }
+        const xml::Element root = doc.root();
+        if (root.name() == QLatin1String("enviNFe")) {
+            for (const xml::Element& nfe : root.children(QStringLiteral("NFe")))
+                notes.push_back(xml::Document::copyOf(nfe));
+        } else if (root.name() == QLatin1String("NFe")) {
+            notes.push_back(std::move(doc));
+        } else {
+            throw Exception(QStringLiteral("Lote da NF-e com um documento que não é uma NF-e: %1").arg(root.name()));
+        }
+        rest = rest.mid(used).trimmed();
+    }
+    return notes;
 }
 
 xml::Document nfeAuthorityDocument(const QString& name, const QString& version) {
@@ -191,13 +222,14 @@ QString TspdNFe::AssinarNota(const QString& aXml) const {
 }
 
 QString TspdNFe::sendBatch(const QString& aIdLote, const QString& aXml, const QString& indSinc) {
-    const xml::Document batch = parsedNfeXml(aXml, QStringLiteral("Lote da NF-e"));
+    const std::vector<xml::Document> batch = lotNotes(aXml);
     xml::Document request = nfeAuthorityDocument(QStringLiteral("enviNFe"), QStringLiteral("4.00"));
     request.root().appendTextElement(QStringLiteral("idLote"),
                                      nfeDigitsOf(aIdLote).isEmpty() ? QStringLiteral("1") : nfeDigitsOf(aIdLote));
     request.root().appendTextElement(QStringLiteral("indSinc"), indSinc);
     int notes = 0;
-    for (const xml::Element& nfe : batch.root().children(QStringLiteral("NFe"))) {
+    for (const xml::Document& note : batch) {
+        const xml::Element nfe = note.root();
         if (!nfe.firstChild(QStringLiteral("Signature")))
             throw Exception(QStringLiteral("Lote da NF-e com nota não assinada"));
         const QString key = nfe.firstChild(QStringLiteral("infNFe")).attribute(QStringLiteral("Id")).mid(3);

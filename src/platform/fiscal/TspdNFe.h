@@ -67,7 +67,9 @@ public:
                                  bool aExportacao);
     // Signs every note of the batch (infNFe).
     QString AssinarNota(const QString& aXml) const;
-    // Batch sends, asynchronous (receipt) and synchronous (protocol at once).
+    // Batch sends, asynchronous (receipt) and synchronous (protocol at once). The lot is the
+    // signed enviNFe batch, or the signed notes' NFe documents one after the other (each may
+    // carry its XML declaration); the component makes the authority's enviNFe of them.
     QString EnviarNF(const QString& aIdLote, const QString& aXml, bool aCompactar);
     QString EnviarNFSincrono(const QString& aIdLote, const QString& aXml, bool aCompactar);
     QString ConsultarRecibo(const QString& aRecibo);

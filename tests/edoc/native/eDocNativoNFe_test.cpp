@@ -114,13 +114,47 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
     db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', NUMERO_PROTOCOLO = '%1' WHERE "
                            "ID_NOTA_FISCAL = 101")
                 .arg(protocolo));
+    form->RichProgresso->Clear();
     form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
+    // The result is the note's state as the authority now gives it, after an empty green line.
+    const QStringList linhas = form->RichProgresso->Lines();
+    ASSERT_GE(linhas.size(), 2);
+    EXPECT_EQ(linhas.last(), "Cancelamento de NF-e homologado") << progresso().toStdString();
+    EXPECT_TRUE(linhas.at(linhas.size() - 2).isEmpty());
+    EXPECT_EQ(form->RichProgresso->LineColor(int(linhas.size()) - 1), clGreen);
     EXPECT_TRUE(coluna("XML_CANCELAMENTO", 101).toString().contains("<procEventoNFe"));
     const QString chave = coluna("CHAVE_ACESSO", 101).toString();
     EXPECT_TRUE(QFile::exists(QDir(form->spdNFe->DiretorioXmlDestinatario).filePath(chave + "-caneve.xml")));
+}
+
+// A note the financing platform financed is cancelled there by its cancellation, once, before
+// the green result line.
+TEST_F(PaginaNFe, TheCancellationOfAFinancedNoteIsRequestedFromThePlatformBeforeItsResultLine) {
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
+    db.exec("UPDATE KEVRA_FIN.CLIENTE SET FORMA_ANALISE_CREDITO = 2 WHERE CODIGO_CLIENTE = 20");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+        "SUPPLIER_CODIGO_TRANSACAO) VALUES (4701, 1, 20, 'TX-4701')");
+    db.exec(
+        "INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
+        "SEQUENCIAL_PEDIDO) VALUES (4701, 1, 101, 4701)");
+    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->RichProgresso->Clear();
+    form->cancelarNFe(101);
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_VEN.SUPPLIER_PAY_LOG WHERE OPERACAO = 'CANCELARFATURAMENTO' "
+                        "AND ID_NOTA_FISCAL = 101")
+                  .toInt(),
+              1);
+    const QStringList linhas = form->RichProgresso->Lines();
+    const qsizetype pedido = linhas.indexOf(QStringLiteral("Supplier Pay - Cancelamento Ok"));
+    ASSERT_GE(pedido, 0) << progresso().toStdString();
+    EXPECT_EQ(linhas.last(), "Cancelamento de NF-e homologado");
+    EXPECT_LT(pedido, linhas.size() - 2);
 }
 
 // On a workstation whose clock is UTC, the cancellation event carries that clock's time and
@@ -490,9 +524,16 @@ TEST_F(PaginaNFe, ACancellationWhoseConsultationFailsIsRecordedFromTheEventReply
     configurarCentro();
     form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
                                            0, 0, true);
+    form->RichProgresso->Clear();
     form->paginaNFe->cancelarNFe(101);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
     EXPECT_FALSE(coluna("DATA_CANCELAMENTO", 101).isNull());
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
+    // Without a consultation the note's state has no reason text of its own: the green result
+    // line stays empty, the event's reason is not written in its place.
+    const QStringList linhas = form->RichProgresso->Lines();
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_TRUE(linhas.last().isEmpty()) << progresso().toStdString();
+    EXPECT_FALSE(progresso().contains("Evento registrado e vinculado a NF-e")) << progresso().toStdString();
 }

@@ -224,3 +224,38 @@ TEST_F(PDVNativo, ACouponWithTheReformsTaxesIsAuthorised) {
 }
 
 }  // namespace
+
+// The service's automatic numbering is the value of its line, however the service spaces it.
+TEST_F(PDVNativo, TheAutomaticNumberingIsReadFromTheValueOfItsLine) {
+    fakehttp::FakeHttpServer falso;
+    db.exec(QStringLiteral("UPDATE KEVRA_PDV.PARAMETROS SET EDOC_PORTA = '%1'").arg(falso.port()));
+    form->pdv->setarParametrosEDocNFCe(1, tcDBE, 8401, oePDV);
+    const struct {
+        const char* resposta;
+        bool ativa;
+    } casos[] = {
+        {"ModoOperacao=1\r\nNumeroAutomatico = 1 ", true},
+        {"ModoOperacao=1\r\nNumeroAutomatico=1", true},
+        {"ModoOperacao=1\r\nNumeroAutomatico=0", false},
+        {"ModoOperacao=1", false},
+    };
+    for (const auto& c : casos) {
+        falso.reply("GET", "/ManagerAPIWeb/nfce/modo", {200, c.resposta});
+        EXPECT_EQ(form->pdv->consultarNumeroAutomatico(teNFCE), c.ativa) << c.resposta;
+    }
+}
+
+// A coupon that cannot be set to "not transmitted" says so, with the database's reason.
+TEST_F(PDVNativo, ACouponThatCannotBeSetNotTransmittedRaisesWithTheDatabasesReason) {
+    db.exec("DROP TABLE KEVRA_PDV.CUPOM");
+    try {
+        form->pdv->setarSituacaoCupomNaoTransmitido(8401);
+        ADD_FAILURE() << "no failure";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(
+            e.Message.startsWith(QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\r")))
+            << e.Message.toStdString();
+        EXPECT_GT(e.Message.size(),
+                  QStringLiteral("Problemas ao setar a situação da NFCe para Não Transmitido\r").size());
+    }
+}

@@ -221,6 +221,38 @@ TEST_F(PaginaNFeRomaneio, SendOnTheLoadAuthorisesTheTickedNotes) {
     EXPECT_TRUE(script.satisfied());
 }
 
+// An EPEC note resolved on the load page goes out in its normal transmission and comes back
+// ticked on the load's own list, in its new situation; the NF-e page's list stays closed, so
+// the page's later operations still work on the load.
+TEST_F(PaginaNFeRomaneio, AnEpecNoteResolvedOnTheLoadComesBackTickedOnTheLoadsList) {
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_EMISSAO = 4, MOTIVO_CONTINGENCIA = 'SEFAZ FORA "
+        "DO AR NO MOMENTO DA EMISSAO', CHAVE_ACESSO = KEVRA_FIS.PKG_MDFE.CHAVE_ACESSO(41, DATA_EMISSAO, "
+        "'11222333000181', MODELO, SERIE, NUMERO_DOCUMENTO, 4, SENHA_CHAVE_ACESSO) WHERE ID_NOTA_FISCAL = 9104");
+    simulador->registerEpec(coluna("CHAVE_ACESSO", 9104).toString());
+    simulador->setProcessingRounds(0);
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            TQuery* lista = f->paginaNFe->Q_Romaneio;
+            f->b_DesmarcarTodos->Click();
+            ASSERT_TRUE(lista->Locate("ID_NOTA_FISCAL", 9104));
+            lista->Edit();
+            lista->FieldByName("SEL")->SetAsInteger(1);
+            lista->Post();
+            f->btnResolve->Click();
+            EXPECT_EQ(coluna("SITUACAO", 9104).toString(), "A") << log(f).toStdString();
+            EXPECT_FALSE(f->paginaNFe->Q_NFe->Active());
+            EXPECT_EQ(f->listaAtiva(), lista);
+            EXPECT_EQ(ticados(lista), 1);
+            ASSERT_TRUE(lista->Locate("ID_NOTA_FISCAL", 9104));
+            EXPECT_EQ(lista->FieldByName("SEL")->AsInteger(), 1);
+            EXPECT_EQ(lista->FieldByName("SITUACAO")->AsString(), "A");
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+}
+
 // A pre-authorisation the financing platform refuses stops the send as any failed send does: no
 // note changes, the list comes back ticked as it was and the reason follows a blank line.
 // The load's charge type and bank are its order's own title's (the order pays in the wallet).

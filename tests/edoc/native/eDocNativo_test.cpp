@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include "platform/vcl/Colors.h"
 #include "platform/rtl/Exception.h"
@@ -29,6 +30,7 @@
 #include "platform/vcl/TTimer.h"
 #include "edoc/common/ClienteManager.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "shared/U_KEVRA.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
@@ -520,9 +522,16 @@ TEST_F(Centro, TheDocumentManagerConnectionComesFromTheCompanySettingsAndRefuses
 
 TEST_F(Centro, TheHostLogKeepsTheTextAsWritten) {
     form->Registra_Log_Retorno("F_eDoc", "insert", "Retorno MDFE - 'Rejeição' do lote");
-    EXPECT_EQ(
-        db.scalar("SELECT OBSERVACAO FROM KEVRA.LOG_KEVRA WHERE FORM = 'F_eDoc' AND ACTION = 'insert'").toString(),
-        "Retorno MDFE - 'Rejeição' do lote");
+    form->Registra_Log_Retorno("F_eDoc", "insert", "Consulta MDFE - 1");
+    EXPECT_EQ(db.scalar("SELECT OBSERVACAO FROM KEVRA.LOG_KEVRA WHERE FORM = 'F_eDoc' AND ACTION = 'insert' AND "
+                        "OBSERVACAO LIKE 'Retorno%'")
+                  .toString(),
+              "Retorno MDFE - 'Rejeição' do lote");
+    // The table numbers its rows itself; each row has the session's user and the server's time.
+    EXPECT_EQ(db.scalar("SELECT COUNT(DISTINCT ID_LOG_KEVRA) FROM KEVRA.LOG_KEVRA WHERE FORM = 'F_eDoc' AND "
+                        "USUARIO IS NOT NULL AND DATA IS NOT NULL")
+                  .toInt(),
+              2);
 }
 
 TEST_F(Centro, ANaturalPersonIssuerUsesOnlySeries920To969) {
@@ -572,8 +581,9 @@ TEST_F(Centro, TheCancellationDialogsAnswerReachesTheCentreAndIsWithdrawnWhenThe
 
 TEST(CentroCriacao, AMissingPollingFileGetsItsDefaultsAndAPresentValueIsKept) {
     hostsim::HostDb db;
-    const QString arquivo = QDir(os::hostProgramFolder()).filePath("nfeConfig.ini");
-    QFile::remove(arquivo);
+    QTemporaryDir programa;
+    os::setHostProgramFolder(programa.path());
+    const QString arquivo = QDir(programa.path()).filePath("nfeConfig.ini");
     auto* f = TForm::Create<TF_eDoc_Nativo>(Application);
     EXPECT_EQ(f->FIntervaloConsultaSefaz, 5000);
     EXPECT_EQ(f->FNumeroTentativas, 2);
@@ -591,7 +601,16 @@ TEST(CentroCriacao, AMissingPollingFileGetsItsDefaultsAndAPresentValueIsKept) {
     f->Free();
     EXPECT_EQ(TIniFile(arquivo).ReadString("NFe", "IntervaloConsulta", ""), "3000");
     EXPECT_EQ(TIniFile(arquivo).ReadString("NFe", "NumeroTentativas", ""), "2");
-    QFile::remove(arquivo);
+    os::setHostProgramFolder(QString());
+}
+
+// The bank-slip titles text the centre keeps is its titles query's design-time SQL.
+TEST(CentroCriacao, TheCentreKeepsItsTitlesQueryText) {
+    hostsim::HostDb db;
+    auto* f = TForm::Create<TF_eDoc_Nativo>(Application);
+    EXPECT_EQ(f->FSQLPlugBoleto, TSeguimentosNFe::sqlTitulosPlugBoleto().join('\n'));
+    EXPECT_EQ(f->FSQLPlugBoleto, f->Q_ParametrosPlugBoleto->SQL.join('\n'));
+    f->Free();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/fiscal/AccessKey.h"
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/rtl/Exception.h"
+#include "platform/xml/XmlDocument.h"
 
 using namespace fiscaltest;
 
@@ -178,6 +179,36 @@ TEST_F(TspdNFeTest, TwoNotesAsALotAreReceivedProcessedAndAuthorised) {
         EXPECT_TRUE(validatesNfe(proc, QStringLiteral("procNFe_v4.00.xsd"), &messages)) << messages.toStdString();
         EXPECT_EQ(nfeTag(nfe.ConsultarNF(key), QStringLiteral("cStat")), QStringLiteral("100"));
     }
+}
+
+// The lot as stored notes make it: each signed note's own document, declared, one after the other
+// on lines of their own. The component makes one enviNFe of them; a document that is not a note
+// (an authorised note's nfeProc) fails the lot before anything is sent.
+TEST_F(TspdNFeTest, SignedNotesJoinedLineByLineGoAsOneLotAndAnotherDocumentFailsIt) {
+    QString first, second;
+    const xml::Document batch = xml::Document::fromString(
+        signedBatch(noteTx2(6001, QStringLiteral("1"), &first) + noteTx2(6002, QStringLiteral("1"), &second)));
+    QStringList lot;
+    for (const xml::Element& note : batch.root().children(QStringLiteral("NFe")))
+        lot << QString::fromUtf8(xml::Document::copyOf(note).toBytes("UTF-8", true));
+    ASSERT_EQ(lot.size(), 2);
+    const QString received = nfe.EnviarNF(QStringLiteral("1"), lot.join(QStringLiteral("\r\n")), false);
+    ASSERT_EQ(nfeTag(received, QStringLiteral("cStat")), QStringLiteral("103")) << received.toStdString();
+    const QString processed = nfe.ConsultarRecibo(nfeTag(received, QStringLiteral("nRec")));
+    EXPECT_EQ(tags(processed, QStringLiteral("chNFe")), (QStringList{first, second}));
+    EXPECT_EQ(tags(processed, QStringLiteral("cStat")).mid(1),
+              (QStringList{QStringLiteral("100"), QStringLiteral("100")}));
+
+    const int sent = simulator->batchesReceived();
+    const QString proc = fileOf(first, "-nfe.xml");
+    ASSERT_FALSE(proc.isEmpty());
+    try {
+        nfe.EnviarNF(QStringLiteral("1"), lot.at(1) + QStringLiteral("\r\n") + proc, false);
+        ADD_FAILURE() << "the lot went out";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("Lote da NF-e com um documento que não é uma NF-e: nfeProc"));
+    }
+    EXPECT_EQ(simulator->batchesReceived(), sent);
 }
 
 TEST_F(TspdNFeTest, OneNoteSynchronouslyADenialAndARejectedLot) {
