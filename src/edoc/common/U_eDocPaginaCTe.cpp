@@ -422,7 +422,6 @@ void TF_eDocCentro::prepararEntradaCTe(TQuery* lista) {
     vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa ? empresa->AsFloat() : 0);
     carregarModosCTe();
     comboModo->setItemIndex(0);
-    atualizarStatusCTe();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -509,18 +508,30 @@ void TPaginaCTe::inverterSelecaoCTe() {
                             [](int atual) { return atual == 1 ? 0 : 1; });
 }
 
+bool ufServidaSvcSPCTe(const QString& uf) {
+    static const QStringList lista = QStringLiteral("AP, PE, RR, SP, PR, MG").split(QStringLiteral(", "));
+    return !uf.isEmpty() && lista.contains(uf);
+}
+
+bool ufServidaSvcRSCTe(const QString& uf) {
+    static const QStringList lista =
+        QStringLiteral("AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, SE, TO, MT, MS, RS")
+            .split(QStringLiteral(", "));
+    return !uf.isEmpty() && lista.contains(uf);
+}
+
 void TF_eDocCentro::carregarModosCTe() {
     comboModo->Clear();
     comboModo->AddItem(QStringLiteral("Normal"));
     comboModo->AddItem(QStringLiteral("FS-DA"));
-    // The virtual contingency authorisers of the CT-e: SVC-SP serves these states, SVC-RS the rest.
-    static const QStringList svcSP{QStringLiteral("AP"), QStringLiteral("MT"), QStringLiteral("MS"),
-                                   QStringLiteral("PE"), QStringLiteral("RR"), QStringLiteral("SP")};
-    const QString uf = ParametrosEmpresaEdoc().UF.trimmed().toUpper();
-    if (svcSP.contains(uf)) {
+    // The virtual contingency authoriser of the CT-e component's UF; a UF on neither list has none.
+    const QString uf = paginaCTe->ufComponenteCTe ? paginaCTe->ufComponenteCTe().trimmed().toUpper()
+                                                  : ParametrosEmpresaEdoc().UF.trimmed().toUpper();
+    if (ufServidaSvcSPCTe(uf)) {
         comboModo->AddItem(QStringLiteral("SVC-SP"));
         Label22->setCaption(QStringLiteral("Situação SVC-SP"));
-    } else if (!uf.isEmpty()) {
+    }
+    if (ufServidaSvcRSCTe(uf)) {
         comboModo->AddItem(QStringLiteral("SVC-RS"));
         Label22->setCaption(QStringLiteral("Situação SVC-RS"));
     }

@@ -49,6 +49,11 @@ struct TXMLAverbacao;
 
 // The authority's (or the service's) answer to a CT-e cancellation event, with the reply as it
 // came (the native centre keeps it as the event's XML when the component wrote no file).
+// The CT-e's virtual contingency authorisers by UF: SVC-SP serves "AP, PE, RR, SP, PR, MG", SVC-RS
+// the states of its own list; a UF on neither has no contingency server.
+bool ufServidaSvcSPCTe(const QString& uf);
+bool ufServidaSvcRSCTe(const QString& uf);
+
 struct TRespostaCancelamentoCTe : TRespostaCancelamento {
     QString resposta;
 };
@@ -94,6 +99,8 @@ public:
     // group of the page shown; unset where the centre has no component, the list's mode answers.
     std::function<bool()> componenteCTeEmContingencia;
     std::function<bool()> componenteNFeEmContingencia;
+    // The UF configured in the transport's CT-e component, which decides its contingency server.
+    std::function<QString()> ufComponenteCTe;
     // The romaneio under the cursor of the romaneio list: its trip page and its manifests.
     void Q_RomaneioAfterScroll(TDataSet* DataSet);
     void acompanharRomaneios(TQuery* romaneios);

@@ -46,14 +46,6 @@ using namespace edoc;
 using framework::avisar;
 using framework::recusar;
 
-namespace {
-
-// The states the CT-e's virtual contingency authorisers serve: SVC-SP these, SVC-RS the others.
-const QStringList kSvcSP{QStringLiteral("AP"), QStringLiteral("MT"), QStringLiteral("MS"),
-                         QStringLiteral("PE"), QStringLiteral("RR"), QStringLiteral("SP")};
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
 // Certificate expiry
 
@@ -133,11 +125,11 @@ void TF_eDoc_Nativo::statusServicoCTe() {
     spdCTe->ModoOperacao = TspdCTe::moNormal;
     lblSefaz->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
     const QString uf = spdCTe->UF.trimmed().toUpper();
-    if (uf.isEmpty()) {
+    if (!ufServidaSvcSPCTe(uf) && !ufServidaSvcRSCTe(uf)) {
         lblScan->setCaption(QStringLiteral("UF não possui servidor de SCAN"));
         return;
     }
-    spdCTe->ModoOperacao = kSvcSP.contains(uf) ? TspdCTe::moSVCSP : TspdCTe::moSVCRS;
+    spdCTe->ModoOperacao = ufServidaSvcSPCTe(uf) ? TspdCTe::moSVCSP : TspdCTe::moSVCRS;
     lblScan->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
 }
 
@@ -165,6 +157,7 @@ void TF_eDoc_Nativo::atualizarStatusCTe() {
 
 void TF_eDoc_Nativo::prepararEntradaCTe(TQuery* lista) {
     TF_eDocCentro::prepararEntradaCTe(lista);
+    statusServicoCTe();
     GroupBoxMotivoContingencia->setVisible(spdCTe->ModoOperacao != TspdCTe::moNormal);
     lblAmbiente->setCaption(spdCTe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
 }

@@ -665,6 +665,35 @@ TEST_F(PaginaCTe, TheCteEntryMarksFsdaForACompanyThatForbidsIt) {
     EXPECT_EQ(form->comboModo->Object(1).toInt(), 1);
 }
 
+// The CT-e component's UF picks the contingency server of the mode list and of the status query;
+// the entry asks the status without the refresh's log line and leaves "Atualiza" enabled.
+TEST_F(PaginaCTe, TheContingencyServerFollowsTheCteComponentsUF) {
+    const struct {
+        const char* uf;
+        const char* svc;
+    } casos[] = {{"MT", "SVC-RS"}, {"PR", "SVC-SP"}, {"MG", "SVC-SP"}, {"RS", "SVC-RS"}, {"EX", nullptr}};
+    for (const auto& c : casos) {
+        form->spdCTe->UF = QString::fromLatin1(c.uf);
+        form->Label22->setCaption(QStringLiteral("Situação SCAN"));
+        form->carregarModosCTe();
+        QStringList svc;
+        for (const QString& item : form->comboModo->Items())
+            if (item.startsWith(QLatin1String("SVC")))
+                svc << item;
+        EXPECT_EQ(svc, c.svc ? QStringList{QString::fromLatin1(c.svc)} : QStringList{}) << c.uf;
+        EXPECT_EQ(form->Label22->Caption(),
+                  c.svc ? QStringLiteral("Situação ") + QLatin1String(c.svc) : QStringLiteral("Situação SCAN"))
+            << c.uf;
+    }
+    form->spdCTe->UF = QStringLiteral("EX");
+    form->RichProgresso->Clear();
+    form->prepararEntradaCTe(form->paginaCTe->Q_Viagem);
+    EXPECT_EQ(form->lblScan->Caption(), "UF não possui servidor de SCAN");
+    EXPECT_EQ(form->lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_FALSE(texto().contains("Consultando Status do Serviço...")) << texto().toStdString();
+    EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
+}
+
 // Only an authorised, cancelled or contingency CT-e reaches paper; the others are named.
 TEST_F(PaginaCTe, PrintingNamesTheCteThatAreNotPrintable) {
     marcar({93});
