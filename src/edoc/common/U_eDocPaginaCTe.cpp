@@ -1520,36 +1520,31 @@ void TPaginaCTe::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe
         TQuery* selecao = f->selecionarCTe();
         selecao->First();
         if (selecao->IsEmpty())
-            recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
-        QStringList arquivos;
-        for (; !selecao->Eof(); selecao->Next()) {
-            const QString s = texto(selecao, "SITUACAO");
-            if (s == QLatin1String("A") || s == QLatin1String("C") ||
-                selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 5) {
-                try {
+            recusar(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+        // A failure of the collection or of the merge ends it quietly; the conference reports
+        // of the CT-e gathered so far still show.
+        try {
+            QStringList arquivos;
+            for (; !selecao->Eof(); selecao->Next()) {
+                const QString s = texto(selecao, "SITUACAO");
+                if (s == QLatin1String("A") || s == QLatin1String("C") ||
+                    selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 5) {
                     const QString pdf = pdfDoCTe(selecao);
                     if (!pdf.isEmpty())
                         arquivos << pdf;
-                } catch (const EAbort&) {
-                    throw;
-                } catch (const Exception& e) {
-                    f->exibirLog(e.Message, clRed);
+                } else if (selecao->FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0) {
+                    InsereClausulaIn(25, numero(selecao, "ID_CTE"));
+                    manuais = true;
+                } else {
+                    InsereClausulaIn(5, numero(selecao, "ID_CTE"));
+                    conferencia = true;
                 }
-            } else if (selecao->FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0) {
-                InsereClausulaIn(25, numero(selecao, "ID_CTE"));
-                manuais = true;
-            } else {
-                InsereClausulaIn(5, numero(selecao, "ID_CTE"));
-                conferencia = true;
             }
-        }
-        try {
             if (!arquivos.isEmpty())
                 AbreArquivo(JuntaPDFs(arquivos, nomePdfJuntado(QStringLiteral("Dactes"))));
         } catch (const EAbort&) {
             throw;
-        } catch (const Exception& e) {
-            f->exibirLog(e.Message, clRed);
+        } catch (const Exception&) {
         }
     });
     mostrarConferenciaCTe(conferencia, manuais);
