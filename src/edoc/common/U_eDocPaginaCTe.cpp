@@ -468,8 +468,7 @@ void TPaginaCTe::selecionarCTeViagem() {
 
 namespace {
 
-// Sets the tick of the rows the grid shows (a filter hides the others), by id; the rows it
-// hides keep theirs.
+// Sets the tick of the rows the grid shows (a filter hides the others), by id.
 void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery* lista,
                              const std::function<int(int)>& marca) {
     if (!lista->Active())
@@ -494,14 +493,18 @@ void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery*
 
 }  // namespace
 
-void TPaginaCTe::selecionarTodosCTe(int valor) {
+void TPaginaCTe::selecionarTodosLista(int valor) {
     const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
+    // Reopened first: the rows the grid's filter hides get the query's own tick back.
+    TQuery* lista = cte ? Q_Cte : Q_Viagem;
+    lista->Close();
+    lista->Open();
     marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
                             cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
                             [valor](int) { return valor; });
 }
 
-void TPaginaCTe::inverterSelecaoCTe() {
+void TPaginaCTe::inverterSelecaoLista() {
     const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
     marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
                             cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
@@ -1583,11 +1586,11 @@ bool TPaginaCTe::ativa() {
 }
 
 void TPaginaCTe::selecionarTodos(int valor) {
-    selecionarTodosCTe(valor);
+    selecionarTodosLista(valor);
 }
 
 void TPaginaCTe::inverterSelecao() {
-    inverterSelecaoCTe();
+    inverterSelecaoLista();
 }
 
 void TPaginaCTe::enviar() {

@@ -82,8 +82,8 @@ public:
     QList<QVariant> idsCTeNaOrdemDaGrade();
     void selecionarCTeAvulso();
     void selecionarCTeViagem();
-    void selecionarTodosCTe(int valor);
-    void inverterSelecaoCTe();
+    void selecionarTodosLista(int valor);
+    void inverterSelecaoLista();
     // The trip page for a romaneio: its trip CT-e in the trip list.
     void vincularViagemRomaneio(int sequencial_romaneio);
     void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);

@@ -896,6 +896,15 @@ TEST_F(PaginaCTe, TheListButtonsTickEachCteByItsOwnRow) {
     EXPECT_EQ(marcados(), QList<int>{});
     form->b_SelecionarTodos->Click();
     EXPECT_EQ(marcados(), (QList<int>{91, 92, 93, 94, 95}));
+    // Ticking and unticking read the list again; inverting keeps it as it stands.
+    db.exec("UPDATE KEVRA_FIS.CTE SET NUMERO_DOCUMENTO = 3009 WHERE ID_CTE = 92");
+    form->b_InverterSelecao->Click();
+    ASSERT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 92));
+    EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("NUMERO_DOCUMENTO")->AsInteger(), 3001);
+    form->b_DesmarcarTodos->Click();
+    EXPECT_EQ(marcados(), QList<int>{});
+    ASSERT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 92));
+    EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("NUMERO_DOCUMENTO")->AsInteger(), 3009);
 }
 
 // Export: a CT-e not yet valid is named and nothing is asked; an authorised one is asked about
