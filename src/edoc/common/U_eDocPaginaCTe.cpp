@@ -1223,7 +1223,7 @@ void TPaginaCTe::montarEmailDestinatarioCTe(TCTe& cte) {
 }
 
 void TF_eDocCentro::inutilizarFacade() {
-    if (paginaCTe->ativa()) {
+    if (paginaCTe->paginaCTeAtiva()) {
         MessageDlg(QStringLiteral("A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de "
                                   "produção o serviço de Inutilização de CT-e será desativado pela SEFAZ conforme "
                                   "Norma Técnica 2023.001"),
@@ -1581,6 +1581,10 @@ void TF_eDocCentro::gerenciaReenvioEmailsCte(TQuery*, bool) {
 // The page's operations (the CT-e page and the trip page alike).
 
 bool TPaginaCTe::ativa() {
+    return paginaCTeAtiva();
+}
+
+bool TPaginaCTe::paginaCTeAtiva() {
     return f->PageControl1->ActivePage() == f->TabSheetCTe ||
            (f->PageControl1->ActivePage() == f->TabSheetViagem && f->TabSheetViagem->TabVisible());
 }

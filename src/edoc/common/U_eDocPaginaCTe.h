@@ -64,6 +64,8 @@ public:
     explicit TPaginaCTe(TF_eDocCentro* form);
 
     bool ativa() override;
+    // The CT-e page, or the trip page while its tab is shown.
+    bool paginaCTeAtiva();
     void selecionarTodos(int valor) override;
     void inverterSelecao() override;
     void enviar() override;

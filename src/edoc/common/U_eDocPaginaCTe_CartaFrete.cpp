@@ -548,7 +548,7 @@ void TPaginaCTe::geraNotaEntradaCartaFrete() {
 }
 
 void TF_eDocCentro::btnDocumentosClick(TObject*) {
-    if (!paginaCTe->ativa()) {
+    if (!paginaCTe->paginaCTeAtiva()) {
         if (paginaNFe->ativa())
             btnDocumentosNFeClick();
         return;
