@@ -423,7 +423,7 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
          "1",
          {"cst_613=20", "pRedBC_614=20.00", "vBC_615=2000.00", "vICMS_617=240.00", "vICMSDeson_522=60.00",
           "cBenef_523=PR830001", "CRT_1573=3", "indIEToma_1406=1"},
-         {"SEM CBENEF", "indSN_635"}},
+         {"SEM CBENEF", "indSN_635", "vTotDFe_1621"}},
         {4802,
          0,
          "1",
@@ -444,41 +444,17 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         {4822,
          0,
          "1",
-         {"tpCTE_18=3",
-          "chcte_452=K4821",
-          "indAlteraToma_1412=1",
-          "refNFe_454=41261233444555000181550010000048011048010004",
-          "vBCUFFim_676=2000.00",
-          "pICMSUFFim_677=18.00",
-          "pICMSInter_678=12.00",
-          "vICMSUFFim_680=120.00",
-          "vICMSUFIni_681=0.00",
-          "pFCPUFFim_682=2.00",
-          "vFCPUFFim_683=40.00",
-          "infAdFisco_267=Partilha do ICMS para a UF de destino",
-          "CST_1580=000",
-          "cClassTrib_1581=000001",
-          "vBC_1582=2000.00",
-          "pIBSUF_1583=0.1000",
-          "pDif_1584=10.0000",
-          "vDif_1585=0.20",
-          "vIBSUF_1589=1.80",
-          "pCBS_1597=0.9000",
-          "vCBS_1603=18.00",
-          "vIBS_1628=1.80",
-          "CSTReg_1604=000",
-          "vTribRegCBS_1611=18.00",
+         {"tpCTE_18=3", "chcte_452=K4821", "indAlteraToma_1412=1",
+          "refNFe_454=41261233444555000181550010000048011048010004", "vBCUFFim_676=2000.00", "pICMSUFFim_677=18.00",
+          "pICMSInter_678=12.00", "vICMSUFFim_680=120.00", "vICMSUFIni_681=0.00", "pFCPUFFim_682=2.00",
+          "vFCPUFFim_683=40.00", "infAdFisco_267=Partilha do ICMS para a UF de destino", "CST_1580=000",
+          "cClassTrib_1581=000001", "vBC_1582=2000.00", "pIBSUF_1583=0.1000", "pDif_1584=10.0000", "vDif_1585=0.20",
+          "vIBSUF_1589=1.80", "pCBS_1597=0.9000", "vCBS_1603=18.00", "vIBS_1628=1.80", "vTotDFe_1621=2000.00",
+          "CSTReg_1604=000", "vTribRegCBS_1611=18.00",
           "xNome_115=CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL",
           // Printed in landscape, picked up by its receiver, by the host's program version.
-          "tpImp_14=2",
-          "retira_33=0",
-          "procEmi_19=0",
-          "verProc_20=KEVRA 26.12.3",
-          "modal_25=01",
-          "xFant_116=Coop Campos Gerais",
-          "cPais_127=1058",
-          "xPais_128=Brasil",
-          "isuf_204=123456789",
+          "tpImp_14=2", "retira_33=0", "procEmi_19=0", "verProc_20=KEVRA 26.12.3", "modal_25=01",
+          "xFant_116=Coop Campos Gerais", "cPais_127=1058", "xPais_128=Brasil", "isuf_204=123456789",
           "vRec_229=2000.00"},
          {"refCTe_463", "refCTeAnu_465", "vDevTrib_1586", "pRedAliq_1587", "pDif_1591", "forpag_9", "dPrev_306",
           "incluiremiDocAnt"},
@@ -489,10 +465,9 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         {4826,
          1,
          "5",
-         {"tpEmis_15=5", "tpServ_26=2", "incluiremiDocAnt", "CNPJ_284=55666777000181", "IE_286=9087654321",
-          "UF_287=PR", "xNome_288=Transportes Rápidos do Sul Ltda", "chCTe_1410=ANT1", "chCTe_1410=ANT2",
-          "vTPrest_228=1500.00", "vRec_229=1350.00", "tpImp_14=1", "retira_33=1", "procEmi_19=3",
-          "verProc_20=KEVRA 26.12.3"},
+         {"tpEmis_15=5", "tpServ_26=2", "incluiremiDocAnt", "CNPJ_284=55666777000181", "IE_286=9087654321", "UF_287=PR",
+          "xNome_288=Transportes Rápidos do Sul Ltda", "chCTe_1410=ANT1", "chCTe_1410=ANT2", "vTPrest_228=1500.00",
+          "vRec_229=1350.00", "tpImp_14=1", "retira_33=1", "procEmi_19=3", "verProc_20=KEVRA 26.12.3"},
          {"41261299888777000100570010000000011000000019", "xNome_288=Cooperativa"},
          "UPDATE KEVRA_FIS.CTE SET PROCESSO_EMISSAO = 3 WHERE ID_CTE = 4826"},
         // Without a trip, the CT-e's own previous CT-e, issued by the carrier whose CNPJ the key
@@ -543,6 +518,18 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         EXPECT_EQ(esquema(xmlCTe, QStringLiteral("cte-%1-%2.xml").arg(c.id).arg(c.modo), "cte_v4.00.xsd"), QString());
         if (c.depois)
             db.exec(c.depois);
+    }
+    // CST 45 takes the exemption group's relief and benefit, never its CST.
+    {
+        db.exec("UPDATE KEVRA_FIS.CTE SET ICMS_CST = '45' WHERE ID_CTE = 4802");
+        TCTe cte;
+        cte.id_cte = 4802;
+        form->montarTX2CTe(cte);
+        db.exec("UPDATE KEVRA_FIS.CTE SET ICMS_CST = '40' WHERE ID_CTE = 4802");
+        const QString tx2 = textoTX2(cte.CTe);
+        EXPECT_TRUE(cte.CTe.contains(QStringLiteral("vICMSDeson_524=144.00"))) << tx2.toStdString();
+        EXPECT_TRUE(cte.CTe.contains(QStringLiteral("cBenef_525=PR810002"))) << tx2.toStdString();
+        EXPECT_FALSE(tx2.contains(QStringLiteral("cst_618"))) << tx2.toStdString();
     }
     // The 4.00 complement writes its complement group and one more for the complemented key.
     {
