@@ -214,12 +214,6 @@ void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave_acesso, TRetor
         } else if (documento.descricaoRetorno.isEmpty()) {
             documento.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
         }
-        // A CT-e the authority is still processing is said so and stays in processing.
-        if (documento.situacao == QLatin1String("P"))
-            documento.descricaoRetorno =
-                documento.descricaoRetorno.trimmed().isEmpty()
-                    ? QStringLiteral("CTe ainda em processamento na SEFAZ")
-                    : QStringLiteral("CTe ainda em processamento na SEFAZ: ") + documento.descricaoRetorno;
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         paginaCTe->aplicarSituacaoCTe(documento, true);
         paginaCTe->exibirRetornoCTe(documento);

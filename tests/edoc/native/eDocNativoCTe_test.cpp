@@ -372,20 +372,27 @@ TEST_F(PaginaCTe, TwoCteOfOneNumberInTwoSeriesAreEachSentOnce) {
 // Resolve on CT-e left in processing: one the authority is still processing stays so and is
 // said so; one the authority never received goes back to typing.
 TEST_F(PaginaCTe, ResolveKeepsACteTheAuthorityIsStillProcessing) {
-    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE IN (91, 93)");
-    simulador->registerCte(coluna("CHAVE_ACESSO", 93).toString(), QString(), QStringLiteral("105"));
-    form->paginaCTe->Q_Viagem->Close();
-    form->paginaCTe->Q_Viagem->Open();
-    marcar({91, 93});
+    // Demo CT-e 4803 was sent and the authority is still processing it; 3001 it never received.
+    simulador->registerCte(coluna("CHAVE_ACESSO", 4803).toString(), QString(), QStringLiteral("105"));
+    marcarViagem48({4803});
+    screen::ScreenScript script;  // no message box
     form->resolverFacade();
-
-    EXPECT_EQ(coluna("SITUACAO", 93).toString(), "P") << texto().toStdString();
-    EXPECT_EQ(coluna("SITUACAO", 91).toString(), "D") << texto().toStdString();
-    const int emProcessamento = linha("CTe: 000003003 : Resultado: 105  CTe ainda em processamento na SEFAZ");
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(coluna("SITUACAO", 4803).toString(), "P") << texto().toStdString();
+    const int emProcessamento = linha("CTe: 000004803 : Resultado: 105  Lote em processamento");
     ASSERT_GE(emProcessamento, 0) << texto().toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(emProcessamento), clRed);
-    EXPECT_GE(linha("CTe: 000003001 : Resultado: 217"), 0) << texto().toStdString();
     EXPECT_FALSE(texto().contains("encontrou problemas")) << texto().toStdString();
+
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE = 91");
+    form->paginaCTe->Q_Viagem->Close();
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 30);
+    form->paginaCTe->Q_Viagem->Open();
+    marcar({91});
+    form->resolverFacade();
+    EXPECT_EQ(coluna("SITUACAO", 91).toString(), "D") << texto().toStdString();
+    EXPECT_GE(linha("CTe: 000003001 : Resultado: 217"), 0) << texto().toStdString();
 }
 
 const QString kChave4821 = QStringLiteral("41261211222333000181570010000048211000482119");
