@@ -980,7 +980,7 @@ void TPaginaCTe::cancelarCTeFacade() {
         f->limparDadosCancelamento();
         gerenciaCancelamentoCTe(selecao);
     } catch (const EAbort&) {
-        averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+        registrarAverbacaoCTe(f->selecionarCTe());
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
@@ -988,7 +988,7 @@ void TPaginaCTe::cancelarCTeFacade() {
         f->exibirLog(e.Message, clRed);
     }
     // The cancelled CT-e's insurance registration is cancelled too, whatever the run gave.
-    averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+    registrarAverbacaoCTe(f->selecionarCTe());
 }
 
 void TPaginaCTe::gerenciaCancelamentoCTe(TQuery* selecao) {
@@ -1580,6 +1580,10 @@ void TF_eDocCentro::gerenciaReenvioEmailsCte(TQuery*, bool) {
 // ---------------------------------------------------------------------------------------------
 // The page's operations (the CT-e page and the trip page alike).
 
+void TPaginaCTe::registrarAverbacaoCTe(TQuery* selecao) {
+    averbarSeguroCTe(selecao, f->atualizaStatusCTeAntes());
+}
+
 bool TPaginaCTe::ativa() {
     return paginaCTeAtiva();
 }
@@ -1599,12 +1603,12 @@ void TPaginaCTe::inverterSelecao() {
 
 void TPaginaCTe::enviar() {
     if (enviarCTeSelecionados(f->selecionarCTe()))
-        averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+        registrarAverbacaoCTe(f->selecionarCTe());
 }
 
 void TPaginaCTe::resolver() {
     if (resolverCTeSelecionados(f->selecionarCTe()))
-        averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+        registrarAverbacaoCTe(f->selecionarCTe());
 }
 
 void TPaginaCTe::cancelar() {

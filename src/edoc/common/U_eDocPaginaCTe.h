@@ -198,6 +198,9 @@ public:
 
     // Cargo-insurance registration of the CT-e (U_eDocPaginaCTe_Averbacao.cpp).
     void averbarSeguroCTe(TQuery* query, bool atualizarStatus);
+    // The insurance follow-up of a send, resolve or cancellation: the batch on the selection,
+    // with the centre's status refresh where it has one.
+    void registrarAverbacaoCTe(TQuery* selecao);
     void processarAverbacaoCTe(TQuery* query);
     void gravarRetornoAverbacao(const U_AverbacaoSeguro::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
     TQuery* selecionarCTeAverbacaoPendente();
