@@ -185,8 +185,13 @@ public:
     // the trip CT-e's invoicing (U_eDocPaginaCTe_CartaFrete.cpp). p_imprimir: true prints,
     // false previews.
     void imprimeCartaFrete(bool p_imprimir);
+    // The reprint path of the letters already printed, through its control.
+    void reimprimirCartaFrete(bool imprimir);
     void controlarReimpressaoCartaFrete(bool imprimir);
     void registrarEmissaoCartaFrete(double sequencial_carta_frete);
+    // The emission row appended: the user and the server's date, then applied at once.
+    void qryImpressaocartaFreteAfterInsert(TDataSet* DataSet);
+    void qryImpressaocartaFreteAfterPost(TDataSet* DataSet);
     void ppCartaFreteBeforePrint();
     void geraNotaEntradaCartaFrete();
     void desfazerFaturamentoCTe(int id_viagem, int id_cte);
