@@ -1315,7 +1315,9 @@ void TPaginaCTe::configurarPaginaAtiva() {
             f->paginaMDFe->carregarModosMDFe();
             if (reiniciaModoAoTrocarPagina) {
                 f->comboModo->setItemIndex(0);
-                f->GroupBoxMotivoContingencia->setVisible(f->paginaMDFe->formaEmissaoMDFe().codigo != 1);
+                f->GroupBoxMotivoContingencia->setVisible(componenteMDFeEmContingencia
+                                                              ? componenteMDFeEmContingencia()
+                                                              : f->paginaMDFe->formaEmissaoMDFe().codigo != 1);
             }
         }
         return;

@@ -97,10 +97,11 @@ public:
     bool reiniciaModoAoTrocarPagina = true;
     // The transport's NF-e mode list, refilled when the romaneio page is shown.
     std::function<void()> carregarModosNFe;
-    // Whether the transport's CT-e or NF-e component is out of normal mode, for the contingency
+    // Whether the transport's CT-e, NF-e or MDF-e component is out of normal mode, for the contingency
     // group of the page shown; unset where the centre has no component, the list's mode answers.
     std::function<bool()> componenteCTeEmContingencia;
     std::function<bool()> componenteNFeEmContingencia;
+    std::function<bool()> componenteMDFeEmContingencia;
     // The UF configured in the transport's CT-e component, which decides its contingency server.
     std::function<QString()> ufComponenteCTe;
     // The romaneio under the cursor of the romaneio list: its trip page and its manifests.

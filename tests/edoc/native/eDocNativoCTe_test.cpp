@@ -26,6 +26,7 @@
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdCTe.h"
+#include "platform/fiscal/TspdMDFe.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/TppReport.h"
@@ -795,6 +796,16 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
     EXPECT_EQ(form->LblDanfeDacte->Left(), 350);
     EXPECT_FALSE(form->btnEncerra->isHidden());
     EXPECT_TRUE(form->btnInutiliza->isHidden());
+    // The manifest page shows the contingency group from the MDF-e component's own mode.
+    TQuery* manifestos = form->paginaMDFe->Q_MDFe;
+    manifestos->Close();
+    manifestos->SQL = QStringList{QStringLiteral("select 1 ID_MDFE, 1 CODIGO_EMPRESA from DUAL")};
+    manifestos->Open();
+    for (const bool contingencia : {true, false}) {
+        form->spdMDFe->ModoOperacao = contingencia ? TspdMDFe::moContingencia : TspdMDFe::moNormal;
+        form->paginaCTe->configurarPaginaAtiva();
+        EXPECT_EQ(form->GroupBoxMotivoContingencia->isVisibleTo(form), contingencia);
+    }
     form->PageControl1->setActivePage(form->TabSheetViagem);
     form->paginaCTe->configurarPaginaAtiva();
     EXPECT_EQ(form->LblDanfeDacte->Caption(), "DACTE");
