@@ -511,6 +511,23 @@ void TPaginaCTe::inverterSelecaoLista() {
                             [](int atual) { return atual == 1 ? 0 : 1; });
 }
 
+QString modoCTeDoManager(TF_eDocCentro* f) {
+    const QString resposta = f->requisitarGet(QStringLiteral("/ManagerAPIWeb/cte/modo?getconfig"));
+    f->validaException(resposta);
+    const QString alto = resposta.toUpper();
+    if (!alto.contains(QLatin1String("MODOOPERACAO=FSDA")))
+        return QStringLiteral("NORMAL");
+    // The service writes "Ambiente=" in its own case.
+    const int p = alto.indexOf(QLatin1String("AMBIENTE="));
+    const QString ambiente =
+        p < 0 ? QString() : QString(resposta).replace(QLatin1Char('|'), QLatin1Char(' ')).mid(p + 9, 1);
+    f->lblAmbiente->setCaption(ambiente == QLatin1String("2") ? QStringLiteral("Homologação")
+                                                              : QStringLiteral("Produção"));
+    f->comboModo->setItemIndex(1);
+    f->GroupBoxMotivoContingencia->setVisible(true);
+    return QStringLiteral("CONTINGENCIA");
+}
+
 bool ufServidaSvcSPCTe(const QString& uf) {
     static const QStringList lista = QStringLiteral("AP, PE, RR, SP, PR, MG").split(QStringLiteral(", "));
     return !uf.isEmpty() && lista.contains(uf);

@@ -54,6 +54,10 @@ struct TXMLAverbacao;
 bool ufServidaSvcSPCTe(const QString& uf);
 bool ufServidaSvcRSCTe(const QString& uf);
 
+// The CT-e mode of the document-manager service's configuration: "CONTINGENCIA" in FS-DA, with
+// the centre's environment label, mode combo and contingency group set so; "NORMAL" otherwise.
+QString modoCTeDoManager(TF_eDocCentro* f);
+
 struct TRespostaCancelamentoCTe : TRespostaCancelamento {
     QString resposta;
 };

@@ -298,20 +298,7 @@ void TF_eDoc::carregarModosCTe() {
 }
 
 QString TF_eDoc::retornaModoCTe() {
-    const QString resposta = requisitarGet(kCTe + QStringLiteral("modo?getconfig"));
-    validaException(resposta);
-    const QString alto = resposta.toUpper();
-    if (!alto.contains(QLatin1String("MODOOPERACAO=FSDA")))
-        return QStringLiteral("NORMAL");
-    // The service writes "Ambiente=" in its own case.
-    const int p = alto.indexOf(QLatin1String("AMBIENTE="));
-    const QString ambiente =
-        p < 0 ? QString() : QString(resposta).replace(QLatin1Char('|'), QLatin1Char(' ')).mid(p + 9, 1);
-    lblAmbiente->setCaption(ambiente == QLatin1String("2") ? QStringLiteral("Homologação")
-                                                           : QStringLiteral("Produção"));
-    comboModo->setItemIndex(1);
-    GroupBoxMotivoContingencia->setVisible(true);
-    return QStringLiteral("CONTINGENCIA");
+    return modoCTeDoManager(this);
 }
 
 TRespostaCancelamentoCTe TF_eDoc::requisitarCancelamentoCTe(TQuery* q, const QString& justificativa) {

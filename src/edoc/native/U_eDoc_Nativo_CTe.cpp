@@ -163,7 +163,7 @@ void TF_eDoc_Nativo::prepararEntradaCTe(TQuery* lista) {
 }
 
 QString TF_eDoc_Nativo::retornaModoCTe() {
-    return spdCTe->ModoOperacao == TspdCTe::moFSDA ? QStringLiteral("CONTINGENCIA") : QStringLiteral("NORMAL");
+    return modoCTeDoManager(this);
 }
 
 // ---------------------------------------------------------------------------------------
