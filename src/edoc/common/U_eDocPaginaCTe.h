@@ -293,6 +293,8 @@ public:
     // centre without one registers nothing).
     TSpeedButton* btnAverbarSeguro = nullptr;
     TQuery* Q_CtePendenteAverbacaoSeguro = nullptr;
+    TQuery* Q_insereAverbacao = nullptr;
+    TQuery* Q_ExcluiAverbacao = nullptr;
     std::shared_ptr<IAverbacaoSeguroCTe> averbacao;
 
     // The DACTE conference report of the CT-e not yet valid (key 5; key 25 the paper ones).
