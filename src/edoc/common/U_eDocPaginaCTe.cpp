@@ -335,8 +335,10 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
                                     cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE, false);
     cxGridDBTViagem = criarGrade(form, form->TabSheetViagem, QStringLiteral("Viagem"), DS_Viagem, cxGridViagem,
                                  cxGridDBTViagemSEL, cxGridDBTViagemID_CTE, true);
-    cxGridDBTViagemSEL->OnEditValueChanged = [this](TObject*) { marcacaoCTeAlterada(true); };
-    cxGridDBTCTeAvulsoSEL->OnEditValueChanged = [this](TObject*) { marcacaoCTeAlterada(false); };
+    cxGridDBTViagemSEL->OnEditValueChanged = [this](TObject* s) { cxGridDBTViagemSelPropertiesEditValueChanged(s); };
+    cxGridDBTCTeAvulsoSEL->OnEditValueChanged = [this](TObject* s) {
+        cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(s);
+    };
     criarCartaFreteCTe(form, this);
     criarAverbacaoCTe(form, this);
     criarConferenciaCTe(form, this);
@@ -1386,6 +1388,14 @@ void TPaginaCTe::Q_RomaneioAfterScroll(TDataSet* DataSet) {
     f->v_sequencial_romaneio_selecionado = romaneio;
     vincularViagemRomaneio(romaneio);
     verificaMDFeViagem(romaneio, 0);
+}
+
+void TPaginaCTe::cxGridDBTViagemSelPropertiesEditValueChanged(TObject*) {
+    marcacaoCTeAlterada(true);
+}
+
+void TPaginaCTe::cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(TObject*) {
+    marcacaoCTeAlterada(false);
 }
 
 void TPaginaCTe::marcacaoCTeAlterada(bool viagem) {

@@ -25,6 +25,7 @@
 class IAverbacaoSeguroCTe;
 class TCheckBox;
 class TDataSet;
+class TObject;
 class TSpeedButton;
 class TppDBPipeline;
 class TppReport;
@@ -114,6 +115,8 @@ public:
     // A tick changed in the trip grid or in the stand-alone grid: the action buttons follow the
     // last ticked CT-e's kind.
     void marcacaoCTeAlterada(bool viagem);
+    void cxGridDBTViagemSelPropertiesEditValueChanged(TObject* Sender);
+    void cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(TObject* Sender);
     // "Observações" of the trip page: the first ticked CT-e's observations, in typing only.
     void btnObservacoesViagemClick();
     void verificaSelecaoObservacoesCTe(TQuery* selecao);
