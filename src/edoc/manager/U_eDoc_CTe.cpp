@@ -41,6 +41,12 @@ const char* const kCamposLoteCTe =
 const char* const kCamposCTe =
     "nprotenvio,chave,cstat,motivo,situacao,envemail,emailtomador,dtCancelamento,dtAutorizacao,numero,serie";
 
+// The CT-e cancellation event of a consult's reply: the text after its first 9 characters
+// through the first "</procEventoCTe>", when that is one whole element.
+QString cortarXmlEventoCTe(const QString& resposta) {
+    return TF_eDoc::cortarXmlProc(resposta.mid(9), QStringLiteral("procEventoCTe"));
+}
+
 }  // namespace
 
 void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
@@ -206,7 +212,7 @@ QString TF_eDoc::obterXmlCancelamentoCTe(const QString& chave_acesso) {
             kCTe + QStringLiteral("consulta?limite=1&Campos=xmlctecancelamento&Visao=TspdCTe&Filtro=chave=") +
             CodificarURLManager(chave_acesso));
         validaException(resposta);
-        return cortarXmlProc(resposta.mid(9), QStringLiteral("procEventoCTe"));
+        return cortarXmlEventoCTe(resposta);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {
