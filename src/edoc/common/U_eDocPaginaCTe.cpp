@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EdocParametros.h"
@@ -530,6 +531,20 @@ QString modoCTeDoManager(TF_eDocCentro* f) {
     return QStringLiteral("CONTINGENCIA");
 }
 
+QString chaveComFormaEmissaoCTe(const QString& chave, int forma) {
+    const QString k = chave.trimmed();
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{44}$"));
+    if (!digitos.match(k).hasMatch() || k.mid(20, 2) != QLatin1String("57") || forma < 1 || forma > 9)
+        return chave;
+    const QString corpo = k.left(34) + QString::number(forma) + k.mid(35, 8);
+    // Module 11 over the 43 digits, weights 2 to 9 from the right; a remainder of 0 or 1 gives 0.
+    int soma = 0;
+    for (int i = corpo.size() - 1, peso = 2; i >= 0; --i, peso = peso == 9 ? 2 : peso + 1)
+        soma += corpo.at(i).digitValue() * peso;
+    const int resto = soma % 11;
+    return corpo + QString::number(resto < 2 ? 0 : 11 - resto);
+}
+
 bool ufServidaSvcSPCTe(const QString& uf) {
     static const QStringList lista = QStringLiteral("AP, PE, RR, SP, PR, MG").split(QStringLiteral(", "));
     return !uf.isEmpty() && lista.contains(uf);
@@ -864,12 +879,15 @@ void TPaginaCTe::setarFormaEmissaoCTe(TCTe& cte) {
     const bool fsda = forma.codigo == 5;
     // The access key carries the emission type (its 35th digit) and its check digit: they
     // follow the form written, as the authority checks the key against the document.
+    auto lida = NovaConsulta({QStringLiteral("select CHAVE_ACESSO from KEVRA_FIS.CTE where ID_CTE = :id_cte")});
+    lida->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
+    lida->Open();
+    const QString chave = chaveComFormaEmissaoCTe(texto(lida.get(), "CHAVE_ACESSO"), forma.codigo);
     blocoCTe(
         {QStringLiteral("  update KEVRA_FIS.CTE set"),
          QStringLiteral("         CONTINGENCIA_DATA = DECODE(:fsda, 1, TO_DATE(:agora, 'dd/MM/YYYY HH24:MI:ss')),"),
          QStringLiteral("         CONTINGENCIA_JUSTIFICATIVA = DECODE(:fsda, 1, :motivo),"),
-         QStringLiteral("         FORMA_EMISSAO = :forma,"),
-         QStringLiteral("         CHAVE_ACESSO = KEVRA_FIS.PKG_CTE.CHAVE_ACESSO_FORMA(CHAVE_ACESSO, :forma)"),
+         QStringLiteral("         FORMA_EMISSAO = :forma,"), QStringLiteral("         CHAVE_ACESSO = :chave"),
          QStringLiteral("   where ID_CTE = :id_cte;")},
         [&](TQuery* q) {
             q->ParamByName(QStringLiteral("fsda"))->SetAsInteger(fsda ? 1 : 0);
@@ -877,6 +895,7 @@ void TPaginaCTe::setarFormaEmissaoCTe(TCTe& cte) {
                 ->SetAsString(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), DataHoraServidor()));
             q->ParamByName(QStringLiteral("motivo"))->SetAsString(fsda ? f->motivoContingencia() : QString());
             q->ParamByName(QStringLiteral("forma"))->SetAsInteger(forma.codigo);
+            q->ParamByName(QStringLiteral("chave"))->SetAsString(chave);
             q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
         },
         QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "));

@@ -50,6 +50,10 @@ struct TXMLAverbacao;
 
 // The authority's (or the service's) answer to a CT-e cancellation event, with the reply as it
 // came (the native centre keeps it as the event's XML when the component wrote no file).
+// A CT-e access key (model 57) with the emission form as its 35th digit and its check digit
+// computed again; any other text comes back as it was.
+QString chaveComFormaEmissaoCTe(const QString& chave, int forma);
+
 // The CT-e's virtual contingency authorisers by UF: SVC-SP serves "AP, PE, RR, SP, PR, MG", SVC-RS
 // the states of its own list; a UF on neither has no contingency server.
 bool ufServidaSvcSPCTe(const QString& uf);

@@ -327,6 +327,23 @@ TEST_F(PaginaCTe, ChecksBeforeSendResolveAndCancel) {
 
 // A value is read where it first stands in the table of codes: "SS" only across "RS" and "SC",
 // "S" at the start of "SP".
+// The key follows the emission form: its 35th digit and its check digit; a key computed again
+// with its own form is itself (demo keys carry valid check digits).
+TEST(ChaveFormaEmissaoCTe, TheKeyCarriesTheFormAndItsCheckDigit) {
+    const QString normal = QStringLiteral("41261211222333000181570010000048031000480371");
+    EXPECT_EQ(chaveComFormaEmissaoCTe(normal, 1), normal);
+    const QString fsda = chaveComFormaEmissaoCTe(normal, 5);
+    EXPECT_EQ(fsda.left(34), normal.left(34));
+    EXPECT_EQ(fsda.mid(34, 1), "5");
+    EXPECT_EQ(fsda.mid(35, 8), normal.mid(35, 8));
+    EXPECT_EQ(fsda.right(1), "2");
+    EXPECT_EQ(chaveComFormaEmissaoCTe(fsda, 1), normal);
+    // Not a CT-e key: a manifest's (model 58), a short or blank text stay as they are.
+    const QString mdfe = QStringLiteral("41261211222333000181580010000000011000000019");
+    for (const QString& outra : {mdfe, QStringLiteral("4126121122"), QString()})
+        EXPECT_EQ(chaveComFormaEmissaoCTe(outra, 5), outra);
+}
+
 TEST(ValidarUF, AValueCountsWhereItFirstStandsInTheTable) {
     const struct {
         const char* uf;
