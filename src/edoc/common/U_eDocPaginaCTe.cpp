@@ -315,12 +315,7 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
     Q_Viagem->SetUpdateObject(Upd_Viagem);
     // Both lists show the cargo and service totals with thousands and two decimals.
     for (TQuery* lista : {Q_Cte, Q_Viagem})
-        lista->AfterOpen = [](TDataSet* d) {
-            for (const char* campo :
-                 {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_PREST_SERVICO_TOTAL"})
-                if (TField* f = d->FindField(QString::fromLatin1(campo)))
-                    f->DisplayFormat = QStringLiteral("#,0.00");
-        };
+        lista->AfterOpen = [](TDataSet* d) { Q_CteAfterOpen(d); };
     DS_Viagem = new TDataSource(form);
     DS_Viagem->Name = QStringLiteral("DS_Viagem");
     DS_Viagem->SetDataSet(Q_Viagem);
@@ -1630,6 +1625,12 @@ void TF_eDocCentro::gerenciaReenvioEmailsCte(TQuery*, bool) {
 
 void TPaginaCTe::registrarAverbacaoCTe(TQuery* selecao) {
     averbarSeguroCTe(selecao, f->atualizaStatusCTeAntes());
+}
+
+void TPaginaCTe::Q_CteAfterOpen(TDataSet* DataSet) {
+    for (const char* campo : {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_PREST_SERVICO_TOTAL"})
+        if (TField* f = DataSet->FindField(QString::fromLatin1(campo)))
+            f->DisplayFormat = QStringLiteral("#,0.00");
 }
 
 bool TPaginaCTe::ativa() {

@@ -75,6 +75,8 @@ public:
     bool ativa() override;
     // The CT-e page, or the trip page while its tab is shown.
     bool paginaCTeAtiva();
+    // The money columns of the CT-e and trip lists shown with "#,0.00".
+    static void Q_CteAfterOpen(TDataSet* DataSet);
     void selecionarTodos(int valor) override;
     void inverterSelecao() override;
     void enviar() override;

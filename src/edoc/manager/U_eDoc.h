@@ -167,7 +167,7 @@ public:
     void descartarCTe(const QString& chave_acesso);
     void gravarXmlCTe(const TRetornoManager& retorno);
     QString obterXmlCancelamentoCTe(const QString& chave_acesso);
-    void aplicarSituacaoCTeManager(const TRetornoManager& retorno, bool descartar);
+    void aplicarSituacaoCTe(const TRetornoManager& retorno, bool descartar);
     void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) override;
     TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa) override;
     QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte, const TRespostaCancelamentoCTe& resposta,

@@ -47,6 +47,16 @@ QString cortarXmlEventoCTe(const QString& resposta) {
     return TF_eDoc::cortarXmlProc(resposta.mid(9), QStringLiteral("procEventoCTe"));
 }
 
+// A CT-e the service reports cancelled: its cancellation date from the consult, its event XML,
+// and the CT-e written cancelled.
+void setarSituacaoCTeCancelado(TF_eDoc* f, const TRetornoManager& retorno) {
+    const TRetornoManager consultado = f->consultarCTe(retorno.chaveAcesso, retorno.id_documento);
+    const QString xml = f->obterXmlCancelamentoCTe(retorno.chaveAcesso);
+    const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
+    f->paginaCTe->setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"), &lista,
+                                            consultado.dataCancelamento);
+}
+
 }  // namespace
 
 void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
@@ -128,7 +138,7 @@ bool TF_eDoc::enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno) {
         const double id = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
         try {
             TRetornoManager r = aplicarRetornoDocumento(id, chave, linha, false, forma.descricao);
-            aplicarSituacaoCTeManager(r, false);
+            aplicarSituacaoCTe(r, false);
             paginaCTe->exibirRetornoCTe(r);
             retorno = r;
         } catch (const EAbort&) {
@@ -220,15 +230,11 @@ QString TF_eDoc::obterXmlCancelamentoCTe(const QString& chave_acesso) {
     }
 }
 
-void TF_eDoc::aplicarSituacaoCTeManager(const TRetornoManager& retorno, bool descartar) {
+void TF_eDoc::aplicarSituacaoCTe(const TRetornoManager& retorno, bool descartar) {
     gravarXmlCTe(retorno);
     const QString& s = retorno.situacao;
     if (s == QLatin1String("C")) {
-        const TRetornoManager consultado = consultarCTe(retorno.chaveAcesso, retorno.id_documento);
-        const QString xml = obterXmlCancelamentoCTe(retorno.chaveAcesso);
-        const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
-        paginaCTe->setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"), &lista,
-                                             consultado.dataCancelamento);
+        setarSituacaoCTeCancelado(this, retorno);
     } else if (s == QLatin1String("D")) {
         if (!descartar)
             return;
@@ -270,7 +276,7 @@ void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManag
             r = aplicarRetornoDocumento(id_cte, chave_acesso, QString(), true, QString());
         }
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        aplicarSituacaoCTeManager(r, true);
+        aplicarSituacaoCTe(r, true);
         paginaCTe->exibirRetornoCTe(r);
         retorno = r;
     } catch (const EAbort&) {
