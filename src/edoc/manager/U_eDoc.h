@@ -177,6 +177,8 @@ public:
     void alterarModoCTe(const QString& modo) override;
     // The service's list: Normal, FS-DA, SVC-RS, SVC-SP, whatever the company's state.
     void carregarModosCTe() override;
+    // The CT-e mode chosen on screen, by its place in the fixed list.
+    void lerFormaEmissaoCTe(TFormaEmissao& emissao);
     bool atualizaStatusCTeAntes() const override { return true; }
     // "CONTINGENCIA" when the service's CT-e configuration is in FS-DA (the box then shows it,
     // with the environment), "NORMAL" otherwise.

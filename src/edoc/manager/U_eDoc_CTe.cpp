@@ -100,7 +100,7 @@ bool TF_eDoc::enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno) {
     TFormaEmissao forma;
     forma.codigo = 1;
     forma.descricao = QStringLiteral("Normal");
-    formaEmissaoCTe(forma);
+    lerFormaEmissaoCTe(forma);
     exibirLog(QStringLiteral("Montando lote de envio CTe..."), clBlack);
     QStringList lote;
     const double numero = montarLoteCTe(lote);
@@ -307,6 +307,24 @@ void TF_eDoc::carregarModosCTe() {
         comboModo->AddItem(QString::fromLatin1(modo));
     if (!vPermiteContigenciaFSDA)
         desabilitarItemCombo(comboModo, 1, true);
+}
+
+void TF_eDoc::lerFormaEmissaoCTe(TFormaEmissao& emissao) {
+    switch (comboModo->ItemIndex()) {
+    case 1:
+        emissao.codigo = 5;
+        emissao.descricao = QStringLiteral("FS-DA");
+        break;
+    case 2:
+        emissao.codigo = 7;
+        emissao.descricao = QStringLiteral("SVC-RS");
+        break;
+    case 3:
+        emissao.codigo = 8;
+        emissao.descricao = QStringLiteral("SVC-SP");
+        break;
+    default: emissao.codigo = 1; emissao.descricao = QStringLiteral("Normal");
+    }
 }
 
 QString TF_eDoc::retornaModoCTe() {

@@ -93,6 +93,23 @@ TEST_F(ManagerDocumentos, TheNfeModeComesFromTheComboAndFsdaFromItsPlaceWhatever
     }
 }
 
+TEST_F(ManagerDocumentos, TheCteModeIsReadByItsPlaceInTheList) {
+    form->vPermiteContigenciaFSDA = false;
+    form->carregarModosCTe();
+    const struct {
+        int item;
+        short codigo;
+        const char* descricao;
+    } casos[] = {{0, 1, "Normal"}, {1, 5, "FS-DA"}, {2, 7, "SVC-RS"}, {3, 8, "SVC-SP"}, {-1, 1, "Normal"}};
+    for (const auto& c : casos) {
+        form->comboModo->setItemIndex(c.item);
+        TFormaEmissao forma;
+        form->lerFormaEmissaoCTe(forma);
+        EXPECT_EQ(forma.codigo, c.codigo) << c.item;
+        EXPECT_EQ(forma.descricao, c.descricao) << c.item;
+    }
+}
+
 TEST_F(ManagerDocumentos, EmailResendGoesThroughTheServiceOnlyForAuthorisedOrCancelledNotes) {
     enviarNotas();
     db.exec(QStringLiteral("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO, EMAIL) VALUES (%1, 'FA', "
