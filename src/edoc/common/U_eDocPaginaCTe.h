@@ -25,7 +25,6 @@
 class IAverbacaoSeguroCTe;
 class TCheckBox;
 class TDataSet;
-class TObject;
 class TSpeedButton;
 class TppDBPipeline;
 class TppReport;
