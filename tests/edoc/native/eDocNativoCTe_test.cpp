@@ -819,7 +819,7 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
     manifestos->SQL = QStringList{QStringLiteral("select 1 ID_MDFE, 1 CODIGO_EMPRESA from DUAL")};
     manifestos->Open();
     for (const bool contingencia : {true, false}) {
-        form->spdMDFe->ModoOperacao = contingencia ? TspdMDFe::moContingencia : TspdMDFe::moNormal;
+        form->spdMDFe->ModoOperacao = contingencia ? moContingencia : moNormal;
         form->paginaCTe->configurarPaginaAtiva();
         EXPECT_EQ(form->GroupBoxMotivoContingencia->isVisibleTo(form), contingencia);
     }
