@@ -37,6 +37,7 @@
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TDBMemo.h"
+#include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPageControl.h"
