@@ -60,8 +60,13 @@ void DemoSoapServices::start(db::Connection& connection) {
                              soapParam("codatm", QString::fromStdString(codAtm))};
     connection.execute(
         QStringLiteral("UPDATE KEVRA_FIS.SEGURADORA SET UTILIZA_WEB_SERVICE = 1, CODIGO_ATM = :codatm, "
-                       "USUARIO_WEB_SERVICE = :usuario, SENHA_WEB_SERVICE = :senha WHERE ID_SEGURADORA = 1"),
+                       "USUARIO_WEB_SERVICE = :usuario, SENHA_WEB_SERVICE = :senha WHERE ID_SEGURADORA IN (1, 2)"),
         seguradora);
+    // Insurer 2 retries the registrations left pending (the demo's CT-e 9704).
+    db::ParamList semParametros;
+    connection.execute(QStringLiteral("UPDATE KEVRA_FIS.SEGURADORA SET BO_ENVIAR_AVERBACAO_PENDENTE = 1, "
+                                      "NUMERO_DIA_ENVIO = 30 WHERE ID_SEGURADORA = 2"),
+                       semParametros);
     db::ParamList parametros{soapParam("url", QString::fromStdString(ravex_->url())),
                              soapParam("usuario", QString::fromStdString(ravexUser)),
                              soapParam("senha", QString::fromStdString(ravexPassword))};

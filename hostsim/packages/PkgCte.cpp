@@ -2,7 +2,6 @@
 
 #include "NativeSql.h"
 #include "PackageSupport.h"
-#include "PkgMdfe.h"
 
 namespace hostsim {
 
@@ -29,15 +28,6 @@ void descricaoSituacao(oracle::RoutineCall& call) {
         }
     }
     call.setOut(1, QStringLiteral("clBlack"));
-}
-
-// The CT-e's key with another emission type: its 35th digit and the check digit follow it.
-QVariant chaveComForma(const QVariant& chave, const QVariant& forma) {
-    const QString k = chave.toString().trimmed();
-    if (k.size() != 44 || forma.isNull())
-        return chave;
-    const QString corpo = k.left(34) + QString::number(forma.toInt() % 10) + k.mid(35, 8);
-    return corpo + QString::number(PkgMdfe::digitoChave(corpo));
 }
 
 // Undoing a trip CT-e's invoicing: only a CT-e the authority never saw, and (from the trip) only
@@ -110,9 +100,6 @@ void PkgCte::registerRoutines() {
                {QStringLiteral("2"), QStringLiteral("EPEC")},
                {QStringLiteral("4"), QStringLiteral("EPEC")},
                {QStringLiteral("3"), QStringLiteral("NFF")}});
-    r.addFunction(QStringLiteral("KEVRA_FIS.PKG_CTE.CHAVE_ACESSO_FORMA"), {inText("P_CHAVE"), inNumber("P_FORMA")},
-                  FieldType::String,
-                  [](oracle::RoutineCall& call) { call.result = chaveComForma(call.arg(0), call.arg(1)); });
     // The books' side of a cancelled or denied CT-e; each call is recorded.
     r.addProcedure(QStringLiteral("KEVRA_FIS.PKG_CTE.CANCELAR_CTE"),
                    {inNumber("P_ID_CTE"),

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EdocParametros.h"
@@ -314,12 +315,7 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
     Q_Viagem->SetUpdateObject(Upd_Viagem);
     // Both lists show the cargo and service totals with thousands and two decimals.
     for (TQuery* lista : {Q_Cte, Q_Viagem})
-        lista->AfterOpen = [](TDataSet* d) {
-            for (const char* campo :
-                 {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_PREST_SERVICO_TOTAL"})
-                if (TField* f = d->FindField(QString::fromLatin1(campo)))
-                    f->DisplayFormat = QStringLiteral("#,0.00");
-        };
+        lista->AfterOpen = [](TDataSet* d) { Q_CteAfterOpen(d); };
     DS_Viagem = new TDataSource(form);
     DS_Viagem->Name = QStringLiteral("DS_Viagem");
     DS_Viagem->SetDataSet(Q_Viagem);
@@ -335,8 +331,10 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
                                     cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE, false);
     cxGridDBTViagem = criarGrade(form, form->TabSheetViagem, QStringLiteral("Viagem"), DS_Viagem, cxGridViagem,
                                  cxGridDBTViagemSEL, cxGridDBTViagemID_CTE, true);
-    cxGridDBTViagemSEL->OnEditValueChanged = [this](TObject*) { marcacaoCTeAlterada(true); };
-    cxGridDBTCTeAvulsoSEL->OnEditValueChanged = [this](TObject*) { marcacaoCTeAlterada(false); };
+    cxGridDBTViagemSEL->OnEditValueChanged = [this](TObject* s) { cxGridDBTViagemSelPropertiesEditValueChanged(s); };
+    cxGridDBTCTeAvulsoSEL->OnEditValueChanged = [this](TObject* s) {
+        cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(s);
+    };
     criarCartaFreteCTe(form, this);
     criarAverbacaoCTe(form, this);
     criarConferenciaCTe(form, this);
@@ -422,7 +420,6 @@ void TF_eDocCentro::prepararEntradaCTe(TQuery* lista) {
     vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa ? empresa->AsFloat() : 0);
     carregarModosCTe();
     comboModo->setItemIndex(0);
-    atualizarStatusCTe();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -469,8 +466,7 @@ void TPaginaCTe::selecionarCTeViagem() {
 
 namespace {
 
-// Sets the tick of the rows the grid shows (a filter hides the others), by id; the rows it
-// hides keep theirs.
+// Sets the tick of the rows the grid shows (a filter hides the others), by id.
 void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery* lista,
                              const std::function<int(int)>& marca) {
     if (!lista->Active())
@@ -495,32 +491,79 @@ void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery*
 
 }  // namespace
 
-void TPaginaCTe::selecionarTodosCTe(int valor) {
+void TPaginaCTe::selecionarTodosLista(int valor) {
     const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
+    // Reopened first: the rows the grid's filter hides get the query's own tick back.
+    TQuery* lista = cte ? Q_Cte : Q_Viagem;
+    lista->Close();
+    lista->Open();
     marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
                             cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
                             [valor](int) { return valor; });
 }
 
-void TPaginaCTe::inverterSelecaoCTe() {
+void TPaginaCTe::inverterSelecaoLista() {
     const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
     marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
                             cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
                             [](int atual) { return atual == 1 ? 0 : 1; });
 }
 
+QString modoCTeDoManager(TF_eDocCentro* f) {
+    const QString resposta = f->requisitarGet(QStringLiteral("/ManagerAPIWeb/cte/modo?getconfig"));
+    f->validaException(resposta);
+    const QString alto = resposta.toUpper();
+    if (!alto.contains(QLatin1String("MODOOPERACAO=FSDA")))
+        return QStringLiteral("NORMAL");
+    // The service writes "Ambiente=" in its own case.
+    const int p = alto.indexOf(QLatin1String("AMBIENTE="));
+    const QString ambiente =
+        p < 0 ? QString() : QString(resposta).replace(QLatin1Char('|'), QLatin1Char(' ')).mid(p + 9, 1);
+    f->lblAmbiente->setCaption(ambiente == QLatin1String("2") ? QStringLiteral("Homologação")
+                                                              : QStringLiteral("Produção"));
+    f->comboModo->setItemIndex(1);
+    f->GroupBoxMotivoContingencia->setVisible(true);
+    return QStringLiteral("CONTINGENCIA");
+}
+
+QString chaveComFormaEmissaoCTe(const QString& chave, int forma) {
+    const QString k = chave.trimmed();
+    static const QRegularExpression digitos(QStringLiteral("^[0-9]{44}$"));
+    if (!digitos.match(k).hasMatch() || k.mid(20, 2) != QLatin1String("57") || forma < 1 || forma > 9)
+        return chave;
+    const QString corpo = k.left(34) + QString::number(forma) + k.mid(35, 8);
+    // Module 11 over the 43 digits, weights 2 to 9 from the right; a remainder of 0 or 1 gives 0.
+    int soma = 0;
+    for (int i = corpo.size() - 1, peso = 2; i >= 0; --i, peso = peso == 9 ? 2 : peso + 1)
+        soma += corpo.at(i).digitValue() * peso;
+    const int resto = soma % 11;
+    return corpo + QString::number(resto < 2 ? 0 : 11 - resto);
+}
+
+bool ufServidaSvcSPCTe(const QString& uf) {
+    static const QStringList lista = QStringLiteral("AP, PE, RR, SP, PR, MG").split(QStringLiteral(", "));
+    return !uf.isEmpty() && lista.contains(uf);
+}
+
+bool ufServidaSvcRSCTe(const QString& uf) {
+    static const QStringList lista =
+        QStringLiteral("AC, AL, AM, BA, CE, DF, ES, GO, MA, PA, PB, PI, RJ, RN, RO, SC, SE, TO, MT, MS, RS")
+            .split(QStringLiteral(", "));
+    return !uf.isEmpty() && lista.contains(uf);
+}
+
 void TF_eDocCentro::carregarModosCTe() {
     comboModo->Clear();
     comboModo->AddItem(QStringLiteral("Normal"));
     comboModo->AddItem(QStringLiteral("FS-DA"));
-    // The virtual contingency authorisers of the CT-e: SVC-SP serves these states, SVC-RS the rest.
-    static const QStringList svcSP{QStringLiteral("AP"), QStringLiteral("MT"), QStringLiteral("MS"),
-                                   QStringLiteral("PE"), QStringLiteral("RR"), QStringLiteral("SP")};
-    const QString uf = ParametrosEmpresaEdoc().UF.trimmed().toUpper();
-    if (svcSP.contains(uf)) {
+    // The virtual contingency authoriser of the CT-e component's UF; a UF on neither list has none.
+    const QString uf = paginaCTe->ufComponenteCTe ? paginaCTe->ufComponenteCTe().trimmed().toUpper()
+                                                  : ParametrosEmpresaEdoc().UF.trimmed().toUpper();
+    if (ufServidaSvcSPCTe(uf)) {
         comboModo->AddItem(QStringLiteral("SVC-SP"));
         Label22->setCaption(QStringLiteral("Situação SVC-SP"));
-    } else if (!uf.isEmpty()) {
+    }
+    if (ufServidaSvcRSCTe(uf)) {
         comboModo->AddItem(QStringLiteral("SVC-RS"));
         Label22->setCaption(QStringLiteral("Situação SVC-RS"));
     }
@@ -831,12 +874,15 @@ void TPaginaCTe::setarFormaEmissaoCTe(TCTe& cte) {
     const bool fsda = forma.codigo == 5;
     // The access key carries the emission type (its 35th digit) and its check digit: they
     // follow the form written, as the authority checks the key against the document.
+    auto lida = NovaConsulta({QStringLiteral("select CHAVE_ACESSO from KEVRA_FIS.CTE where ID_CTE = :id_cte")});
+    lida->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
+    lida->Open();
+    const QString chave = chaveComFormaEmissaoCTe(texto(lida.get(), "CHAVE_ACESSO"), forma.codigo);
     blocoCTe(
         {QStringLiteral("  update KEVRA_FIS.CTE set"),
          QStringLiteral("         CONTINGENCIA_DATA = DECODE(:fsda, 1, TO_DATE(:agora, 'dd/MM/YYYY HH24:MI:ss')),"),
          QStringLiteral("         CONTINGENCIA_JUSTIFICATIVA = DECODE(:fsda, 1, :motivo),"),
-         QStringLiteral("         FORMA_EMISSAO = :forma,"),
-         QStringLiteral("         CHAVE_ACESSO = KEVRA_FIS.PKG_CTE.CHAVE_ACESSO_FORMA(CHAVE_ACESSO, :forma)"),
+         QStringLiteral("         FORMA_EMISSAO = :forma,"), QStringLiteral("         CHAVE_ACESSO = :chave"),
          QStringLiteral("   where ID_CTE = :id_cte;")},
         [&](TQuery* q) {
             q->ParamByName(QStringLiteral("fsda"))->SetAsInteger(fsda ? 1 : 0);
@@ -844,6 +890,7 @@ void TPaginaCTe::setarFormaEmissaoCTe(TCTe& cte) {
                 ->SetAsString(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), DataHoraServidor()));
             q->ParamByName(QStringLiteral("motivo"))->SetAsString(fsda ? f->motivoContingencia() : QString());
             q->ParamByName(QStringLiteral("forma"))->SetAsInteger(forma.codigo);
+            q->ParamByName(QStringLiteral("chave"))->SetAsString(chave);
             q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
         },
         QStringLiteral("Problemas ao setar a forma de Emissão do CTe! "));
@@ -965,7 +1012,7 @@ void TPaginaCTe::cancelarCTeFacade() {
         f->respostasCancelamento().limpar();
         gerenciaCancelamentoCTe(selecao);
     } catch (const EAbort&) {
-        averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+        registrarAverbacaoCTe(f->selecionarCTe());
         throw;
     } catch (const Exception& e) {
         remarcarSelecaoCTe(selecao);
@@ -973,7 +1020,7 @@ void TPaginaCTe::cancelarCTeFacade() {
         f->exibirLog(e.Message, clRed);
     }
     // The cancelled CT-e's insurance registration is cancelled too, whatever the run gave.
-    averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+    registrarAverbacaoCTe(f->selecionarCTe());
 }
 
 void TPaginaCTe::gerenciaCancelamentoCTe(TQuery* selecao) {
@@ -1208,7 +1255,7 @@ void TPaginaCTe::montarEmailDestinatarioCTe(TCTe& cte) {
 }
 
 void TF_eDocCentro::inutilizarFacade() {
-    if (paginaCTe->ativa()) {
+    if (paginaCTe->paginaCTeAtiva()) {
         MessageDlg(QStringLiteral("A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de "
                                   "produção o serviço de Inutilização de CT-e será desativado pela SEFAZ conforme "
                                   "Norma Técnica 2023.001"),
@@ -1301,7 +1348,9 @@ void TPaginaCTe::configurarPaginaAtiva() {
             f->paginaMDFe->carregarModosMDFe();
             if (reiniciaModoAoTrocarPagina) {
                 f->comboModo->setItemIndex(0);
-                f->GroupBoxMotivoContingencia->setVisible(f->paginaMDFe->formaEmissaoMDFe().codigo != 1);
+                f->GroupBoxMotivoContingencia->setVisible(componenteMDFeEmContingencia
+                                                              ? componenteMDFeEmContingencia()
+                                                              : f->paginaMDFe->formaEmissaoMDFe().codigo != 1);
             }
         }
         return;
@@ -1353,6 +1402,14 @@ void TPaginaCTe::Q_RomaneioAfterScroll(TDataSet* DataSet) {
     f->paginaNFe->v_sequencial_romaneio_selecionado = romaneio;
     vincularViagemRomaneio(romaneio);
     verificaMDFeViagem(romaneio, 0);
+}
+
+void TPaginaCTe::cxGridDBTViagemSelPropertiesEditValueChanged(TObject*) {
+    marcacaoCTeAlterada(true);
+}
+
+void TPaginaCTe::cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(TObject*) {
+    marcacaoCTeAlterada(false);
 }
 
 void TPaginaCTe::marcacaoCTeAlterada(bool viagem) {
@@ -1509,36 +1566,31 @@ void TPaginaCTe::previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe
         TQuery* selecao = f->selecionarCTe();
         selecao->First();
         if (selecao->IsEmpty())
-            recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
-        QStringList arquivos;
-        for (; !selecao->Eof(); selecao->Next()) {
-            const QString s = texto(selecao, "SITUACAO");
-            if (s == QLatin1String("A") || s == QLatin1String("C") ||
-                selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 5) {
-                try {
+            recusar(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+        // A failure of the collection or of the merge ends it quietly; the conference reports
+        // of the CT-e gathered so far still show.
+        try {
+            QStringList arquivos;
+            for (; !selecao->Eof(); selecao->Next()) {
+                const QString s = texto(selecao, "SITUACAO");
+                if (s == QLatin1String("A") || s == QLatin1String("C") ||
+                    selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 5) {
                     const QString pdf = pdfDoCTe(selecao);
                     if (!pdf.isEmpty())
                         arquivos << pdf;
-                } catch (const EAbort&) {
-                    throw;
-                } catch (const Exception& e) {
-                    f->exibirLog(e.Message, clRed);
+                } else if (selecao->FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0) {
+                    InsereClausulaIn(25, numero(selecao, "ID_CTE"));
+                    manuais = true;
+                } else {
+                    InsereClausulaIn(5, numero(selecao, "ID_CTE"));
+                    conferencia = true;
                 }
-            } else if (selecao->FieldByName(QStringLiteral("DOCUMENTO_MANUAL"))->AsInteger() != 0) {
-                InsereClausulaIn(25, numero(selecao, "ID_CTE"));
-                manuais = true;
-            } else {
-                InsereClausulaIn(5, numero(selecao, "ID_CTE"));
-                conferencia = true;
             }
-        }
-        try {
             if (!arquivos.isEmpty())
                 AbreArquivo(JuntaPDFs(arquivos, nomePdfJuntado(QStringLiteral("Dactes"))));
         } catch (const EAbort&) {
             throw;
-        } catch (const Exception& e) {
-            f->exibirLog(e.Message, clRed);
+        } catch (const Exception&) {
         }
     });
     mostrarConferenciaCTe(conferencia, manuais);
@@ -1571,27 +1623,41 @@ void TF_eDocCentro::gerenciaReenvioEmailsCte(TQuery*, bool) {
 // ---------------------------------------------------------------------------------------------
 // The page's operations (the CT-e page and the trip page alike).
 
+void TPaginaCTe::registrarAverbacaoCTe(TQuery* selecao) {
+    averbarSeguroCTe(selecao, f->atualizaStatusCTeAntes());
+}
+
+void TPaginaCTe::Q_CteAfterOpen(TDataSet* DataSet) {
+    for (const char* campo : {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_PREST_SERVICO_TOTAL"})
+        if (TField* f = DataSet->FindField(QString::fromLatin1(campo)))
+            f->DisplayFormat = QStringLiteral("#,0.00");
+}
+
 bool TPaginaCTe::ativa() {
+    return paginaCTeAtiva();
+}
+
+bool TPaginaCTe::paginaCTeAtiva() {
     return f->PageControl1->ActivePage() == f->TabSheetCTe ||
            (f->PageControl1->ActivePage() == f->TabSheetViagem && f->TabSheetViagem->TabVisible());
 }
 
 void TPaginaCTe::selecionarTodos(int valor) {
-    selecionarTodosCTe(valor);
+    selecionarTodosLista(valor);
 }
 
 void TPaginaCTe::inverterSelecao() {
-    inverterSelecaoCTe();
+    inverterSelecaoLista();
 }
 
 void TPaginaCTe::enviar() {
     if (enviarCTeSelecionados(f->selecionarCTe()))
-        averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+        registrarAverbacaoCTe(f->selecionarCTe());
 }
 
 void TPaginaCTe::resolver() {
     if (resolverCTeSelecionados(f->selecionarCTe()))
-        averbarSeguroCTe(f->selecionarCTe(), f->atualizaStatusCTeAntes());
+        registrarAverbacaoCTe(f->selecionarCTe());
 }
 
 void TPaginaCTe::cancelar() {

@@ -49,6 +49,19 @@ struct TXMLAverbacao;
 
 // The authority's (or the service's) answer to a CT-e cancellation event, with the reply as it
 // came (the native centre keeps it as the event's XML when the component wrote no file).
+// A CT-e access key (model 57) with the emission form as its 35th digit and its check digit
+// computed again; any other text comes back as it was.
+QString chaveComFormaEmissaoCTe(const QString& chave, int forma);
+
+// The CT-e's virtual contingency authorisers by UF: SVC-SP serves "AP, PE, RR, SP, PR, MG", SVC-RS
+// the states of its own list; a UF on neither has no contingency server.
+bool ufServidaSvcSPCTe(const QString& uf);
+bool ufServidaSvcRSCTe(const QString& uf);
+
+// The CT-e mode of the document-manager service's configuration: "CONTINGENCIA" in FS-DA, with
+// the centre's environment label, mode combo and contingency group set so; "NORMAL" otherwise.
+QString modoCTeDoManager(TF_eDocCentro* f);
+
 struct TRespostaCancelamentoCTe : TRespostaCancelamento {
     QString resposta;
 };
@@ -59,6 +72,10 @@ public:
     explicit TPaginaCTe(TF_eDocCentro* form);
 
     bool ativa() override;
+    // The CT-e page, or the trip page while its tab is shown.
+    bool paginaCTeAtiva();
+    // The money columns of the CT-e and trip lists shown with "#,0.00".
+    static void Q_CteAfterOpen(TDataSet* DataSet);
     void selecionarTodos(int valor) override;
     void inverterSelecao() override;
     void enviar() override;
@@ -77,8 +94,8 @@ public:
     QList<QVariant> idsCTeNaOrdemDaGrade();
     void selecionarCTeAvulso();
     void selecionarCTeViagem();
-    void selecionarTodosCTe(int valor);
-    void inverterSelecaoCTe();
+    void selecionarTodosLista(int valor);
+    void inverterSelecaoLista();
     // The trip page for a romaneio: its trip CT-e in the trip list.
     void vincularViagemRomaneio(int sequencial_romaneio);
     void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
@@ -90,16 +107,21 @@ public:
     bool reiniciaModoAoTrocarPagina = true;
     // The transport's NF-e mode list, refilled when the romaneio page is shown.
     std::function<void()> carregarModosNFe;
-    // Whether the transport's CT-e or NF-e component is out of normal mode, for the contingency
+    // Whether the transport's CT-e, NF-e or MDF-e component is out of normal mode, for the contingency
     // group of the page shown; unset where the centre has no component, the list's mode answers.
     std::function<bool()> componenteCTeEmContingencia;
     std::function<bool()> componenteNFeEmContingencia;
+    std::function<bool()> componenteMDFeEmContingencia;
+    // The UF configured in the transport's CT-e component, which decides its contingency server.
+    std::function<QString()> ufComponenteCTe;
     // The romaneio under the cursor of the romaneio list: its trip page and its manifests.
     void Q_RomaneioAfterScroll(TDataSet* DataSet);
     void acompanharRomaneios(TQuery* romaneios);
     // A tick changed in the trip grid or in the stand-alone grid: the action buttons follow the
     // last ticked CT-e's kind.
     void marcacaoCTeAlterada(bool viagem);
+    void cxGridDBTViagemSelPropertiesEditValueChanged(TObject* Sender);
+    void cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(TObject* Sender);
     // "Observações" of the trip page: the first ticked CT-e's observations, in typing only.
     void btnObservacoesViagemClick();
     void verificaSelecaoObservacoesCTe(TQuery* selecao);
@@ -176,8 +198,13 @@ public:
     // the trip CT-e's invoicing (U_eDocPaginaCTe_CartaFrete.cpp). p_imprimir: true prints,
     // false previews.
     void imprimeCartaFrete(bool p_imprimir);
+    // The reprint path of the letters already printed, through its control.
+    void reimprimirCartaFrete(bool imprimir);
     void controlarReimpressaoCartaFrete(bool imprimir);
     void registrarEmissaoCartaFrete(double sequencial_carta_frete);
+    // The emission row appended: the user and the server's date, then applied at once.
+    void qryImpressaocartaFreteAfterInsert(TDataSet* DataSet);
+    void qryImpressaocartaFreteAfterPost(TDataSet* DataSet);
     void ppCartaFreteBeforePrint();
     void geraNotaEntradaCartaFrete();
     void desfazerFaturamentoCTe(int id_viagem, int id_cte);
@@ -189,6 +216,9 @@ public:
 
     // Cargo-insurance registration of the CT-e (U_eDocPaginaCTe_Averbacao.cpp).
     void averbarSeguroCTe(TQuery* query, bool atualizarStatus);
+    // The insurance follow-up of a send, resolve or cancellation: the batch on the selection,
+    // with the centre's status refresh where it has one.
+    void registrarAverbacaoCTe(TQuery* selecao);
     void processarAverbacaoCTe(TQuery* query);
     void gravarRetornoAverbacao(const U_AverbacaoSeguro::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
     TQuery* selecionarCTeAverbacaoPendente();
@@ -271,6 +301,8 @@ public:
     // centre without one registers nothing).
     TSpeedButton* btnAverbarSeguro = nullptr;
     TQuery* Q_CtePendenteAverbacaoSeguro = nullptr;
+    TQuery* Q_insereAverbacao = nullptr;
+    TQuery* Q_ExcluiAverbacao = nullptr;
     std::shared_ptr<IAverbacaoSeguroCTe> averbacao;
 
     // The DACTE conference report of the CT-e not yet valid (key 5; key 25 the paper ones).

@@ -60,6 +60,18 @@ void executarConfirmado(const QStringList& comando, const std::function<void(TQu
 void criarAverbacaoCTe(TF_eDocCentro* form, TPaginaCTe* p) {
     p->Q_CtePendenteAverbacaoSeguro =
         NovaConsulta(form, QStringLiteral("Q_CtePendenteAverbacaoSeguro"), sqlPendentes());
+    // The manifest's registration rows, each in a block that commits.
+    p->Q_insereAverbacao = NovaConsulta(
+        form, QStringLiteral("Q_insereAverbacao"),
+        {QStringLiteral("begin"), QStringLiteral("  insert into KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
+         QStringLiteral("         (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO)"),
+         QStringLiteral("  values (KEVRA_FIS.SQ_MDFE_SEGURO_AVERBACAO.NEXTVAL, :id_mdfe_seguro,"),
+         QStringLiteral("          :numero_averbacao);"), QStringLiteral("  commit;"), QStringLiteral("end;")});
+    p->Q_ExcluiAverbacao =
+        NovaConsulta(form, QStringLiteral("Q_ExcluiAverbacao"),
+                     {QStringLiteral("begin"), QStringLiteral("  delete from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
+                      QStringLiteral("   where ID_MDFE_SEGURO_AVERBACAO = :id_mdfe_seguro_averbacao;"),
+                      QStringLiteral("  commit;"), QStringLiteral("end;")});
     p->btnAverbarSeguro = framework::botao(form, form->TabSheetViagem, QStringLiteral("btnAverbarSeguro"),
                                            QStringLiteral("Averbar Seguro"), 142, 8, 100, 40);
     for (TSpeedButton* b : {form->btnAverbarSeguroManual, p->btnAverbarSeguro})
@@ -84,21 +96,24 @@ void TF_eDocCentro::btnAverbarSeguroClick(TObject*) {
 }
 
 void TPaginaCTe::averbarSeguroCTe(TQuery* query, bool atualizarStatus) {
-    // The pending pass leaves its CT-e under key 1; the list comes back with the CT-e the walk
-    // was given ticked, as after every operation of the page.
-    const QList<QVariant> dados =
-        query->Active() ? TPaginaDocumento::idsDaSelecao(query, QStringLiteral("ID_CTE")) : QList<QVariant>();
+    // The list comes back with the CT-e of the selection query ticked: after the pending pass
+    // that query lists the pending CT-e of key 1.
+    const auto restaurar = [this] {
+        restaurarSelecaoCTe(Q_CTeSelecionado->Active()
+                                ? TPaginaDocumento::idsDaSelecao(Q_CTeSelecionado, QStringLiteral("ID_CTE"))
+                                : QList<QVariant>());
+    };
     try {
-        if (atualizarStatus && !dados.isEmpty())
+        if (atualizarStatus && query->Active() && !query->IsEmpty())
             f->atualizarStatusCTe();
         processarAverbacaoCTe(query);
         processarAverbacaoCTe(selecionarCTeAverbacaoPendente());
-        restaurarSelecaoCTe(dados);
+        restaurar();
     } catch (const EAbort&) {
-        restaurarSelecaoCTe(dados);
+        restaurar();
         throw;
     } catch (const Exception& e) {
-        restaurarSelecaoCTe(dados);
+        restaurar();
         f->exibirLog(e.Message, clRed);
     }
 }
@@ -112,19 +127,9 @@ void TPaginaCTe::processarAverbacaoCTe(TQuery* query) {
         const double id_cte = numero(query, "ID_CTE");
         TXMLAverbacao retorno;
         retorno.tipoRetorno = U_AverbacaoSeguro::trNaoUtilizaWebService;
-        // A CT-e the insurer's client cannot register gets its own line; the next ones follow.
-        try {
-            if (averbacao)
-                averbacao->AverbarCTe(cancelamento ? 1 : 0, retorno, id_cte);
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception& e) {
-            f->exibirLog(QString(), clRed);
-            f->exibirLog(QStringLiteral("Averbação Seguro. CTe ") + texto(query, "NUMERO_DOCUMENTO") +
-                             QStringLiteral(". Erro: ") + e.Message,
-                         clRed);
-            continue;
-        }
+        // A failure of the insurer's client stops the batch.
+        if (averbacao)
+            averbacao->AverbarCTe(cancelamento ? 1 : 0, retorno, id_cte);
         switch (retorno.tipoRetorno) {
         case U_AverbacaoSeguro::trAverbado:
             f->exibirLog(QString(), clGreen);
@@ -177,14 +182,6 @@ void TPaginaCTe::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool cance
         return;
     }
     if (cancelamento) {
-        // The manifests list the number the registration got; the cancellation's answer carries
-        // a protocol of its own, which is about to replace that number in the CT-e's row.
-        auto guardado = NovaConsulta({QStringLiteral("select NUMERO_AVERBACAO from KEVRA_FIS.CTE_SEGURO"),
-                                      QStringLiteral(" where ID_CTE = :id_cte and NUMERO_AVERBACAO is not null"),
-                                      QStringLiteral(" order by ID_CTE_SEGURO")});
-        guardado->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
-        guardado->Open();
-        const QString numeroRegistro = guardado->IsEmpty() ? protocolo : texto(guardado.get(), "NUMERO_AVERBACAO");
         executarConfirmado(
             {QStringLiteral("  update KEVRA_FIS.CTE_SEGURO set XML_RETORNO_CANCELAMENTO = :xml,"),
              QStringLiteral("         NUMERO_AVERBACAO = :protocolo, USUARIO_CANCELAMENTO = TRIM(USER),"),
@@ -205,15 +202,13 @@ void TPaginaCTe::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool cance
             QStringLiteral(" order by A.ID_MDFE_SEGURO_AVERBACAO"),
         });
         registro->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
-        registro->ParamByName(QStringLiteral("numero"))->SetAsString(numeroRegistro);
+        registro->ParamByName(QStringLiteral("numero"))->SetAsString(protocolo);
         registro->Open();
-        if (!registro->IsEmpty())
-            executarConfirmado({QStringLiteral("  delete from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
-                                QStringLiteral("   where ID_MDFE_SEGURO_AVERBACAO = :id_mdfe_seguro_averbacao;")},
-                               [&](TQuery* q) {
-                                   q->ParamByName(QStringLiteral("id_mdfe_seguro_averbacao"))
-                                       ->SetAsFloat(numero(registro.get(), "ID_MDFE_SEGURO_AVERBACAO"));
-                               });
+        if (!registro->IsEmpty()) {
+            Q_ExcluiAverbacao->ParamByName(QStringLiteral("id_mdfe_seguro_averbacao"))
+                ->SetAsFloat(numero(registro.get(), "ID_MDFE_SEGURO_AVERBACAO"));
+            Q_ExcluiAverbacao->ExecSQL();
+        }
         return;
     }
     executarConfirmado(
@@ -245,16 +240,12 @@ void TPaginaCTe::gravarRetornoAverbacao(const TXMLAverbacao& retorno, bool cance
     seguro->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(id_cte);
     seguro->ParamByName(QStringLiteral("numero"))->SetAsString(protocolo);
     seguro->Open();
-    if (!seguro->IsEmpty())
-        executarConfirmado(
-            {QStringLiteral("  insert into KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
-             QStringLiteral("         (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, NUMERO_AVERBACAO)"),
-             QStringLiteral("  values (KEVRA_FIS.SQ_MDFE_SEGURO_AVERBACAO.NEXTVAL, :id_mdfe_seguro,"),
-             QStringLiteral("          :numero_averbacao);")},
-            [&](TQuery* q) {
-                q->ParamByName(QStringLiteral("id_mdfe_seguro"))->SetAsFloat(numero(seguro.get(), "ID_MDFE_SEGURO"));
-                q->ParamByName(QStringLiteral("numero_averbacao"))->SetAsString(protocolo);
-            });
+    if (!seguro->IsEmpty()) {
+        Q_insereAverbacao->ParamByName(QStringLiteral("id_mdfe_seguro"))
+            ->SetAsFloat(numero(seguro.get(), "ID_MDFE_SEGURO"));
+        Q_insereAverbacao->ParamByName(QStringLiteral("numero_averbacao"))->SetAsString(protocolo);
+        Q_insereAverbacao->ExecSQL();
+    }
 }
 
 TQuery* TPaginaCTe::selecionarCTeAverbacaoPendente() {

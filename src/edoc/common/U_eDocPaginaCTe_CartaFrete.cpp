@@ -6,7 +6,9 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QPixmap>
+#include <QStyle>
 
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocCentro.h"
@@ -20,6 +22,7 @@
 #include "platform/db/TField.h"
 #include "platform/db/TParam.h"
 #include "platform/db/TQuery.h"
+#include "platform/db/TUpdateSQL.h"
 #include "platform/report/TppReport.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
@@ -30,10 +33,12 @@
 #include "platform/vcl/TButton.h"
 #include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TForm.h"
+#include "platform/vcl/TImage.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
+#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 
 using namespace edoc;
@@ -276,11 +281,16 @@ public:
         setCaption(QStringLiteral("Reimpressão de Carta frete"));
         Position = poScreenCenter;
         setBorderStyle(bsDialog);
-        setClientSize(420, 150);
+        setWidth(420);
+        setHeight(150);
+        auto* icone = new TImage(this, this);
+        icone->Name = QStringLiteral("Image");
+        icone->setPicture(QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(32, 32));
+        icone->setBounds(8, 8, 32, 32);
         lblMensagem = new TLabel(this, this);
         lblMensagem->Name = QStringLiteral("lblMensagem");
         lblMensagem->setCaption(texto);
-        lblMensagem->setBounds(8, 8, 400, 60);
+        lblMensagem->setBounds(48, 8, 360, 60);
         chkRascunho = new TCheckBox(this, this);
         chkRascunho->Name = QStringLiteral("chkRascunho");
         chkRascunho->setCaption(QStringLiteral("Modo Rascunho."));
@@ -289,12 +299,12 @@ public:
         auto* sim = new TButton(this, this);
         sim->Name = QStringLiteral("btnSim");
         sim->setCaption(QStringLiteral("&Sim"));
-        sim->setBounds(250, 120, 75, 25);
+        sim->setBounds(250, 92, 75, 25);
         sim->OnClick = [this](TObject*) { setModalResult(mrYes); };
         auto* nao = new TButton(this, this);
         nao->Name = QStringLiteral("btnNao");
         nao->setCaption(QStringLiteral("&Não"));
-        nao->setBounds(335, 120, 75, 25);
+        nao->setBounds(335, 92, 75, 25);
         nao->OnClick = [this](TObject*) { setModalResult(mrNo); };
     }
     QString ClassName() const override { return QStringLiteral("TF_ReimpressaoCartaFrete"); }
@@ -319,6 +329,16 @@ void criarCartaFreteCTe(TF_eDocCentro* form, TPaginaCTe* p) {
                      {QStringLiteral("select ID_CTE_CARTA_FRETE_EMISSAO, ID_CTE_CARTA_FRETE, USUARIO, DATA"),
                       QStringLiteral("  from KEVRA_FIS.CTE_CARTA_FRETE_EMISSAO"),
                       QStringLiteral(" where ID_CTE_CARTA_FRETE = :sequencial_carta_frete")});
+    p->qryImpressaocartaFrete->CachedUpdates = true;
+    auto* updImpressao = new TUpdateSQL(form);
+    updImpressao->Name = QStringLiteral("updImpressaocartaFrete");
+    updImpressao->InsertSQL = {
+        QStringLiteral("insert into KEVRA_FIS.CTE_CARTA_FRETE_EMISSAO"),
+        QStringLiteral("       (ID_CTE_CARTA_FRETE_EMISSAO, ID_CTE_CARTA_FRETE, USUARIO, DATA)"),
+        QStringLiteral("values (:ID_CTE_CARTA_FRETE_EMISSAO, :ID_CTE_CARTA_FRETE, :USUARIO, :DATA)")};
+    p->qryImpressaocartaFrete->SetUpdateObject(updImpressao);
+    p->qryImpressaocartaFrete->AfterInsert = [p](TDataSet* d) { p->qryImpressaocartaFreteAfterInsert(d); };
+    p->qryImpressaocartaFrete->AfterPost = [p](TDataSet* d) { p->qryImpressaocartaFreteAfterPost(d); };
     p->enviarImpressora = [](TppReport& r) { r.Print(); };
     form->btnDocumentos->OnClick = [form](TObject* s) { form->btnDocumentosClick(s); };
 
@@ -415,23 +435,28 @@ void TPaginaCTe::ppCartaFreteBeforePrint() {
 
 void TPaginaCTe::registrarEmissaoCartaFrete(double sequencial_carta_frete) {
     TQuery* q = qryImpressaocartaFrete;
-    q->Close();
-    q->ParamByName(QStringLiteral("sequencial_carta_frete"))->SetAsFloat(sequencial_carta_frete);
-    q->Open();
-    auto insere = NovaConsulta({
-        QStringLiteral("insert into KEVRA_FIS.CTE_CARTA_FRETE_EMISSAO"),
-        QStringLiteral("       (ID_CTE_CARTA_FRETE_EMISSAO, ID_CTE_CARTA_FRETE, USUARIO, DATA)"),
-        QStringLiteral("values (:id, :carta, :usuario, TO_DATE(:data, 'DD/MM/YYYY HH24:MI:SS'))"),
-    });
-    insere->ParamByName(QStringLiteral("id"))
+    if (!q->Active()) {
+        q->ParamByName(QStringLiteral("sequencial_carta_frete"))->SetAsFloat(sequencial_carta_frete);
+        q->Open();
+    }
+    q->Append();
+    q->FieldByName(QStringLiteral("ID_CTE_CARTA_FRETE_EMISSAO"))
         ->SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_CTE_CARTA_FRETE_EMISSAO")));
-    insere->ParamByName(QStringLiteral("carta"))->SetAsFloat(sequencial_carta_frete);
-    insere->ParamByName(QStringLiteral("usuario"))->SetAsString(UsuarioBanco());
-    insere->ParamByName(QStringLiteral("data"))
-        ->SetAsString(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), DataHoraServidor()));
-    insere->ExecSQL();
-    q->Close();
-    q->Open();
+    q->FieldByName(QStringLiteral("ID_CTE_CARTA_FRETE"))->SetAsFloat(sequencial_carta_frete);
+    q->Post();
+}
+
+void TPaginaCTe::qryImpressaocartaFreteAfterInsert(TDataSet* DataSet) {
+    DataSet->FieldByName(QStringLiteral("USUARIO"))->SetAsString(UsuarioBanco());
+    DataSet->FieldByName(QStringLiteral("DATA"))->SetAsDateTime(DataHoraServidor());
+}
+
+void TPaginaCTe::qryImpressaocartaFreteAfterPost(TDataSet* DataSet) {
+    TransacaoPropria t(qryImpressaocartaFrete->Database());
+    t.iniciar();
+    DataSet->ApplyUpdates();
+    DataSet->CommitUpdates();
+    t.confirmar();
 }
 
 namespace {
@@ -477,16 +502,19 @@ void TPaginaCTe::imprimeCartaFrete(bool p_imprimir) {
         p->Q_CartaFrete->Close();
         p->Q_CartaFrete->Open();
         if (!p->Q_CartaFrete->IsEmpty()) {
+            // Each letter's emission is recorded before it is printed or previewed.
+            for (p->Q_CartaFrete->First(); !p->Q_CartaFrete->Eof(); p->Q_CartaFrete->Next())
+                registrarEmissaoCartaFrete(numero(p->Q_CartaFrete, "SEQUENCIAL_CARTA_FRETE"));
             marcasSemValor(p, false);
             saidaCartaFrete(p, p->DS_CartaFrete, p_imprimir);
-            // Only a print that went out counts as the letter's emission.
-            if (p_imprimir)
-                for (p->Q_CartaFrete->First(); !p->Q_CartaFrete->Eof(); p->Q_CartaFrete->Next())
-                    registrarEmissaoCartaFrete(numero(p->Q_CartaFrete, "SEQUENCIAL_CARTA_FRETE"));
         }
         if (!p->Q_CartaFreteImpressa->IsEmpty())
-            controlarReimpressaoCartaFrete(p_imprimir);
+            reimprimirCartaFrete(p_imprimir);
     });
+}
+
+void TPaginaCTe::reimprimirCartaFrete(bool imprimir) {
+    controlarReimpressaoCartaFrete(imprimir);
 }
 
 void TPaginaCTe::controlarReimpressaoCartaFrete(bool imprimir) {
@@ -511,44 +539,41 @@ void TPaginaCTe::controlarReimpressaoCartaFrete(bool imprimir) {
         return;
     const bool rascunho = dialogo->chkRascunho->Checked();
     marcasSemValor(p, rascunho);
-    saidaCartaFrete(p, p->dsCartaFreteImpressa, imprimir);
-    // A valid copy that went to the printer is one more emission of each letter; a draft or a
-    // preview is none.
-    if (!rascunho && imprimir)
+    // A valid copy is one more emission of each letter, recorded before it goes out; a draft
+    // is none.
+    if (!rascunho)
         for (impressas->First(); !impressas->Eof(); impressas->Next())
             registrarEmissaoCartaFrete(numero(impressas, "SEQUENCIAL_CARTA_FRETE"));
+    saidaCartaFrete(p, p->dsCartaFreteImpressa, imprimir);
 }
 
 void TPaginaCTe::geraNotaEntradaCartaFrete() {
     TPaginaCTe* p = this;
-    // One entry note per letter, and only for a letter that was printed: the last run may have
-    // been a preview, or the letter's note may have been generated by an earlier print.
-    for (TQuery* q : {p->Q_CartaFrete, p->Q_CartaFreteImpressa}) {
-        if (!q->Active())
-            continue;
-        for (q->First(); !q->Eof(); q->Next()) {
-            const double carta = numero(q, "SEQUENCIAL_CARTA_FRETE");
-            const QVariant nota =
-                BuscaValor(QStringLiteral("KEVRA_MAT.NOTA_ENTRADA"), QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"),
-                           QStringLiteral("SEQUENCIAL_CARTA_FRETE"), QString(), carta);
-            if (!VarToStr(nota).isEmpty())
-                continue;
-            const QVariant emitida = BuscaValor(QStringLiteral("KEVRA_FIS.CTE_CARTA_FRETE_EMISSAO"),
-                                                QStringLiteral("ID_CTE_CARTA_FRETE_EMISSAO"),
-                                                QStringLiteral("ID_CTE_CARTA_FRETE"), QString(), carta);
-            if (VarToStr(emitida).isEmpty())
-                continue;
-            auto gera = NovaConsulta({QStringLiteral("begin"),
-                                      QStringLiteral("  KEVRA_FIS.PKG_CTE.GERAR_NOTA_ENTRADA_CARTA_FRETE(:id_cte);"),
-                                      QStringLiteral("end;")});
-            gera->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(numero(q, "ID_CTE"));
-            gera->ExecSQL();
+    // The letters of the last print: an entry note for each letter printed the first time, and
+    // for a reprinted one while it has none.
+    const auto gera = [](TQuery* q) {
+        auto bloco = NovaConsulta({QStringLiteral("begin"),
+                                   QStringLiteral("  KEVRA_FIS.PKG_CTE.GERAR_NOTA_ENTRADA_CARTA_FRETE(:id_cte);"),
+                                   QStringLiteral("end;")});
+        bloco->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(numero(q, "ID_CTE"));
+        bloco->ExecSQL();
+    };
+    if (p->Q_CartaFrete->Active())
+        for (p->Q_CartaFrete->First(); !p->Q_CartaFrete->Eof(); p->Q_CartaFrete->Next())
+            gera(p->Q_CartaFrete);
+    TQuery* impressas = p->Q_CartaFreteImpressa;
+    if (impressas->Active())
+        for (impressas->First(); !impressas->Eof(); impressas->Next()) {
+            const QVariant nota = BuscaValor(
+                QStringLiteral("KEVRA_MAT.NOTA_ENTRADA"), QStringLiteral("SEQUENCIAL_NOTA_ENTRADA"),
+                QStringLiteral("SEQUENCIAL_CARTA_FRETE"), QString(), numero(impressas, "SEQUENCIAL_CARTA_FRETE"));
+            if (VarToStr(nota).isEmpty())
+                gera(impressas);
         }
-    }
 }
 
 void TF_eDocCentro::btnDocumentosClick(TObject*) {
-    if (!paginaCTe->ativa()) {
+    if (!paginaCTe->paginaCTeAtiva()) {
         if (paginaNFe->ativa())
             btnDocumentosNFeClick();
         return;

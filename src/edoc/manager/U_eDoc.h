@@ -175,7 +175,7 @@ public:
     void descartarCTe(const QString& chave_acesso);
     void gravarXmlCTe(const TRetornoManager& retorno);
     QString obterXmlCancelamentoCTe(const QString& chave_acesso);
-    void aplicarSituacaoCTeManager(const TRetornoManager& retorno, bool descartar);
+    void aplicarSituacaoCTe(const TRetornoManager& retorno, bool descartar);
     void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) override;
     TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa) override;
     QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte, const TRespostaCancelamentoCTe& resposta,
@@ -185,6 +185,8 @@ public:
     void alterarModoCTe(const QString& modo) override;
     // The service's list: Normal, FS-DA, SVC-RS, SVC-SP, whatever the company's state.
     void carregarModosCTe() override;
+    // The CT-e mode chosen on screen, by its place in the fixed list.
+    void lerFormaEmissaoCTe(TFormaEmissao& emissao);
     bool atualizaStatusCTeAntes() const override { return true; }
     // "CONTINGENCIA" when the service's CT-e configuration is in FS-DA (the box then shows it,
     // with the environment), "NORMAL" otherwise.

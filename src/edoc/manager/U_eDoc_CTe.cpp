@@ -41,6 +41,22 @@ const char* const kCamposLoteCTe =
 const char* const kCamposCTe =
     "nprotenvio,chave,cstat,motivo,situacao,envemail,emailtomador,dtCancelamento,dtAutorizacao,numero,serie";
 
+// The CT-e cancellation event of a consult's reply: the text after its first 9 characters
+// through the first "</procEventoCTe>", when that is one whole element.
+QString cortarXmlEventoCTe(const QString& resposta) {
+    return TF_eDoc::cortarXmlProc(resposta.mid(9), QStringLiteral("procEventoCTe"));
+}
+
+// A CT-e the service reports cancelled: its cancellation date from the consult, its event XML,
+// and the CT-e written cancelled.
+void setarSituacaoCTeCancelado(TF_eDoc* f, const TRetornoManager& retorno) {
+    const TRetornoManager consultado = f->consultarCTe(retorno.chaveAcesso, retorno.id_documento);
+    const QString xml = f->obterXmlCancelamentoCTe(retorno.chaveAcesso);
+    const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
+    f->paginaCTe->setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"), &lista,
+                                            consultado.dataCancelamento);
+}
+
 }  // namespace
 
 void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
@@ -84,7 +100,7 @@ bool TF_eDoc::enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno) {
     TFormaEmissao forma;
     forma.codigo = 1;
     forma.descricao = QStringLiteral("Normal");
-    formaEmissaoCTe(forma);
+    lerFormaEmissaoCTe(forma);
     exibirLog(QStringLiteral("Montando lote de envio CTe..."), clBlack);
     QStringList lote;
     const double numero = montarLoteCTe(lote);
@@ -122,7 +138,7 @@ bool TF_eDoc::enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno) {
         const double id = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
         try {
             TRetornoManager r = aplicarRetornoDocumento(id, chave, linha, false, forma.descricao);
-            aplicarSituacaoCTeManager(r, false);
+            aplicarSituacaoCTe(r, false);
             paginaCTe->exibirRetornoCTe(r);
             retorno = r;
         } catch (const EAbort&) {
@@ -206,7 +222,7 @@ QString TF_eDoc::obterXmlCancelamentoCTe(const QString& chave_acesso) {
             kCTe + QStringLiteral("consulta?limite=1&Campos=xmlctecancelamento&Visao=TspdCTe&Filtro=chave=") +
             CodificarURLManager(chave_acesso));
         validaException(resposta);
-        return cortarXmlProc(resposta.mid(9), QStringLiteral("procEventoCTe"));
+        return cortarXmlEventoCTe(resposta);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {
@@ -214,15 +230,11 @@ QString TF_eDoc::obterXmlCancelamentoCTe(const QString& chave_acesso) {
     }
 }
 
-void TF_eDoc::aplicarSituacaoCTeManager(const TRetornoManager& retorno, bool descartar) {
+void TF_eDoc::aplicarSituacaoCTe(const TRetornoManager& retorno, bool descartar) {
     gravarXmlCTe(retorno);
     const QString& s = retorno.situacao;
     if (s == QLatin1String("C")) {
-        const TRetornoManager consultado = consultarCTe(retorno.chaveAcesso, retorno.id_documento);
-        const QString xml = obterXmlCancelamentoCTe(retorno.chaveAcesso);
-        const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
-        paginaCTe->setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"), &lista,
-                                             consultado.dataCancelamento);
+        setarSituacaoCTeCancelado(this, retorno);
     } else if (s == QLatin1String("D")) {
         if (!descartar)
             return;
@@ -264,7 +276,7 @@ void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManag
             r = aplicarRetornoDocumento(id_cte, chave_acesso, QString(), true, QString());
         }
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        aplicarSituacaoCTeManager(r, true);
+        aplicarSituacaoCTe(r, true);
         paginaCTe->exibirRetornoCTe(r);
         retorno = r;
     } catch (const EAbort&) {
@@ -297,21 +309,26 @@ void TF_eDoc::carregarModosCTe() {
         desabilitarItemCombo(comboModo, 1, true);
 }
 
+void TF_eDoc::lerFormaEmissaoCTe(TFormaEmissao& emissao) {
+    switch (comboModo->ItemIndex()) {
+    case 1:
+        emissao.codigo = 5;
+        emissao.descricao = QStringLiteral("FS-DA");
+        break;
+    case 2:
+        emissao.codigo = 7;
+        emissao.descricao = QStringLiteral("SVC-RS");
+        break;
+    case 3:
+        emissao.codigo = 8;
+        emissao.descricao = QStringLiteral("SVC-SP");
+        break;
+    default: emissao.codigo = 1; emissao.descricao = QStringLiteral("Normal");
+    }
+}
+
 QString TF_eDoc::retornaModoCTe() {
-    const QString resposta = requisitarGet(kCTe + QStringLiteral("modo?getconfig"));
-    validaException(resposta);
-    const QString alto = resposta.toUpper();
-    if (!alto.contains(QLatin1String("MODOOPERACAO=FSDA")))
-        return QStringLiteral("NORMAL");
-    // The service writes "Ambiente=" in its own case.
-    const int p = alto.indexOf(QLatin1String("AMBIENTE="));
-    const QString ambiente =
-        p < 0 ? QString() : QString(resposta).replace(QLatin1Char('|'), QLatin1Char(' ')).mid(p + 9, 1);
-    lblAmbiente->setCaption(ambiente == QLatin1String("2") ? QStringLiteral("Homologação")
-                                                           : QStringLiteral("Produção"));
-    comboModo->setItemIndex(1);
-    GroupBoxMotivoContingencia->setVisible(true);
-    return QStringLiteral("CONTINGENCIA");
+    return modoCTeDoManager(this);
 }
 
 TRespostaCancelamentoCTe TF_eDoc::requisitarCancelamentoCTe(TQuery* q, const QString& justificativa) {

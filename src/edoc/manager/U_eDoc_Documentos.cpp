@@ -42,14 +42,14 @@ void TF_eDoc::exportarXmlManager(const QString& caminho, const QString& chave_ac
     try {
         // The stored key names the file: one that is not a key is refused before anything is fetched.
         os::accessKeyForFileName(chave_acesso.trimmed());
-        exibirLog(QStringLiteral("Recuperando XML"), clBlack);
         xml = requisitarGet(caminho);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
         falhaExportacaoXml(e.Message);
     }
-    // A reply in the service's error form is refused there, before a file is written.
+    // The writer says "Recuperando XML"; a reply in the service's error form is refused there,
+    // before a file is written. The file keeps the reply's UTF-8, which its XML declares.
     gravarArquivoXMLExportacao(chave_acesso, pasta, xml);
 }
 

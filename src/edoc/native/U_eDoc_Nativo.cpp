@@ -45,6 +45,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroIntegracao>();
     paginaCTe->carregarModosNFe = [this] { carregarModosNFe(); };
     paginaCTe->componenteCTeEmContingencia = [this] { return spdCTe->ModoOperacao != TspdCTe::moNormal; };
+    paginaCTe->ufComponenteCTe = [this] { return spdCTe->UF; };
+    paginaCTe->componenteMDFeEmContingencia = [this] { return spdMDFe->ModoOperacao != moNormal; };
     paginaCTe->componenteNFeEmContingencia = [this] { return spdNFe && spdNFe->ModoOperacao != TspdNFe::moNormal; };
     // Without a DANFE template of its own the company uses the NF-e component's.
     Q_Parametros->AfterOpen = [this](TDataSet* d) {

@@ -201,7 +201,7 @@ public:
     // DACTE and XML of one CT-e to the addresses of the entity; never raises.
     void enviarEmailCTe(const QString& chave_acesso, double id_cte, double id_entidade, const QString& numero_cte,
                         const QString& nome, double codigo_empresa, const QStringList& xml, bool exibirLogEmail);
-    // "CONTINGENCIA" when the CT-e component is in FS-DA, "NORMAL" otherwise.
+    // The CT-e mode of the document-manager service's configuration (modoCTeDoManager).
     QString retornaModoCTe();
     // A CT-e number-range invalidation, as an invalidation dialog calls it: the authority offers
     // none, so the component's refusal comes back as the return's description.

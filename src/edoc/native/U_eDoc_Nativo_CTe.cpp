@@ -46,14 +46,6 @@ using namespace edoc;
 using framework::avisar;
 using framework::recusar;
 
-namespace {
-
-// The states the CT-e's virtual contingency authorisers serve: SVC-SP these, SVC-RS the others.
-const QStringList kSvcSP{QStringLiteral("AP"), QStringLiteral("MT"), QStringLiteral("MS"),
-                         QStringLiteral("PE"), QStringLiteral("RR"), QStringLiteral("SP")};
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
 // Certificate expiry
 
@@ -133,11 +125,11 @@ void TF_eDoc_Nativo::statusServicoCTe() {
     spdCTe->ModoOperacao = TspdCTe::moNormal;
     lblSefaz->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
     const QString uf = spdCTe->UF.trimmed().toUpper();
-    if (uf.isEmpty()) {
+    if (!ufServidaSvcSPCTe(uf) && !ufServidaSvcRSCTe(uf)) {
         lblScan->setCaption(QStringLiteral("UF não possui servidor de SCAN"));
         return;
     }
-    spdCTe->ModoOperacao = kSvcSP.contains(uf) ? TspdCTe::moSVCSP : TspdCTe::moSVCRS;
+    spdCTe->ModoOperacao = ufServidaSvcSPCTe(uf) ? TspdCTe::moSVCSP : TspdCTe::moSVCRS;
     lblScan->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
 }
 
@@ -165,12 +157,13 @@ void TF_eDoc_Nativo::atualizarStatusCTe() {
 
 void TF_eDoc_Nativo::prepararEntradaCTe(TQuery* lista) {
     TF_eDocCentro::prepararEntradaCTe(lista);
+    statusServicoCTe();
     GroupBoxMotivoContingencia->setVisible(spdCTe->ModoOperacao != TspdCTe::moNormal);
     lblAmbiente->setCaption(spdCTe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
 }
 
 QString TF_eDoc_Nativo::retornaModoCTe() {
-    return spdCTe->ModoOperacao == TspdCTe::moFSDA ? QStringLiteral("CONTINGENCIA") : QStringLiteral("NORMAL");
+    return modoCTeDoManager(this);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -221,12 +214,6 @@ void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave_acesso, TRetor
         } else if (documento.descricaoRetorno.isEmpty()) {
             documento.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
         }
-        // A CT-e the authority is still processing is said so and stays in processing.
-        if (documento.situacao == QLatin1String("P"))
-            documento.descricaoRetorno =
-                documento.descricaoRetorno.trimmed().isEmpty()
-                    ? QStringLiteral("CTe ainda em processamento na SEFAZ")
-                    : QStringLiteral("CTe ainda em processamento na SEFAZ: ") + documento.descricaoRetorno;
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         paginaCTe->aplicarSituacaoCTe(documento, true);
         paginaCTe->exibirRetornoCTe(documento);

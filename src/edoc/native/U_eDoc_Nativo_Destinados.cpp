@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include "edoc/common/EdocApoio.h"
+#include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "platform/os/Folders.h"
@@ -16,6 +17,7 @@
 #include "platform/fiscal/TspdNFe.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TRichEdit.h"
@@ -56,15 +58,9 @@ void TF_eDoc_Nativo::processarDocumentoDestinado() {
         nfe ? QStringLiteral("Buscando documentos eletrônicos...") : QStringLiteral("Buscando documento eletrônico..."),
         clBlack);
     const QString chave = campo(paginaDFe->Q_NotasDestinadas, "CHAVE_ACESSO_NFE");
-    // Only the document of a closed entry note is drawn; an open one says so instead of
-    // opening an empty merge.
-    if (campo(paginaDFe->Q_NotasDestinadas, "SITUACAO") != QLatin1String("Fechada") || paginaNFSe->ativa()) {
-        exibirLog(QStringLiteral("A nota de entrada do documento eletrônico ") +
-                      campo(paginaDFe->Q_NotasDestinadas, "NOTA_ENTRADA") +
-                      QStringLiteral(" não está Fechada: nada foi impresso."),
-                  clRed);
+    // Only the document of a closed entry note is drawn.
+    if (campo(paginaDFe->Q_NotasDestinadas, "SITUACAO") != QLatin1String("Fechada") || paginaNFSe->ativa())
         return;
-    }
     exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
                   campo(paginaDFe->Q_NotasDestinadas, "NOTA_ENTRADA") + QStringLiteral(" ..."),
               clBlack);
@@ -76,15 +72,20 @@ void TF_eDoc_Nativo::processarDocumentoDestinado() {
         const QString pasta = nfe ? spdNFe->DiretorioXmlDestinatario : spdCTe->DiretorioXmlDestinatario;
         const QString arquivo = QDir(pasta).filePath(os::accessKeyForFileName(chave) +
                                                      (nfe ? QStringLiteral("-nfe.xml") : QStringLiteral("-cte.xml")));
-        if (!QFile::exists(arquivo))
-            throw Exception(QStringLiteral("O XML do documento eletrônico %1 não foi encontrado.")
-                                .arg(campo(paginaDFe->Q_NotasDestinadas, "NOTA_ENTRADA")));
         xml = edoc::lerArquivo(arquivo);
-        auto grava = NovaConsulta({QStringLiteral("update KEVRA_NFE.XML_MDE_EXPORTADOS set ARQUIVO_XML = :xml"),
-                                   QStringLiteral(" where CHAVE_ACESSO = :chave")});
-        grava->ParamByName(QStringLiteral("xml"))->SetAsBlob(xml.toUtf8());
-        grava->ParamByName(QStringLiteral("chave"))->SetAsString(chave);
-        grava->ExecSQL();
+        if (!nfe) {
+            // The CT-e's XML goes to the CT-e of that key through the CT-e writer.
+            paginaCTe->gravarXMLCTe({xml},
+                                    VarToStr(BuscaValor(QStringLiteral("KEVRA_FIS.CTE"), QStringLiteral("ID_CTE"),
+                                                        QStringLiteral("CHAVE_ACESSO"), QString(), chave))
+                                        .toDouble());
+        } else {
+            auto grava = NovaConsulta({QStringLiteral("update KEVRA_NFE.XML_MDE_EXPORTADOS set ARQUIVO_XML = :xml"),
+                                       QStringLiteral(" where CHAVE_ACESSO = :chave")});
+            grava->ParamByName(QStringLiteral("xml"))->SetAsBlob(xml.toUtf8());
+            grava->ParamByName(QStringLiteral("chave"))->SetAsString(chave);
+            grava->ExecSQL();
+        }
     }
     const QString pdf = GetNomeDiretorioTemp() + os::accessKeyForFileName(chave) + QStringLiteral(".pdf");
     if (nfe) {

@@ -89,6 +89,8 @@ QStringList icmsCTe(RamoCTe r) {
     };
     const QString c00 = QStringLiteral("DECODE(V.ICMS_CST, '00', 1, 0)");
     const QString c20 = QStringLiteral("DECODE(V.ICMS_CST, '20', 1, 0)");
+    // The exemption group's CST is 40, 41 or 51; its relief and benefit also serve CST 45.
+    const QString c40 = QStringLiteral("DECODE(V.ICMS_CST, '40', 1, '41', 1, '51', 1, 0)");
     const QString c45 = QStringLiteral("DECODE(V.ICMS_CST, '40', 1, '41', 1, '51', 1, '45', 1, 0)");
     const QString c60 = QStringLiteral("DECODE(V.ICMS_CST, '60', 1, 0)");
     const QString c90 = QStringLiteral("DECODE(V.ICMS_CST, '90', DECODE(V.INICIO_UF, V.EMITENTE_UF, 1, 0), 0)");
@@ -112,7 +114,7 @@ QStringList icmsCTe(RamoCTe r) {
         cst(c20, imposto, QStringLiteral("vICMS_617")),
         cst(c20, deson, QStringLiteral("vICMSDeson_522")),
         cst(c20, beneficio, QStringLiteral("cBenef_523")),
-        cst(c45, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_618")),
+        cst(c40, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_618")),
         cst(c45, deson, QStringLiteral("vICMSDeson_524")),
         cst(c45, beneficio, QStringLiteral("cBenef_525")),
         cst(c60, QStringLiteral("V.ICMS_CST"), QStringLiteral("cst_619")),
@@ -541,7 +543,8 @@ QStringList ramoTagsCTe(RamoCTe r) {
     s += reformaTributariaCTe();
     const QString normal = QStringLiteral("DECODE(V.TIPO_CTE, 0, 1, 3, 1, 0)");
     s += {
-        QStringLiteral("       %1 \"vTotDFe_1621\",").arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
+        QStringLiteral("       CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 THEN %1 END \"vTotDFe_1621\",")
+            .arg(valorCTe(QStringLiteral("V.VALOR_PRESTACAO_SERVICO_TOTAL"))),
         QStringLiteral("       DECODE(%1, 1, %2) \"vCarga_671\",")
             .arg(normal, valorCTe(QStringLiteral("V.VALOR_TOTAL_CARGA"))),
         QStringLiteral("       DECODE(%1, 1, V.PRODUTO_PREDOMINANTE) \"proPred_271\",").arg(normal),

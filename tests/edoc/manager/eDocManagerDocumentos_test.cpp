@@ -93,6 +93,23 @@ TEST_F(ManagerDocumentos, TheNfeModeComesFromTheComboAndFsdaFromItsPlaceWhatever
     }
 }
 
+TEST_F(ManagerDocumentos, TheCteModeIsReadByItsPlaceInTheList) {
+    form->vPermiteContigenciaFSDA = false;
+    form->carregarModosCTe();
+    const struct {
+        int item;
+        short codigo;
+        const char* descricao;
+    } casos[] = {{0, 1, "Normal"}, {1, 5, "FS-DA"}, {2, 7, "SVC-RS"}, {3, 8, "SVC-SP"}, {-1, 1, "Normal"}};
+    for (const auto& c : casos) {
+        form->comboModo->setItemIndex(c.item);
+        TFormaEmissao forma;
+        form->lerFormaEmissaoCTe(forma);
+        EXPECT_EQ(forma.codigo, c.codigo) << c.item;
+        EXPECT_EQ(forma.descricao, c.descricao) << c.item;
+    }
+}
+
 TEST_F(ManagerDocumentos, EmailResendGoesThroughTheServiceOnlyForAuthorisedOrCancelledNotes) {
     enviarNotas();
     db.exec(QStringLiteral("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO, EMAIL) VALUES (%1, 'FA', "
@@ -130,7 +147,9 @@ TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy)
     EXPECT_TRUE(xml.contains(chave));
     EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/xml").size(), 1);
 
-    // The trip's CT-e: one request naming the group and the issuer.
+    // The trip's CT-e: one request naming the group and the issuer, one "Recuperando XML", and
+    // the file in the UTF-8 its XML declares.
+    db.exec("UPDATE KEVRA_FIS.CTE SET OBSERVACOES_GERAIS = 'Descarga no armazém' WHERE ID_CTE = 91");
     paginaViagem();
     form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
@@ -138,10 +157,14 @@ TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy)
     InsereClausulaIn(1, 91);
     form->paginaCTe->Q_CTeSelecionado->Close();
     form->paginaCTe->Q_CTeSelecionado->Open();
+    form->RichProgresso->Clear();
     form->gerenciaExportacao(form->paginaCTe->Q_CTeSelecionado, saida.path());
+    EXPECT_EQ(form->RichProgresso->Lines().count("Recuperando XML"), 1) << log().toStdString();
     QFile ct(QDir(saida.path()).filePath(cte("CHAVE_ACESSO", 91).toString() + ".xml"));
     ASSERT_TRUE(ct.open(QIODevice::ReadOnly)) << log().toStdString();
-    EXPECT_TRUE(QString::fromUtf8(ct.readAll()).contains("<cteProc"));
+    const QByteArray bytes = ct.readAll();
+    EXPECT_TRUE(QString::fromUtf8(bytes).contains("<cteProc"));
+    EXPECT_TRUE(bytes.contains("Descarga no armaz\xc3\xa9m")) << bytes.left(300).toStdString();
     QStringList exportacoes;
     for (const auto& r : pedidos("/ManagerAPIWeb/cte/xml"))
         if (r.consulta.startsWith("Grupo="))

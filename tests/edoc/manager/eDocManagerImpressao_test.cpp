@@ -142,6 +142,31 @@ TEST_F(ManagerImpressao, TheTripsDactesComeFromTheServiceAndOpenMerged) {
     EXPECT_TRUE(servico->impressoes().contains(";" + cte("CHAVE_ACESSO", 91).toString()));
 }
 
+// A DACTE the service does not deliver ends the collection quietly; the conference report of the
+// CT-e gathered before it still shows.
+TEST_F(ManagerImpressao, ADacteTheServiceDoesNotDeliverEndsThePreviewQuietly) {
+    paginaViagem();
+    marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {93});
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
+    ASSERT_EQ(cte("SITUACAO", 93).toString(), "A") << log().toStdString();
+    marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {});
+    {
+        screen::ScreenScript nenhum;
+        nenhum.expectMessage("Nenhum Documento Selecionado para ser Impresso!");
+        EXPECT_THROW(form->previewCTe(), EAbort);
+        EXPECT_TRUE(nenhum.satisfied());
+    }
+    marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {92, 93});
+    form->RichProgresso->Clear();
+    servico->falharRequisicoes(1, "/ManagerAPIWeb/cte/imprime");
+    screen::ScreenScript script;
+    script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
+    form->previewCTe();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(shell.pedidos.isEmpty());
+    EXPECT_EQ(form->RichProgresso->LineCount(), 0) << log().toStdString();
+}
+
 TEST_F(ManagerImpressao, AReceivedDocumentIsExportedPrintedAndPreviewedFromTheService) {
     TRetornoManager r;
     form->paginaNFe->enviarLoteNFe(paginaNFe({101}), r);

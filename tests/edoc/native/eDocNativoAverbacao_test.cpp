@@ -134,12 +134,12 @@ TEST_F(AverbacaoCTe, EachAnswerOfTheInsurerIsLoggedAndKeptAsItSays) {
 }
 
 TEST_F(AverbacaoCTe, TheManifestListsARegistrationOnceAndLosesItWhenTheCteIsCancelled) {
-    int n = 0;
-    seguradora->responde = [&](int tipo, TXMLAverbacao& r) {
+    seguradora->responde = [](int, TXMLAverbacao& r) {
         r.tipoRetorno = U_AverbacaoSeguro::trAverbado;
         r.DataAverbacao = QStringLiteral("16/12/2026");
         r.HoraAverbacao = QStringLiteral("10:15:00");
-        r.ProtocoloAverbacao = tipo == 0 ? QStringLiteral("REG-9701") : QStringLiteral("CANC-%1").arg(++n);
+        // The cancellation's answer carries the registration it cancels.
+        r.ProtocoloAverbacao = QStringLiteral("REG-9701");
     };
     averbar();
     averbar();
@@ -157,7 +157,7 @@ TEST_F(AverbacaoCTe, TheManifestListsARegistrationOnceAndLosesItWhenTheCteIsCanc
     EXPECT_EQ(seguradora->chamadas.last(), qMakePair(1, 97));
     EXPECT_EQ(seguro("SITUACAO_AVERBACAO").toString(), "C");
     EXPECT_FALSE(seguro("XML_RETORNO_CANCELAMENTO").isNull());
-    // The registration the manifest listed is the number the CT-e had, not the cancellation's.
+    // The manifest's row of the protocol the cancellation answered goes.
     EXPECT_EQ(registrosMDFe("REG-9701"), 0);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO = 1").toInt(), 1);
 }
@@ -180,16 +180,16 @@ TEST_F(AverbacaoCTe, PendingCancelledCteAreRetriedAndStandInKeyOneAfterwards) {
     EXPECT_EQ(seguradora->chamadas[0], qMakePair(0, 97));
     EXPECT_EQ(seguradora->chamadas[1], qMakePair(1, 98));
     EXPECT_EQ(seguro("SITUACAO_AVERBACAO", 98).toString(), "C");
-    // Key 1 now lists the pending CT-e; the reopened list ticks the CT-e the walk was given.
+    // Key 1 now lists the pending CT-e, and the reopened list ticks the selection query's CT-e.
     TQuery* selecao = form->paginaCTe->Q_CTeSelecionado;
     ASSERT_EQ(selecao->RecordCount(), 1);
     EXPECT_EQ(selecao->FieldByName("ID_CTE")->AsInteger(), 98);
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 1").toInt(), 1);
     EXPECT_EQ(db.scalar("SELECT NUMERO FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 1").toInt(), 98);
     ASSERT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 97));
-    EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("SEL")->AsInteger(), 1);
-    ASSERT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 98));
     EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("SEL")->AsInteger(), 0);
+    ASSERT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 98));
+    EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("SEL")->AsInteger(), 1);
 
     // Outside the insurer's days nothing is retried.
     db.exec("UPDATE KEVRA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ID_CTE = 98");
@@ -199,7 +199,9 @@ TEST_F(AverbacaoCTe, PendingCancelledCteAreRetriedAndStandInKeyOneAfterwards) {
     EXPECT_EQ(seguradora->chamadas.size(), 1);
 }
 
-TEST_F(AverbacaoCTe, ACteTheInsurerCannotReachGetsItsLineAndTheNextOneIsRegistered) {
+// A failure of the insurer's client stops the batch: its message in red, the next CT-e are not
+// registered, the list is reopened with the selection ticked.
+TEST_F(AverbacaoCTe, AnInsurerThatCannotBeReachedStopsTheBatch) {
     seguradora->responde = [](int, TXMLAverbacao& r) {
         if (r.NumDoc == QLatin1String("9701"))
             throw Exception(QStringLiteral("Tempo esgotado na seguradora"));
@@ -208,14 +210,18 @@ TEST_F(AverbacaoCTe, ACteTheInsurerCannotReachGetsItsLineAndTheNextOneIsRegister
     };
     marcar({97, 98});
     averbar();
-    EXPECT_EQ(seguradora->chamadas.size(), 2);
-    EXPECT_TRUE(log().contains(QStringLiteral("Averbação Seguro. CTe 9701. Erro: Tempo esgotado na seguradora")))
-        << log().toStdString();
-    EXPECT_TRUE(
-        log().contains(QStringLiteral("Averbação Seguro. CTe 9702 Averbado com Sucesso! Protocolo Averbação: "
-                                      "X-9702")))
-        << log().toStdString();
+    EXPECT_EQ(seguradora->chamadas, (QList<QPair<int, int>>{qMakePair(0, 97)}));
+    const QStringList linhas = form->RichProgresso->Lines();
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_EQ(linhas.last(), "Tempo esgotado na seguradora") << log().toStdString();
+    EXPECT_EQ(form->RichProgresso->LineColor(linhas.size() - 1), clRed);
+    EXPECT_FALSE(log().contains("9702")) << log().toStdString();
     EXPECT_TRUE(seguro("SITUACAO_AVERBACAO").isNull()) << "the failed CT-e keeps its rows as they were";
+    EXPECT_TRUE(seguro("SITUACAO_AVERBACAO", 98).isNull());
+    for (const int id : {97, 98}) {
+        ASSERT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", id));
+        EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("SEL")->AsInteger(), 1) << id;
+    }
 }
 
 TEST_F(AverbacaoCTe, ACentreWithoutAnInsurerClientRegistersNothing) {

@@ -26,6 +26,7 @@
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdCTe.h"
+#include "platform/fiscal/TspdMDFe.h"
 #include "platform/report/PreviewWidget.h"
 #include "platform/report/ReportExport.h"
 #include "platform/report/TppReport.h"
@@ -36,6 +37,7 @@
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TDBMemo.h"
+#include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPageControl.h"
@@ -326,6 +328,23 @@ TEST_F(PaginaCTe, ChecksBeforeSendResolveAndCancel) {
 
 // A value is read where it first stands in the table of codes: "SS" only across "RS" and "SC",
 // "S" at the start of "SP".
+// The key follows the emission form: its 35th digit and its check digit; a key computed again
+// with its own form is itself (demo keys carry valid check digits).
+TEST(ChaveFormaEmissaoCTe, TheKeyCarriesTheFormAndItsCheckDigit) {
+    const QString normal = QStringLiteral("41261211222333000181570010000048031000480371");
+    EXPECT_EQ(chaveComFormaEmissaoCTe(normal, 1), normal);
+    const QString fsda = chaveComFormaEmissaoCTe(normal, 5);
+    EXPECT_EQ(fsda.left(34), normal.left(34));
+    EXPECT_EQ(fsda.mid(34, 1), "5");
+    EXPECT_EQ(fsda.mid(35, 8), normal.mid(35, 8));
+    EXPECT_EQ(fsda.right(1), "2");
+    EXPECT_EQ(chaveComFormaEmissaoCTe(fsda, 1), normal);
+    // Not a CT-e key: a manifest's (model 58), a short or blank text stay as they are.
+    const QString mdfe = QStringLiteral("41261211222333000181580010000000011000000019");
+    for (const QString& outra : {mdfe, QStringLiteral("4126121122"), QString()})
+        EXPECT_EQ(chaveComFormaEmissaoCTe(outra, 5), outra);
+}
+
 TEST(ValidarUF, AValueCountsWhereItFirstStandsInTheTable) {
     const struct {
         const char* uf;
@@ -372,20 +391,27 @@ TEST_F(PaginaCTe, TwoCteOfOneNumberInTwoSeriesAreEachSentOnce) {
 // Resolve on CT-e left in processing: one the authority is still processing stays so and is
 // said so; one the authority never received goes back to typing.
 TEST_F(PaginaCTe, ResolveKeepsACteTheAuthorityIsStillProcessing) {
-    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE IN (91, 93)");
-    simulador->registerCte(coluna("CHAVE_ACESSO", 93).toString(), QString(), QStringLiteral("105"));
-    form->paginaCTe->Q_Viagem->Close();
-    form->paginaCTe->Q_Viagem->Open();
-    marcar({91, 93});
+    // Demo CT-e 4803 was sent and the authority is still processing it; 3001 it never received.
+    simulador->registerCte(coluna("CHAVE_ACESSO", 4803).toString(), QString(), QStringLiteral("105"));
+    marcarViagem48({4803});
+    screen::ScreenScript script;  // no message box
     form->resolverFacade();
-
-    EXPECT_EQ(coluna("SITUACAO", 93).toString(), "P") << texto().toStdString();
-    EXPECT_EQ(coluna("SITUACAO", 91).toString(), "D") << texto().toStdString();
-    const int emProcessamento = linha("CTe: 000003003 : Resultado: 105  CTe ainda em processamento na SEFAZ");
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(coluna("SITUACAO", 4803).toString(), "P") << texto().toStdString();
+    const int emProcessamento = linha("CTe: 000004803 : Resultado: 105  Lote em processamento");
     ASSERT_GE(emProcessamento, 0) << texto().toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(emProcessamento), clRed);
-    EXPECT_GE(linha("CTe: 000003001 : Resultado: 217"), 0) << texto().toStdString();
     EXPECT_FALSE(texto().contains("encontrou problemas")) << texto().toStdString();
+
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'P' WHERE ID_CTE = 91");
+    form->paginaCTe->Q_Viagem->Close();
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 30);
+    form->paginaCTe->Q_Viagem->Open();
+    marcar({91});
+    form->resolverFacade();
+    EXPECT_EQ(coluna("SITUACAO", 91).toString(), "D") << texto().toStdString();
+    EXPECT_GE(linha("CTe: 000003001 : Resultado: 217"), 0) << texto().toStdString();
 }
 
 const QString kChave4821 = QStringLiteral("41261211222333000181570010000048211000482119");
@@ -426,7 +452,7 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
          "1",
          {"cst_613=20", "pRedBC_614=20.00", "vBC_615=2000.00", "vICMS_617=240.00", "vICMSDeson_522=60.00",
           "cBenef_523=PR830001", "CRT_1573=3", "indIEToma_1406=1"},
-         {"SEM CBENEF", "indSN_635"}},
+         {"SEM CBENEF", "indSN_635", "vTotDFe_1621"}},
         {4802,
          0,
          "1",
@@ -452,8 +478,9 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
           "pICMSInter_678=12.00", "vICMSUFFim_680=120.00", "vICMSUFIni_681=0.00", "pFCPUFFim_682=2.00",
           "vFCPUFFim_683=40.00", "infAdFisco_267=Partilha do ICMS para a UF de destino", "CST_1580=000",
           "cClassTrib_1581=000001", "vBC_1582=2000.00", "pIBSUF_1583=0.1000", "pDif_1584=10.0000", "vDif_1585=0.20",
-          "vIBSUF_1589=1.80", "pCBS_1597=0.9000", "vCBS_1603=18.00", "vIBS_1628=1.80", "CSTReg_1604=000",
-          "vTribRegCBS_1611=18.00", "xNome_115=CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL",
+          "vIBSUF_1589=1.80", "pCBS_1597=0.9000", "vCBS_1603=18.00", "vIBS_1628=1.80", "vTotDFe_1621=2000.00",
+          "CSTReg_1604=000", "vTribRegCBS_1611=18.00",
+          "xNome_115=CTE EMITIDO EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL",
           // Printed in landscape, picked up by its receiver, by the host's program version.
           "tpImp_14=2", "retira_33=0", "procEmi_19=0", "verProc_20=KEVRA 26.12.3", "modal_25=01",
           "xFant_116=Coop Campos Gerais", "cPais_127=1058", "xPais_128=Brasil", "isuf_204=123456789",
@@ -520,6 +547,18 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         EXPECT_EQ(esquema(xmlCTe, QStringLiteral("cte-%1-%2.xml").arg(c.id).arg(c.modo), "cte_v4.00.xsd"), QString());
         if (c.depois)
             db.exec(c.depois);
+    }
+    // CST 45 takes the exemption group's relief and benefit, never its CST.
+    {
+        db.exec("UPDATE KEVRA_FIS.CTE SET ICMS_CST = '45' WHERE ID_CTE = 4802");
+        TCTe cte;
+        cte.id_cte = 4802;
+        form->montarTX2CTe(cte);
+        db.exec("UPDATE KEVRA_FIS.CTE SET ICMS_CST = '40' WHERE ID_CTE = 4802");
+        const QString tx2 = textoTX2(cte.CTe);
+        EXPECT_TRUE(cte.CTe.contains(QStringLiteral("vICMSDeson_524=144.00"))) << tx2.toStdString();
+        EXPECT_TRUE(cte.CTe.contains(QStringLiteral("cBenef_525=PR810002"))) << tx2.toStdString();
+        EXPECT_FALSE(tx2.contains(QStringLiteral("cst_618"))) << tx2.toStdString();
     }
     // The 4.00 complement writes its complement group and one more for the complemented key.
     {
@@ -642,6 +681,35 @@ TEST_F(PaginaCTe, TheCteEntryMarksFsdaForACompanyThatForbidsIt) {
     EXPECT_EQ(form->comboModo->Object(1).toInt(), 1);
 }
 
+// The CT-e component's UF picks the contingency server of the mode list and of the status query;
+// the entry asks the status without the refresh's log line and leaves "Atualiza" enabled.
+TEST_F(PaginaCTe, TheContingencyServerFollowsTheCteComponentsUF) {
+    const struct {
+        const char* uf;
+        const char* svc;
+    } casos[] = {{"MT", "SVC-RS"}, {"PR", "SVC-SP"}, {"MG", "SVC-SP"}, {"RS", "SVC-RS"}, {"EX", nullptr}};
+    for (const auto& c : casos) {
+        form->spdCTe->UF = QString::fromLatin1(c.uf);
+        form->Label22->setCaption(QStringLiteral("Situação SCAN"));
+        form->carregarModosCTe();
+        QStringList svc;
+        for (const QString& item : form->comboModo->Items())
+            if (item.startsWith(QLatin1String("SVC")))
+                svc << item;
+        EXPECT_EQ(svc, c.svc ? QStringList{QString::fromLatin1(c.svc)} : QStringList{}) << c.uf;
+        EXPECT_EQ(form->Label22->Caption(),
+                  c.svc ? QStringLiteral("Situação ") + QLatin1String(c.svc) : QStringLiteral("Situação SCAN"))
+            << c.uf;
+    }
+    form->spdCTe->UF = QStringLiteral("EX");
+    form->RichProgresso->Clear();
+    form->prepararEntradaCTe(form->paginaCTe->Q_Viagem);
+    EXPECT_EQ(form->lblScan->Caption(), "UF não possui servidor de SCAN");
+    EXPECT_EQ(form->lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_FALSE(texto().contains("Consultando Status do Serviço...")) << texto().toStdString();
+    EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
+}
+
 // Only an authorised, cancelled or contingency CT-e reaches paper; the others are named.
 TEST_F(PaginaCTe, PrintingNamesTheCteThatAreNotPrintable) {
     marcar({93});
@@ -749,6 +817,16 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
     EXPECT_EQ(form->LblDanfeDacte->Left(), 350);
     EXPECT_FALSE(form->btnEncerra->isHidden());
     EXPECT_TRUE(form->btnInutiliza->isHidden());
+    // The manifest page shows the contingency group from the MDF-e component's own mode.
+    TQuery* manifestos = form->paginaMDFe->Q_MDFe;
+    manifestos->Close();
+    manifestos->SQL = QStringList{QStringLiteral("select 1 ID_MDFE, 1 CODIGO_EMPRESA from DUAL")};
+    manifestos->Open();
+    for (const bool contingencia : {true, false}) {
+        form->spdMDFe->ModoOperacao = contingencia ? moContingencia : moNormal;
+        form->paginaCTe->configurarPaginaAtiva();
+        EXPECT_EQ(form->GroupBoxMotivoContingencia->isVisibleTo(form), contingencia);
+    }
     form->PageControl1->setActivePage(form->TabSheetViagem);
     form->paginaCTe->configurarPaginaAtiva();
     EXPECT_EQ(form->LblDanfeDacte->Caption(), "DACTE");
@@ -844,6 +922,15 @@ TEST_F(PaginaCTe, TheListButtonsTickEachCteByItsOwnRow) {
     EXPECT_EQ(marcados(), QList<int>{});
     form->b_SelecionarTodos->Click();
     EXPECT_EQ(marcados(), (QList<int>{91, 92, 93, 94, 95}));
+    // Ticking and unticking read the list again; inverting keeps it as it stands.
+    db.exec("UPDATE KEVRA_FIS.CTE SET NUMERO_DOCUMENTO = 3009 WHERE ID_CTE = 92");
+    form->b_InverterSelecao->Click();
+    ASSERT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 92));
+    EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("NUMERO_DOCUMENTO")->AsInteger(), 3001);
+    form->b_DesmarcarTodos->Click();
+    EXPECT_EQ(marcados(), QList<int>{});
+    ASSERT_TRUE(form->paginaCTe->Q_Viagem->Locate("ID_CTE", 92));
+    EXPECT_EQ(form->paginaCTe->Q_Viagem->FieldByName("NUMERO_DOCUMENTO")->AsInteger(), 3009);
 }
 
 // Export: a CT-e not yet valid is named and nothing is asked; an authorised one is asked about

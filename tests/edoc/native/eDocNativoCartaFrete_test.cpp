@@ -69,17 +69,26 @@ protected:
 
 }  // namespace
 
-TEST_F(CartaFreteCTe, APrintRecordsOneEmissionAndAPreviewNone) {
+// The preview window prints too: a letter's emission is recorded before it is previewed, as
+// before it is printed.
+TEST_F(CartaFreteCTe, APreviewRecordsTheEmissionBeforeTheLetterIsShown) {
     marcar({97});
-    {
-        screen::ScreenScript script;
-        script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
-        form->paginaCTe->imprimeCartaFrete(false);
-        EXPECT_TRUE(script.satisfied());
-    }
-    EXPECT_EQ(emissoes(9701), 0);
+    screen::ScreenScript script;
+    script.expectModal<TF_Preview>([this](TF_Preview* f) {
+        EXPECT_EQ(emissoes(9701), 1);
+        f->setModalResult(mrOk);
+    });
+    form->paginaCTe->imprimeCartaFrete(false);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(emissoes(9701), 1);
+    EXPECT_EQ(
+        db.scalar("SELECT USUARIO FROM KEVRA_FIS.CTE_CARTA_FRETE_EMISSAO WHERE ID_CTE_CARTA_FRETE = 9701").toString(),
+        db.scalar("SELECT USER FROM DUAL").toString());
     EXPECT_TRUE(paginas.isEmpty());
+}
 
+TEST_F(CartaFreteCTe, APrintRecordsOneEmission) {
+    marcar({97});
     form->paginaCTe->imprimeCartaFrete(true);
     EXPECT_EQ(emissoes(9701), 1);
     ASSERT_EQ(paginas.size(), 1);
@@ -136,11 +145,11 @@ const CasoReimpressao kReimpressoes[] = {
     {"usuario fora da lista", false, true, mrNone, true, 0, true, true},
     {"rascunho", true, true, mrYes, true, 0, true, true},
     {"copia valida", true, false, mrYes, true, 1, false, true},
-    {"copia valida so visualizada", true, false, mrYes, false, 0, false, true},
+    {"copia valida so visualizada", true, false, mrYes, false, 1, false, true},
     {"nao reimprime", true, false, mrNo, true, 0, false, false},
 };
 
-TEST_F(CartaFreteCTe, AReprintCountsOnlyAsAValidCopySentToThePrinter) {
+TEST_F(CartaFreteCTe, AReprintCountsOnlyAsAValidCopy) {
     jaImpressa(9702);
     for (const CasoReimpressao& c : kReimpressoes) {
         SCOPED_TRACE(c.nome);
@@ -156,6 +165,8 @@ TEST_F(CartaFreteCTe, AReprintCountsOnlyAsAValidCopySentToThePrinter) {
                 auto* box = dynamic_cast<TCheckBox*>(f->FindComponent("chkRascunho"));
                 ASSERT_TRUE(box);
                 EXPECT_TRUE(box->Checked());
+                EXPECT_EQ(f->Height(), 150);
+                EXPECT_TRUE(f->FindComponent("Image"));
                 box->setChecked(c.rascunho);
                 f->setModalResult(c.resposta);
             });
@@ -222,8 +233,10 @@ TEST_F(CartaFreteCTe, EachPrintedLetterGetsOneEntryNote) {
         form->paginaCTe->imprimeCartaFrete(false);
     }
     form->paginaCTe->geraNotaEntradaCartaFrete();
-    EXPECT_EQ(notasEntrada(9701), 0);
+    EXPECT_EQ(notasEntrada(9701), 1);
+    EXPECT_EQ(notasEntrada(9702), 1);
 
+    // Reprinted, a letter gets a note only while it has none.
     form->paginaCTe->imprimeCartaFrete(true);
     form->paginaCTe->geraNotaEntradaCartaFrete();
     form->paginaCTe->geraNotaEntradaCartaFrete();

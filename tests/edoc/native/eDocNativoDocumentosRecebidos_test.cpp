@@ -162,8 +162,31 @@ TEST_F(DocumentosRecebidos, TheDocumentOfAnOpenEntryNoteIsNotDrawn) {
     abrir(8800, [this](TF_eDoc_Nativo* f) {
         f->btnPreview->Click();
         EXPECT_TRUE(shell.pedidos.isEmpty());
-        EXPECT_TRUE(log(f).contains("não está Fechada")) << log(f).toStdString();
+        EXPECT_EQ(log(f), "Buscando documentos eletrônicos...");
     });
+}
+
+// A received CT-e's XML kept only by the component goes to the CT-e of that key through the CT-e
+// writer, not to the received-documents store.
+TEST_F(DocumentosRecebidos, AReceivedCteXmlFoundByTheComponentGoesToTheCteOfItsKey) {
+    const QString conteudo = QStringLiteral("<cteProc versao=\"4.00\"><CTe/></cteProc>");
+    db.exec(
+        QStringLiteral("INSERT INTO KEVRA_NFE.XML_MDE_EXPORTADOS (CHAVE_ACESSO, ARQUIVO_ZIP_NOME) VALUES ('%1', 'cte')")
+            .arg(kChaveCTe));
+    db.exec(QStringLiteral("UPDATE KEVRA_FIS.CTE SET CHAVE_ACESSO = '%1', ARQUIVO_CTE = NULL WHERE ID_CTE = 91")
+                .arg(kChaveCTe));
+    abrir(8800, [&](TF_eDoc_Nativo* f) {
+        irPara(f, kChaveCTe);
+        QDir().mkpath(f->spdCTe->DiretorioXmlDestinatario);
+        edoc::gravarArquivo(QDir(f->spdCTe->DiretorioXmlDestinatario).filePath(kChaveCTe + "-cte.xml"), conteudo);
+        f->btnPreview->Click();
+        EXPECT_TRUE(log(f).contains("Realizando download da CT-e ")) << log(f).toStdString();
+    });
+    EXPECT_EQ(db.scalar("SELECT ARQUIVO_CTE FROM KEVRA_FIS.CTE WHERE ID_CTE = 91").toString(), conteudo);
+    EXPECT_TRUE(db.scalar(QStringLiteral("SELECT ARQUIVO_XML FROM KEVRA_NFE.XML_MDE_EXPORTADOS WHERE CHAVE_ACESSO = "
+                                         "'%1'")
+                              .arg(kChaveCTe))
+                    .isNull());
 }
 
 TEST_F(DocumentosRecebidos, AReceivedXmlKeptOnlyByTheComponentIsStoredWhenFirstDrawn) {
@@ -177,7 +200,7 @@ TEST_F(DocumentosRecebidos, AReceivedXmlKeptOnlyByTheComponentIsStoredWhenFirstD
     abrir(8800, [&](TF_eDoc_Nativo* f) {
         f->btnPreview->Click();
         EXPECT_TRUE(shell.pedidos.isEmpty());
-        EXPECT_TRUE(log(f).contains("não foi encontrado")) << log(f).toStdString();
+        EXPECT_FALSE(log(f).contains("Donwload realizado com sucesso")) << log(f).toStdString();
         QDir().mkpath(f->spdNFe->DiretorioXmlDestinatario);
         edoc::gravarArquivo(QDir(f->spdNFe->DiretorioXmlDestinatario).filePath(kChaveNFe + "-nfe.xml"), guardado);
         f->btnPreview->Click();

@@ -23,7 +23,10 @@
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TButton.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TEdit.h"
+#include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
@@ -96,6 +99,22 @@ TEST_F(NativoNFSe, SendsTheLotThroughTheDocumentManagerAndAuthorisesTheNote) {
 }
 
 // The native centre's e-mail: no copy lines, and only for a company with its mail settings.
+// The native centre reads the CT-e mode of the document-manager service it is bound to, as the
+// document-manager centre does: in FS-DA the controls go to contingency.
+TEST_F(NativoNFSe, TheCteModeComesFromTheDocumentManagersConfiguration) {
+    form->carregarModosCTe();
+    form->comboModo->setItemIndex(0);
+    form->GroupBoxMotivoContingencia->setVisible(false);
+    EXPECT_EQ(form->retornaModoCTe(), "NORMAL");
+    EXPECT_EQ(form->comboModo->ItemIndex(), 0);
+    form->requisitarGet(QStringLiteral("/ManagerAPIWeb/cte/modo?Modo=FSDA"));
+    form->lblAmbiente->setCaption(QString());
+    EXPECT_EQ(form->retornaModoCTe(), "CONTINGENCIA");
+    EXPECT_EQ(form->lblAmbiente->Caption(), "Homologação");
+    EXPECT_EQ(form->comboModo->ItemIndex(), 1);
+    EXPECT_TRUE(form->GroupBoxMotivoContingencia->isVisibleTo(form));
+}
+
 TEST_F(NativoNFSe, TheEmailLeavesOutTheCopyLinesAndNeedsTheCompanysMailSettings) {
     {
         screen::ScreenScript script;

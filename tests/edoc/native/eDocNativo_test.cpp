@@ -408,6 +408,22 @@ TEST_F(Centro, SelectionRulesRefuseNamingTheDocumentsOrTheEmptySelection) {
     }
 }
 
+// An authorised CT-e of form 3 (NFF) is cancelled once the CT-e mode is NFF: the CT-e's own mode
+// decides, the NF-e reader would never give 3 and would refuse it forever.
+TEST_F(Centro, AnNffCteIsCancelledInTheNffMode) {
+    form->carregarModosCTe();
+    form->comboModo->setItemIndex(form->comboModo->Items().indexOf(QStringLiteral("NFF")));
+    auto q = selecao({{"A", 3}});
+    EXPECT_NO_THROW(form->verificaSelecaoCancelamentoCTe(q.get()));
+    form->comboModo->setItemIndex(0);
+    screen::ScreenScript script;
+    script.expectMessage(
+        "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada transmitida em "
+        "Contigência SCAN ");
+    EXPECT_THROW(form->verificaSelecaoCancelamentoCTe(q.get()), EAbort);
+    EXPECT_TRUE(script.satisfied());
+}
+
 TEST_F(Centro, ANoteWithAReturnOccurrenceIsSkippedSoAloneItLeavesAnEmptySelection) {
     db.exec(
         "INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, SEQUENCIAL_PEDIDO) "
