@@ -110,7 +110,6 @@ void TSeguimentosNFe::aposEnvioRomaneio() {
 void TSeguimentosNFe::aposResolucao() {
     passo([this] { supplierPayEnviarFaturamento(); });
     passo([this] { supplierPaySolicitarBoletos(); });
-    passo([this] { capturarTransacoesCartao(); });
     auto notas = NovaConsulta({QStringLiteral("SELECT NF.ID_NOTA_FISCAL, NF.SITUACAO, NF.CODIGO_EMPRESA"),
                                QStringLiteral("  FROM KEVRA_NFE.NOTA_FISCAL NF"),
                                QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + kSelecao,
@@ -118,8 +117,11 @@ void TSeguimentosNFe::aposResolucao() {
     notas->Open();
     if (notas->IsEmpty())
         return;
+    // The slips see the notes as the resolve left them: a card capture that fails afterwards
+    // puts its note back in processing, but not before its slips are made.
     if (c_.boletosAposResolucao)
         passo([&] { processarBoletos(notas.get()); });
+    passo([this] { capturarTransacoesCartao(); });
     for (notas->First(); !notas->Eof(); notas->Next()) {
         const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
         passo([&] { supplierPayCancelarFaturamento(id); });
