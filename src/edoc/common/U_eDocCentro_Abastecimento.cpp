@@ -283,17 +283,10 @@ bool TPaginaNFe::perguntarBoletosPendentes(int& resposta) {
     resposta = mrYes;
     if (!existemTitulosSemBoleto())
         return true;
-    try {
-        std::unique_ptr<TF_eDoc_MensagemBoleto> pergunta(new TF_eDoc_MensagemBoleto(f));
-        pergunta->ShowModal();
-        // A dialog left without one of its buttons makes nothing, as its Cancel.
-        resposta = pergunta->RespostaTela == mrNo ? mrNo : pergunta->RespostaTela == mrYes ? mrYes : mrCancel;
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception&) {
-        // Without the question the slips are made as a Yes would make them.
-        resposta = mrYes;
-        return true;
-    }
+    // A question that cannot be shown makes no slip: its failure goes to the caller.
+    std::unique_ptr<TF_eDoc_MensagemBoleto> pergunta(new TF_eDoc_MensagemBoleto(f));
+    pergunta->ShowModal();
+    // A dialog left without one of its buttons makes nothing, as its Cancel.
+    resposta = pergunta->RespostaTela == mrNo ? mrNo : pergunta->RespostaTela == mrYes ? mrYes : mrCancel;
     return resposta != mrCancel;
 }

@@ -110,7 +110,6 @@ void TSeguimentosNFe::aposEnvioRomaneio() {
 void TSeguimentosNFe::aposResolucao() {
     passo([this] { supplierPayEnviarFaturamento(); });
     passo([this] { supplierPaySolicitarBoletos(); });
-    passo([this] { capturarTransacoesCartao(); });
     auto notas = NovaConsulta({QStringLiteral("SELECT NF.ID_NOTA_FISCAL, NF.SITUACAO, NF.CODIGO_EMPRESA"),
                                QStringLiteral("  FROM KEVRA_NFE.NOTA_FISCAL NF"),
                                QStringLiteral(" WHERE NF.ID_NOTA_FISCAL IN ") + kSelecao,
@@ -118,8 +117,11 @@ void TSeguimentosNFe::aposResolucao() {
     notas->Open();
     if (notas->IsEmpty())
         return;
+    // The slips see the notes as the resolve left them: a card capture that fails afterwards
+    // puts its note back in processing, but not before its slips are made.
     if (c_.boletosAposResolucao)
         passo([&] { processarBoletos(notas.get()); });
+    passo([this] { capturarTransacoesCartao(); });
     for (notas->First(); !notas->Eof(); notas->Next()) {
         const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
         passo([&] { supplierPayCancelarFaturamento(id); });
@@ -154,14 +156,15 @@ double TSeguimentosNFe::inserirNotificacao(const QVariant& processo, const QStri
                                            const QString& destinatario, const QString& assunto, const QString& mensagem,
                                            const QString& chave, const QVariant& codigo_empresa,
                                            const QStringList& anexos) {
-    auto insere = NovaConsulta(
+    auto qryInserirNotificacoes = NovaConsulta(
         {QStringLiteral("INSERT INTO KEVRA.NOTIFICACAO (ID_NOTIFICACAO, ID_PROCESSO_NOTIFICACAO, DATA_CRIACAO,"),
          QStringLiteral("       USUARIO_CRIACAO, TIPO, REMETENTE, DESTINATARIO, ASSUNTO, MENSAGEM, ENVIADO, TABELA,"),
          QStringLiteral("       CHAVE, CODIGO_EMPRESA)"),
          QStringLiteral("VALUES (:ID_NOTIFICACAO, :ID_PROCESSO_NOTIFICACAO, SYSDATE, TRIM(USER), 'E', :REMETENTE,"),
          QStringLiteral(
              "       :DESTINATARIO, :ASSUNTO, :MENSAGEM, 0, 'KEVRA_NFE.NOTA_FISCAL', :CHAVE, :CODIGO_EMPRESA)")});
-    TDatabase* db = insere->Database();
+    qryInserirNotificacoes->Name = QStringLiteral("qryInserirNotificacoes");
+    TDatabase* db = qryInserirNotificacoes->Database();
     // Both rows are kept together: a notification is never left without its files. A transaction
     // the caller opened is the caller's to commit or roll back.
     const bool propria = !db->InTransaction();
@@ -169,28 +172,30 @@ double TSeguimentosNFe::inserirNotificacao(const QVariant& processo, const QStri
         db->StartTransaction();
     try {
         const double id = ProximoSequencial(QStringLiteral("KEVRA.SQ_NOTIFICACAO"));
-        insere->ParamByName(QStringLiteral("ID_NOTIFICACAO"))->SetAsFloat(id);
-        insere->ParamByName(QStringLiteral("ID_PROCESSO_NOTIFICACAO"))->SetValue(processo);
-        insere->ParamByName(QStringLiteral("REMETENTE"))->SetAsString(remetente);
-        insere->ParamByName(QStringLiteral("DESTINATARIO"))->SetAsString(destinatario);
-        insere->ParamByName(QStringLiteral("ASSUNTO"))->SetAsString(assunto);
-        insere->ParamByName(QStringLiteral("MENSAGEM"))->SetAsMemo(mensagem);
-        insere->ParamByName(QStringLiteral("CHAVE"))->SetAsString(chave);
-        insere->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(codigo_empresa);
-        insere->ExecSQL();
+        qryInserirNotificacoes->ParamByName(QStringLiteral("ID_NOTIFICACAO"))->SetAsFloat(id);
+        qryInserirNotificacoes->ParamByName(QStringLiteral("ID_PROCESSO_NOTIFICACAO"))->SetValue(processo);
+        qryInserirNotificacoes->ParamByName(QStringLiteral("REMETENTE"))->SetAsString(remetente);
+        qryInserirNotificacoes->ParamByName(QStringLiteral("DESTINATARIO"))->SetAsString(destinatario);
+        qryInserirNotificacoes->ParamByName(QStringLiteral("ASSUNTO"))->SetAsString(assunto);
+        qryInserirNotificacoes->ParamByName(QStringLiteral("MENSAGEM"))->SetAsMemo(mensagem);
+        qryInserirNotificacoes->ParamByName(QStringLiteral("CHAVE"))->SetAsString(chave);
+        qryInserirNotificacoes->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(codigo_empresa);
+        qryInserirNotificacoes->ExecSQL();
         for (const QString& arquivo : anexos) {
             QFile f(arquivo);
             if (!f.open(QIODevice::ReadOnly))
                 throw Exception(QStringLiteral("Não foi possível ler o arquivo ") + arquivo);
-            auto anexo = NovaConsulta(
+            auto qryInserirAnexoNotificacao = NovaConsulta(
                 {QStringLiteral("INSERT INTO KEVRA.NOTIFICACAO_ANEXO (ID_NOTIFICACAO_ANEXO, ID_NOTIFICACAO, ANEXO, "
                                 "NOME_ARQUIVO)"),
                  QStringLiteral(
                      "VALUES (KEVRA.SQ_NOTIFICACAO_ANEXO.NEXTVAL, :ID_NOTIFICACAO, :ANEXO, :NOME_ARQUIVO)")});
-            anexo->ParamByName(QStringLiteral("ID_NOTIFICACAO"))->SetAsFloat(id);
-            anexo->ParamByName(QStringLiteral("ANEXO"))->SetAsBlob(f.readAll());
-            anexo->ParamByName(QStringLiteral("NOME_ARQUIVO"))->SetAsString(QFileInfo(arquivo).fileName());
-            anexo->ExecSQL();
+            qryInserirAnexoNotificacao->Name = QStringLiteral("qryInserirAnexoNotificacao");
+            qryInserirAnexoNotificacao->ParamByName(QStringLiteral("ID_NOTIFICACAO"))->SetAsFloat(id);
+            qryInserirAnexoNotificacao->ParamByName(QStringLiteral("ANEXO"))->SetAsBlob(f.readAll());
+            qryInserirAnexoNotificacao->ParamByName(QStringLiteral("NOME_ARQUIVO"))
+                ->SetAsString(QFileInfo(arquivo).fileName());
+            qryInserirAnexoNotificacao->ExecSQL();
         }
         if (propria)
             db->Commit();
@@ -503,7 +508,7 @@ void TSeguimentosNFe::processarBoletos(TDataSet* notas) {
         const bool reenviar = !notas->Eof() && digitavel && !digitavel->AsString().trimmed().isEmpty();
         gerarBoletosAutorizadas(notas, reenviar ? opReenviar : opEnviar);
     } else if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
-        processarBoletosPlugBoleto();
+        integrarBoletosPlugBoleto();
     }
 }
 
@@ -770,6 +775,7 @@ std::unique_ptr<TQuery> romaneiosMonitoramento(bool daChave14 = false) {
                                     "KEVRA_MAT.NOTA_SAIDA S WHERE S.ID_NOTA_FISCAL IN ") +
                          kSelecao + QStringLiteral(")"),
          QStringLiteral(" ORDER BY 2")});
+    q->Name = QStringLiteral("Q_RomaneioEnvioXMLMonitoramento");
     q->Open();
     return q;
 }
@@ -814,9 +820,10 @@ void percorrerViagens(TQuery* romaneios, const std::function<bool(TQuery*)>& qua
 
 void TSeguimentosNFe::enviarXMLViagemMonitoramento() {
     // The SOAP client itself answers a company of another layout (an empty refusal).
-    auto romaneios = romaneiosMonitoramento();
+    auto Q_RomaneioEnvioXMLMonitoramento = romaneiosMonitoramento();
     percorrerViagens(
-        romaneios.get(), [](TQuery* r) { return texto(r, "STATUS_MONITORAMENTO") == QLatin1String("P"); },
+        Q_RomaneioEnvioXMLMonitoramento.get(),
+        [](TQuery* r) { return texto(r, "STATUS_MONITORAMENTO") == QLatin1String("P"); },
         [this](const QString& romaneio) {
             log(QStringLiteral(" "), clBlack);
             log(QStringLiteral("Iniciando o envio do XML da Viagem... Romaneio: ") + romaneio, clBlack);
@@ -835,8 +842,8 @@ void TSeguimentosNFe::enviarXMLViagemMonitoramento() {
 }
 
 void TSeguimentosNFe::cancelarIntegracaoViagem() {
-    auto romaneios = romaneiosMonitoramento();
-    TQuery* lista = romaneios.get();
+    auto Q_RomaneioEnvioXMLMonitoramento = romaneiosMonitoramento();
+    TQuery* lista = Q_RomaneioEnvioXMLMonitoramento.get();
     percorrerViagens(
         lista,
         [](TQuery* r) {
@@ -863,16 +870,17 @@ void TSeguimentosNFe::cancelarIntegracaoViagem() {
 }
 
 void TSeguimentosNFe::enviarXMLSafeTrace() {
-    auto romaneios = NovaConsulta(
+    auto Q_RomaneioXMLSafeTrace = NovaConsulta(
         {QStringLiteral("SELECT DISTINCT NS.SEQUENCIAL_ROMANEIO"), QStringLiteral("  FROM KEVRA_MAT.NOTA_SAIDA NS"),
          QStringLiteral("  LEFT JOIN KEVRA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO"),
          QStringLiteral("  JOIN KEVRA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = NVL(NS.CODIGO_CLIENTE, P.CODIGO_CLIENTE)"),
          QStringLiteral(" WHERE NS.ID_NOTA_FISCAL IN ") + kSelecao, QStringLiteral("   AND NS.SITUACAO = 'I'"),
          QStringLiteral("   AND NVL(C.ATIVO_SAFE_TRACE, 0) = 1"), QStringLiteral(" ORDER BY NS.SEQUENCIAL_ROMANEIO")});
-    romaneios->Open();
+    Q_RomaneioXMLSafeTrace->Name = QStringLiteral("Q_RomaneioXMLSafeTrace");
+    Q_RomaneioXMLSafeTrace->Open();
     QString xml;
-    for (; !romaneios->Eof(); romaneios->Next()) {
-        const QString romaneio = texto(romaneios.get(), "SEQUENCIAL_ROMANEIO");
+    for (; !Q_RomaneioXMLSafeTrace->Eof(); Q_RomaneioXMLSafeTrace->Next()) {
+        const QString romaneio = texto(Q_RomaneioXMLSafeTrace.get(), "SEQUENCIAL_ROMANEIO");
         try {
             log(QStringLiteral(" "), clBlack);
             log(QStringLiteral("Iniciando o envio do XML da Safe Trace... Romaneio: ") + romaneio, clBlack);
@@ -919,6 +927,20 @@ void TSeguimentosNFe::integrarMonitoramentoViagem() {
                 clRed);
         }
     }
+}
+
+std::unique_ptr<TQuery> TSeguimentosNFe::Q_VerificaControle(TDataSet* Q_Romaneio) {
+    auto q = NovaConsulta({QStringLiteral("SELECT * FROM KEVRA_VEN.CONTROLE_ICMSST_RETIDO"),
+                           QStringLiteral(" WHERE SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA")});
+    q->Name = QStringLiteral("Q_VerificaControle");
+    q->BeforeOpen = [Q_Romaneio](TDataSet* d) { Q_VerificaControleBeforeOpen(d, Q_Romaneio); };
+    return q;
+}
+
+void TSeguimentosNFe::Q_VerificaControleBeforeOpen(TDataSet* Q_VerificaControle, TDataSet* Q_Romaneio) {
+    static_cast<TQuery*>(Q_VerificaControle)
+        ->ParamByName(QStringLiteral("P_NOTA_SAIDA"))
+        ->SetValue(Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_NOTA_SAIDA"))->Value());
 }
 
 int TSeguimentosNFe::enviaGrupoCreditoPresumido(double codigo_empresa) {

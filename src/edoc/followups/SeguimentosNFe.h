@@ -93,6 +93,8 @@ public:
     // Expedition files: the loop over the notes (ID_ENTIDADE_DEST, ID_NOTA_FISCAL, NOME_DEST,
     // CODIGO_EMPRESA, NUMERO_DOCUMENTO), one note's file, its notification.
     void enviarArquivosExpedicao(TDataSet* notas);
+    // The format letter of an expedition layout (empty when there is no such layout).
+    static QString buscarFormatoLayoutExpedicao(double id_layout);
     void gerarArquivoExpedicao(TDataSet* campos, const QString& numero, double id_entidade, double id_nota,
                                double id_layout, const QString& nome, double codigo_empresa);
     void notificarArquivoExpedicao(const QString& arquivo, const QString& email, const QString& id_nota,
@@ -130,7 +132,9 @@ public:
     // The bank-slip platform step of the page's titles: a "nosso número" for titles without
     // one, the inclusion, the PDFs the platform renders stored as the titles' slips, then the
     // stored slips merged and printed (or shown, as the user prefers).
-    void processarBoletosPlugBoleto();
+    void integrarBoletosPlugBoleto();
+    // The former name, still called by the NF-e page's "Documentos".
+    void processarBoletosPlugBoleto() { integrarBoletosPlugBoleto(); }
     static void gerarNossoNumero(double sequencialTitulo);
     // The open titles of authorised notes that collect through the platform, with what a slip
     // needs; regions "CRITERIO-00" (titles under key 10) and "CRITERIO-01" (notes under key 9),
@@ -156,6 +160,12 @@ public:
     void cancelarIntegracaoViagem();
     void enviarXMLSafeTrace();
     void integrarMonitoramentoViagem();
+
+    // The retained ICMS-ST control rows (every column of KEVRA_VEN.CONTROLE_ICMSST_RETIDO) of the
+    // output note the romaneio list stands on, read when the query opens; the undo of a load's
+    // invoicing gives back the units and deletes the rows only when it has any.
+    static std::unique_ptr<TQuery> Q_VerificaControle(TDataSet* Q_Romaneio);
+    static void Q_VerificaControleBeforeOpen(TDataSet* Q_VerificaControle, TDataSet* Q_Romaneio);
 
     // Whether the NF-e items of the company carry the presumed-credit group (0/1).
     static int enviaGrupoCreditoPresumido(double codigo_empresa);

@@ -198,7 +198,7 @@ void TSeguimentosNFe::gerarNossoNumero(double sequencialTitulo) {
     }
 }
 
-void TSeguimentosNFe::processarBoletosPlugBoleto() {
+void TSeguimentosNFe::integrarBoletosPlugBoleto() {
     const auto limpar = [] {
         for (int chave : {9, 10, 12, 13})
             LimpaClausulaIn(chave);

@@ -244,6 +244,14 @@ void TSeguimentosNFe::gravarArquivoLayout(TDataSet* query, const QString& tipo, 
 // ---------------------------------------------------------------------------------------------
 // One customer's file.
 
+QString TSeguimentosNFe::buscarFormatoLayoutExpedicao(double id_layout) {
+    auto q = NovaConsulta({QStringLiteral("SELECT FORMATO FROM KEVRA_VEN.LAYOUT_ARQUIVO_EXP_REC"),
+                           QStringLiteral(" WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT_ARQUIVO_EXP_REC")});
+    q->ParamByName(QStringLiteral("ID_LAYOUT_ARQUIVO_EXP_REC"))->SetAsFloat(id_layout);
+    q->Open();
+    return q->IsEmpty() ? QString() : q->Fields().first()->AsString();
+}
+
 void TSeguimentosNFe::gerarArquivoExpedicao(TDataSet* campos, const QString& numero, double id_entidade, double id_nota,
                                             double id_layout, const QString&, double codigo_empresa) {
     auto emails = NovaConsulta(
@@ -310,11 +318,7 @@ void TSeguimentosNFe::gerarArquivoExpedicao(TDataSet* campos, const QString& num
     try {
         FcontrolaExibicaoMSGExpedicao = 1;
         const QString base = c_.pastaTemporaria + QStringLiteral("EXPEDICAO_NF") + numeroArquivo;
-        auto layout = NovaConsulta({QStringLiteral("SELECT FORMATO FROM KEVRA_VEN.LAYOUT_ARQUIVO_EXP_REC"),
-                                    QStringLiteral(" WHERE ID_LAYOUT_ARQUIVO_EXP_REC = :ID_LAYOUT")});
-        layout->ParamByName(QStringLiteral("ID_LAYOUT"))->SetAsFloat(id_layout);
-        layout->Open();
-        const QString letra = layout->IsEmpty() ? QString() : layout->Fields().first()->AsString().trimmed();
+        const QString letra = buscarFormatoLayoutExpedicao(id_layout).trimmed();
         QString arquivo;
         if (letra == QLatin1String("T") || letra == QLatin1String("P") || letra == QLatin1String("F") ||
             letra == QLatin1String("I")) {

@@ -305,6 +305,13 @@ TEST_F(FollowupsExpedicao, ANumberThatCannotNameAFileMakesNone) {
     }
 }
 
+// The file's kind is the layout's format letter; a layout that does not exist has none.
+TEST_F(FollowupsExpedicao, TheFileKindIsTheFormatOfTheLayout) {
+    layout(QStringLiteral("J"), kCampos);
+    EXPECT_EQ(TSeguimentosNFe::buscarFormatoLayoutExpedicao(9950), QStringLiteral("J"));
+    EXPECT_EQ(TSeguimentosNFe::buscarFormatoLayoutExpedicao(9949), QString());
+}
+
 TEST_F(FollowupsExpedicao, WriterLeavesAnEmptyFileForAnUnknownKindAndBlanksExtraColumns) {
     layout(QStringLiteral("P"), {{QStringLiteral("NUMERO_DOCUMENTO"), QStringLiteral("000000")}});
     auto dados =

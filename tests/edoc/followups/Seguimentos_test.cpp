@@ -82,7 +82,12 @@ protected:
     TSeguimentosNFe seguimentos(bool romaneio = true, bool manager = false) {
         TContextoSeguimentos c;
         c.exibirLog = [this](const QString& t, TColor cor) { linhas.push_back({t, cor}); };
-        c.setarSituacaoNFeProcessamento = [this](double id) { emProcessamento << int(id); };
+        c.setarSituacaoNFeProcessamento = [this](double id) {
+            emProcessamento << int(id);
+            if (gravarProcessamento)
+                host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'P' where id_nota_fiscal = %1")
+                              .arg(qint64(id)));
+        };
         c.exportarDanfe = [](TQuery*, const QString& pdf) {
             QFile f(pdf);
             f.open(QIODevice::WriteOnly);
@@ -142,6 +147,8 @@ protected:
     QTemporaryDir pasta;
     std::vector<LinhaSeguimento> linhas;
     QList<int> emProcessamento;
+    // The note put back in processing is also written so (as the centre writes it).
+    bool gravarProcessamento = false;
 };
 
 TEST_F(FollowupsSeguimentos, ASendOfTwoNotesOfOneLoadRegistersTheTripThenQueuesTheCarrierEmail) {
@@ -276,6 +283,35 @@ TEST_F(FollowupsSeguimentos, AFailedSlipRequestLeavesItsLineAndTheTitlesAndNotes
         0);
 }
 
+// After a resolve the slips are made before the card sales are captured: note 9951's card sale
+// cannot be captured (the checkout is not configured), which puts the note back in processing,
+// but only after the platform took both notes' titles.
+TEST_F(FollowupsSeguimentos, AResolveMakesTheSlipsBeforeACardCaptureThatFails) {
+    gravarProcessamento = true;
+    for (const char* sql : {
+             "insert into kevra_fin.especie_cobranca (id_especie_cobranca, descricao, tipo, tipo_integracao_api) "
+             "values (9990, 'Cartão de crédito', 'CT', 1)",
+             "update kevra_ven.pedido set id_especie_cobranca = 9990 where sequencial_pedido = 9951",
+             "update kevra_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (9951, 9952)",
+         })
+        host.exec(QString::fromUtf8(sql));
+    selecionar({9951, 9952});
+    seguimentos(false).aposResolucao();
+    EXPECT_EQ(consulta(QStringLiteral("select t.sequencial_titulo_receber, t.id_integracao_plugboleto from "
+                                      "kevra_fin.titulo_receber t where t.sequencial_titulo_receber in (8501, 8502) "
+                                      "order by 1")),
+              QStringLiteral("8501 | prd100001\n8502 | prd100002"));
+    EXPECT_EQ(producao.slips().size(), 2u);
+    EXPECT_EQ(emProcessamento, QList<int>{9951});
+    EXPECT_EQ(consulta(QStringLiteral("select id_nota_fiscal, situacao from kevra_nfe.nota_fiscal where "
+                                      "id_nota_fiscal in (9951, 9952) order by 1")),
+              QStringLiteral("9951 | P\n9952 | A"));
+    const int incluido = indice(QStringLiteral("Boleto com título nosso número 8501 foi incluído."));
+    const int captura = indice(QStringLiteral("Integração Vendas Cartão - Atualizando valor da transação ..."));
+    EXPECT_GE(incluido, 0);
+    EXPECT_GT(captura, incluido);
+}
+
 // The platform answers every inclusion with a refusal the client does not describe (here the
 // software house's token is wrong): each title left out is told in red.
 TEST_F(FollowupsSeguimentos, ARefusalTheClientDoesNotDescribeIsToldPerTitle) {
@@ -297,7 +333,7 @@ TEST_F(FollowupsSeguimentos, ARefusalTheClientDoesNotDescribeIsToldPerTitle) {
 TEST_F(FollowupsSeguimentos, TheDocumentManagerCentreOpensOnlyTheFirstStoredSlip) {
     host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (9951, 9952)"));
     selecionar({9951, 9952});
-    seguimentos(false, true).processarBoletosPlugBoleto();
+    seguimentos(false, true).integrarBoletosPlugBoleto();
     EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
     EXPECT_GE(indice(QStringLiteral("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...")), 0);
     EXPECT_EQ(indice(QStringLiteral("Integração PlugBoleto.")), -1);
@@ -329,7 +365,7 @@ TEST_F(FollowupsSeguimentos, TheDocumentManagerCentreListsTheTitlesOfTheNotesOrd
         selecionar({9951, 9952});
         EXPECT_EQ(seguimentos(false, manager).tipoRemessaBoleto(), manager ? "PG" : "SM");
         selecionar({9951, 9952});
-        seguimentos(false, manager).processarBoletosPlugBoleto();
+        seguimentos(false, manager).integrarBoletosPlugBoleto();
         EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
         EXPECT_EQ(producao.slips().size(), manager ? 2u : 0u);
         EXPECT_EQ(linhas.empty(), !manager);
@@ -396,7 +432,7 @@ TEST_F(FollowupsSeguimentos, OnlyTitlesWithoutANossoNumeroAreNumbered) {
         QStringLiteral("update kevra_fin.titulo_receber set numero_titulo_banco = '00077' where "
                        "sequencial_titulo_receber = 8502"));
     selecionar({9951, 9952});
-    seguimentos(false).processarBoletosPlugBoleto();
+    seguimentos(false).integrarBoletosPlugBoleto();
     EXPECT_EQ(consulta(QStringLiteral("select numero_titulo_banco from kevra_fin.titulo_receber where "
                                       "sequencial_titulo_receber in (8501, 8502) order by 1")),
               QStringLiteral("00077\n8501"));
