@@ -8,6 +8,7 @@
 #include "shared/InstallationSettings.h"
 
 #include "edoc/dialogs/U_eDocContingenciaEPEC.h"
+#include "edoc/tx2/Tx2NFe.h"
 
 #include <memory>
 
@@ -975,9 +976,5 @@ void TF_eDocCentro::Registra_Log_Retorno(const QString& form, const QString& act
 }
 
 void TF_eDocCentro::validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica) {
-    if (pessoaFisica && (serie < 920 || serie > 969))
-        throw Exception(
-            QStringLiteral("Atenção! Série ") + QString::number(serie) +
-            QStringLiteral(" não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série "
-                           "entre 920 e 969"));
+    TMontadorTX2NFe::validarSerieEmitentePessoaFisica(serie, pessoaFisica);
 }

@@ -80,6 +80,11 @@ QStringList sqlTagsNFe() {
         QStringLiteral(" NVL(n.MODELO, '55') mod_B06, n.SERIE serie_B07, n.NUMERO_DOCUMENTO nNF_B08,"),
         QStringLiteral(" %1 dhEmi_B09, CASE WHEN n.DATA_SAIDA_ENTRADA IS NOT NULL THEN %2 END dhSaiEnt_B10,")
             .arg(dataHora, saida),
+        // The older layout also names the dates and the departure time apart.
+        QStringLiteral(" CASE WHEN %1 THEN TO_CHAR(n.DATA_EMISSAO, 'YYYY-MM-DD') END dEmi_B09,").arg(leiaute3),
+        QStringLiteral(" CASE WHEN %1 THEN TO_CHAR(n.DATA_SAIDA_ENTRADA, 'YYYY-MM-DD') END dSaiEnt_B10,").arg(leiaute3),
+        QStringLiteral(" CASE WHEN %1 THEN TO_CHAR(n.DATA_SAIDA_ENTRADA, 'HH24:MI:SS') END hSaiEnt_B10a,")
+            .arg(leiaute3),
         QStringLiteral(" n.TIPO_DOCUMENTO tpNF_B11, CASE WHEN %1 OR n.UF_DEST = 'EX' THEN 3"
                        " WHEN n.UF_DEST = e.UF THEN 1 ELSE 2 END idDest_B11a,")
             .arg(estrangeiro),
@@ -336,9 +341,15 @@ QStringList sqlTagsNFeItem() {
     const auto monoValor = [&](const char* csts, const char* coluna, const char* mascara = "FM9999999999990.00") {
         return mono.arg(QLatin1String(csts), QLatin1String(coluna), dec(coluna, mascara));
     };
-    // ICMS charged earlier by substitution (60, and 500 of the simplified regime).
+    // ICMS-ST charged earlier and passed on to the state of destination (41 and 60 with the
+    // destination's base).
+    const QString repassado = QStringLiteral("%1 IN ('41', '60') AND i.BASE_ICMS_ST_DEST IS NOT NULL").arg(cst);
+    const QString repasse = QStringLiteral("CASE WHEN %1 THEN %2 END").arg(repassado);
+    // ICMS charged earlier by substitution (60, 500 of the simplified regime, and a 41 that
+    // passes it on).
     const QString retido =
-        QStringLiteral("CASE WHEN (%1 = '60' OR i.CST_ICMS = '500') AND %2 IS NOT NULL THEN %3 END").arg(cst);
+        QStringLiteral("CASE WHEN (%1 = '60' OR i.CST_ICMS = '500' OR %2) AND %3 IS NOT NULL THEN %4 END")
+            .arg(cst, repassado);
     // PIS and COFINS: by rate (01, 02) or by quantity (03); the other situations (49 to 99) by
     // quantity when the item has one, else by rate.
     const QString porAliquota =
@@ -379,6 +390,11 @@ QStringList sqlTagsNFeItem() {
     const QString codigoBarras =
         QStringLiteral("KEVRA_PDV.DATAVIGENCIANOTATECNICA('2020.005', :EMPRESA, :MODELO_DOC, 1, :AMBIENTE) <= SYSDATE");
     const QString desoneracao = QStringLiteral("CASE WHEN i.VALOR_ICMS_DESONERADO IS NOT NULL THEN %1 END");
+    // A company on the older layout.
+    const QString antigo = QStringLiteral("CASE WHEN SUBSTR(NVL(p.VERSAO_XML, '4'), 1, 1) = '3' THEN %1 END");
+    // The relieved ICMS's value is N27a in the ICMS-ST-only situation (30), N28a in the others.
+    const QString desonerado30 =
+        QStringLiteral("CASE WHEN i.VALOR_ICMS_DESONERADO IS NOT NULL AND %1 %2 '30' THEN %3 END").arg(cst);
     return {
         QStringLiteral("select i.NUMERO_ITEM nItem_H02, i.CODIGO_PRODUTO cProd_I02, %1 cEAN_I03,").arg(gtin),
         // The own bar code from the technical note that brought it in.
@@ -446,6 +462,9 @@ QStringList sqlTagsNFeItem() {
                  retido.arg(QStringLiteral("i.ALIQUOTA_ST_CONSUMIDOR"), percentual("i.ALIQUOTA_ST_CONSUMIDOR")),
                  retido.arg(QStringLiteral("i.VALOR_ICMS_SUBSTITUTO"), dec("i.VALOR_ICMS_SUBSTITUTO")),
                  retido.arg(QStringLiteral("i.VALOR_ICMS_ST_RET"), dec("i.VALOR_ICMS_ST_RET"))),
+        QStringLiteral(" %1 vBCSTDest_N31, %2 vICMSSTDest_N32, %3 vICMSDeson_N27a,")
+            .arg(repasse.arg(dec("i.BASE_ICMS_ST_DEST")), repasse.arg(dec("NVL(i.VALOR_ICMS_ST_DEST, 0)")),
+                 desonerado30.arg(QStringLiteral("="), dec("i.VALOR_ICMS_DESONERADO"))),
         QStringLiteral(" %1 vBCFCPSTRet_N27a, %2 pFCPSTRet_N27b, %3 vFCPSTRet_N27d,")
             .arg(retido.arg(QStringLiteral("i.VALOR_FCP_ST_RET"), dec("NVL(i.BASE_FCP_ST_RET, 0)")),
                  retido.arg(QStringLiteral("i.VALOR_FCP_ST_RET"), percentual("NVL(i.ALIQUOTA_FCP_ST_RET, 0)")),
@@ -462,7 +481,7 @@ QStringList sqlTagsNFeItem() {
                  diferimento.arg(QStringLiteral("i.VALOR_ICMS_DIFERIDO"), dec("i.VALOR_ICMS_DIFERIDO"))),
         // The ICMS relieved, its reason and whether it is taken off the item's value.
         QStringLiteral(" %1 vICMSDeson_N28a, %2 motDesICMS_N28, %3 indDeduzDeson_N28b,")
-            .arg(desoneracao.arg(dec("i.VALOR_ICMS_DESONERADO")),
+            .arg(desonerado30.arg(QStringLiteral("<>"), dec("i.VALOR_ICMS_DESONERADO")),
                  desoneracao.arg(QStringLiteral("i.MOTIVO_DESONERACAO")),
                  desoneracao.arg(QStringLiteral("i.IND_DEDUZ_DESONERACAO"))),
         // The simplified regime: the CSOSN and the credit the item grants.
@@ -520,6 +539,13 @@ QStringList sqlTagsNFeItem() {
                  difal.arg(dec("NVL(i.VALOR_ICMS_UF_DEST, 0)")), difal.arg(dec("NVL(i.VALOR_ICMS_UF_REMET, 0)"))),
         QStringLiteral(" i.NUMERO_PEDIDO_COMPRA xPED_I60, CASE WHEN i.NUMERO_PEDIDO_COMPRA IS NOT NULL THEN "
                        "i.ITEM_PEDIDO_COMPRA END nItemPed_I61,"),
+        // The older layout's ids of the fuel's product and consuming state and of the buyer's order.
+        QStringLiteral(" %1 cProdANP_L102, %2 UFCons_L120, %3 xPED_I30, %4 nItemPed_I31,")
+            .arg(antigo.arg(QStringLiteral("i.CODIGO_ANP")),
+                 antigo.arg(QStringLiteral("CASE WHEN i.CODIGO_ANP IS NOT NULL THEN NVL(i.UF_CONSUMO, n.UF_DEST) END")),
+                 antigo.arg(QStringLiteral("i.NUMERO_PEDIDO_COMPRA")),
+                 antigo.arg(
+                     QStringLiteral("CASE WHEN i.NUMERO_PEDIDO_COMPRA IS NOT NULL THEN i.ITEM_PEDIDO_COMPRA END"))),
         // The consumption-tax reform: the selective tax and the IBS/CBS of an item with its
         // situation code, while the reform is in force.
         QStringLiteral(" %1 CSTIS_UB02, %2 cClassTribIS_UB03, %3 vBCIS_UB05, %4 pIS_UB06, %5 vIS_UB11,")
@@ -574,10 +600,26 @@ QStringList sqlTagsNFeItem() {
             .arg(reformaItem.arg(dec("i.VALOR_COMPRA_GOV_IBS_MUN")),
                  reformaItem.arg(percentual("i.ALIQ_COMPRA_GOV_CBS")), reformaItem.arg(dec("i.VALOR_COMPRA_GOV_CBS"))),
         QStringLiteral(" %1 vItem_VB01,").arg(reformaItem.arg(dec("i.VALOR_ITEM_REFORMA"))),
+        // The presumed credit of the IBS and of the CBS: the credit's code, rate and value, or
+        // the value held under a suspensive condition.
+        QStringLiteral(" %1 cCredPres_UB74, %2 pCredPres_UB75, %3 vCredPres_UB76, %4 vCredPresCondSus_UB77,")
+            .arg(reformaItem.arg(QStringLiteral("i.CODIGO_CRED_PRES_IBS")),
+                 reformaItem.arg(percentual("i.PERCENTUAL_CRED_PRES_IBS")),
+                 reformaItem.arg(dec("i.VALOR_CRED_PRES_IBS")), reformaItem.arg(dec("i.VALOR_CRED_PRES_COND_SUS_IBS"))),
+        QStringLiteral(" %1 cCredPres_UB79, %2 pCredPres_UB80, %3 vCredPres_UB81, %4 vCredPresCondSus_UB82,")
+            .arg(reformaItem.arg(QStringLiteral("i.CODIGO_CRED_PRES_CBS")),
+                 reformaItem.arg(percentual("i.PERCENTUAL_CRED_PRES_CBS")),
+                 reformaItem.arg(dec("i.VALOR_CRED_PRES_CBS")), reformaItem.arg(dec("i.VALOR_CRED_PRES_COND_SUS_CBS"))),
+        // A single-phase item: the quantity taxed, the IBS's ad rem rate and the item's IBS and CBS.
+        QStringLiteral(" %1 qBCMono_UB85, %2 adRemIBS_UB86, %3 vIBS_UB107, %4 vCBS_UB108,")
+            .arg(reformaItem.arg(dec("i.QTDE_BC_MONO_IBS_CBS", "FM99999999990.0000")),
+                 reformaItem.arg(percentual("i.ALIQUOTA_AD_REM_IBS")), reformaItem.arg(dec("i.VALOR_IBS_MONO")),
+                 reformaItem.arg(dec("i.VALOR_CBS_MONO"))),
         QStringLiteral(" i.ID_ITEM_NOTA"),
         QStringLiteral("  from KEVRA_NFE.VW_ITEM_NFE2 i"),
         QStringLiteral("  join KEVRA_NFE.VW_NFE2 n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
         QStringLiteral("  join KEVRA_FIS.EMPRESA e on e.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+        QStringLiteral("  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(" where i.ID_NOTA_FISCAL = :id_nota_fiscal"),
         QStringLiteral(" order by i.NUMERO_ITEM"),
     };
@@ -614,6 +656,9 @@ QStringList sqlTagsNFeItemDI() {
         QStringLiteral("  join KEVRA_NFE.ITEM_NOTA i on i.ID_ITEM_NOTA = d.ID_ITEM_NOTA"),
         QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
         QStringLiteral(" where d.ID_ITEM_NOTA = :id_item_nota and n.TIPO_DOCUMENTO = 0 and d.NUMERO_DI is not null"),
+        // Read for the note's model and environment like the item's other groups; none of the
+        // declaration's fields waits for a technical note.
+        QStringLiteral("   and :MODELO_DOC is not null and :AMBIENTE is not null"),
     };
 }
 
@@ -819,16 +864,26 @@ QStringList sqlNFeTagsGTA() {
     };
 }
 
-// A note leaving the country names where it is shipped from: its shipping state and place, for
-// an exit with an item of CFOP family 7.
+// A note leaving the country names where it is shipped from: the place its foreign-trade
+// record gives, else, for a company on the older layout, the note's own shipping state and place
+// when it is an exit with an item of CFOP family 7.
 QStringList sqlTagsNFeExportacao() {
     return {
-        QStringLiteral("select n.UF_EMBARQUE UFSaidaPais_ZA02, n.LOCAL_EMBARQUE xLocExporta_ZA03, n.ID_NOTA_FISCAL"),
+        QStringLiteral("select UFSaidaPais_ZA02, xLocExporta_ZA03, ID_NOTA_FISCAL from ("),
+        QStringLiteral("select x.UF_SAIDA_PAIS UFSaidaPais_ZA02, x.LOCAL_EXPORTACAO xLocExporta_ZA03, 1 ORDEM,"),
+        QStringLiteral(" x.ID_NOTA_FISCAL from KEVRA_NFE.VW_COMERCIO_EXTERIOR x"),
+        QStringLiteral(" where x.ID_NOTA_FISCAL = :id_nota and x.UF_SAIDA_PAIS IS NOT NULL"),
+        QStringLiteral("   and x.LOCAL_EXPORTACAO IS NOT NULL"),
+        QStringLiteral("union all"),
+        QStringLiteral("select n.UF_EMBARQUE, n.LOCAL_EMBARQUE, 2, n.ID_NOTA_FISCAL"),
         QStringLiteral("  from KEVRA_NFE.VW_NFE2 n"),
+        QStringLiteral("  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota and n.TIPO_DOCUMENTO = 1"),
+        QStringLiteral("   and SUBSTR(NVL(p.VERSAO_XML, '4'), 1, 1) = '3'"),
         QStringLiteral("   and n.UF_EMBARQUE IS NOT NULL and n.LOCAL_EMBARQUE IS NOT NULL"),
         QStringLiteral("   and EXISTS (select 1 from KEVRA_NFE.ITEM_NOTA x where x.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
         QStringLiteral("               and x.CFOP LIKE '7%')"),
+        QStringLiteral(") order by ORDEM"),
     };
 }
 
@@ -871,9 +926,24 @@ const char* const kJaReferenciada =
     " where c.CHAVE = 33 and c.CARACTER is not null))";
 
 QStringList sqlTagsNFeRef(bool apenasChave) {
-    const QString papel = QStringLiteral("CASE WHEN r.CHAVE_ACESSO IS NULL AND r.IE IS NULL AND r.CPF IS NULL THEN");
-    const QString produtor =
-        QStringLiteral("CASE WHEN r.CHAVE_ACESSO IS NULL AND (r.IE IS NOT NULL OR r.CPF IS NOT NULL) THEN");
+    // A paper note (no key, no producer's registration, no coupon, no CT-e key) or a producer's note.
+    const QString papel = QStringLiteral(
+        "CASE WHEN r.CHAVE_ACESSO IS NULL AND r.CHAVE_ACESSO_CTE IS NULL AND r.NUMERO_ECF IS NULL AND r.IE IS NULL "
+        "AND r.CPF IS NULL THEN");
+    const QString produtor = QStringLiteral(
+        "CASE WHEN r.CHAVE_ACESSO IS NULL AND r.CHAVE_ACESSO_CTE IS NULL AND r.NUMERO_ECF IS NULL AND (r.IE IS NOT "
+        "NULL OR r.CPF IS NOT NULL) THEN");
+    // The older layout numbers the same fields B13 to B20i: the complement and the return
+    // name the key and the paper note so, the return and the producer's notes the producer's
+    // note.
+    const QString antigo = QStringLiteral("CASE WHEN :LEIAUTE3 = 1 AND :origem IN (%1) THEN %2 END");
+    const auto nota = [&](const char* coluna) {
+        return antigo.arg(QStringLiteral("'CE', 'DV'"), QStringLiteral("%1 %2 END").arg(papel, QLatin1String(coluna)));
+    };
+    const auto nfp = [&](const char* coluna) {
+        return antigo.arg(QStringLiteral("'DV', 'PR'"),
+                          QStringLiteral("%1 %2 END").arg(produtor, QLatin1String(coluna)));
+    };
     return {
         QStringLiteral("select r.CHAVE_ACESSO refNFe_BA02,"),
         QStringLiteral(" %1 LPAD(r.UF, 2, '0') END cUF_BA04, %1 r.ANO_MES END AAMM_BA05, %1 r.CNPJ END CNPJ_BA06,")
@@ -885,7 +955,21 @@ QStringList sqlTagsNFeRef(bool apenasChave) {
         QStringLiteral(
             " %1 r.CPF END CPF_BA14, %1 NVL(r.IE, 'ISENTO') END IE_BA15, %1 LPAD(r.MODELO, 2, '0') END mod_BA16,")
             .arg(produtor),
-        QStringLiteral(" %1 r.SERIE END serie_BA17, %1 r.NUMERO END nNF_BA18, r.SEQUENCIA").arg(produtor),
+        QStringLiteral(" %1 r.SERIE END serie_BA17, %1 r.NUMERO END nNF_BA18,").arg(produtor),
+        // The CT-e a complement or a return refers to, and the coupon a complement refers to.
+        QStringLiteral(" CASE WHEN :origem IN ('CE', 'DV') THEN r.CHAVE_ACESSO_CTE END refCTe_BA19,"),
+        QStringLiteral(" CASE WHEN :origem = 'CE' AND r.NUMERO_ECF IS NOT NULL THEN r.MODELO END mod_BA21,"),
+        QStringLiteral(" CASE WHEN :origem = 'CE' THEN LPAD(r.NUMERO_ECF, 3, '0') END nECF_BA22,"),
+        QStringLiteral(" CASE WHEN :origem = 'CE' AND r.NUMERO_ECF IS NOT NULL THEN LPAD(r.NUMERO_COO, 6, '0') END "
+                       "nCOO_BA23,"),
+        QStringLiteral(" CASE WHEN :LEIAUTE3 = 1 AND :origem IN ('CE', 'DV') THEN r.CHAVE_ACESSO END refNFe_B13,"),
+        QStringLiteral(" %1 cUF_B15, %2 AAMM_B16, %3 CNPJ_B17, %4 mod_B18, %5 serie_B19, %6 nNF_B20,")
+            .arg(nota("LPAD(r.UF, 2, '0')"), nota("r.ANO_MES"), nota("r.CNPJ"), nota("LPAD(r.MODELO, 2, '0')"),
+                 nota("r.SERIE"), nota("r.NUMERO")),
+        QStringLiteral(" %1 cUF_B20b, %2 AAMM_B20c, %3 CNPJ_B20d, %4 CPF_B20e, %5 IE_B20f, %6 mod_B20g,")
+            .arg(nfp("LPAD(r.UF, 2, '0')"), nfp("r.ANO_MES"), nfp("r.CNPJ"), nfp("r.CPF"), nfp("NVL(r.IE, 'ISENTO')"),
+                 nfp("LPAD(r.MODELO, 2, '0')")),
+        QStringLiteral(" %1 serie_B20h, r.SEQUENCIA").arg(nfp("r.SERIE")),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL_REFERENCIA r"),
         QStringLiteral(" where r.ID_NOTA_FISCAL = :id_nota and r.ORIGEM = :origem%1%2")
             .arg(apenasChave ? QStringLiteral(" and r.CHAVE_ACESSO is not null") : QString(),
@@ -977,7 +1061,8 @@ QString agencia(const QString& coluna) {
         .arg(coluna);
 }
 
-// The payment of any other note: its stated form, else the form of its order's species.
+// The payment of any other note: its stated form, else the form of the species its outgoing
+// note is collected by.
 QStringList sqlParteNFe() {
     const QString forma = QStringLiteral(
         "CASE WHEN NVL(n.FINALIDADE_EMISSAO, 1) <> 1 THEN NVL(n.FORMA_PGTO_SEFAZ, '90')"
@@ -1001,8 +1086,10 @@ QStringList sqlParteNFe() {
         QStringLiteral(" CASE WHEN :NT_2023 = 1 AND %1 = '15' THEN %2 END UFPag_YA03d, n.ID_NOTA_FISCAL")
             .arg(forma, agencia(QStringLiteral("UF"))),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
-        QStringLiteral("  left join KEVRA_VEN.PEDIDO pd on pd.SEQUENCIAL_PEDIDO = n.SEQUENCIAL_PEDIDO"),
-        QStringLiteral("  left join KEVRA_FIN.ESPECIE_COBRANCA es on es.ID_ESPECIE_COBRANCA = pd.ID_ESPECIE_COBRANCA"),
+        QStringLiteral(
+            "  left join KEVRA_MAT.NOTA_SAIDA s on s.SEQUENCIAL_NOTA_SAIDA = (select MIN(s2.SEQUENCIAL_NOTA_SAIDA)"),
+        QStringLiteral("       from KEVRA_MAT.NOTA_SAIDA s2 where s2.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL)"),
+        QStringLiteral("  left join KEVRA_FIN.ESPECIE_COBRANCA es on es.ID_ESPECIE_COBRANCA = s.ID_ESPECIE_COBRANCA"),
         QStringLiteral("  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         // The older layout declares its payment in the note's header.
         QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota_fiscal and SUBSTR(NVL(p.VERSAO_XML, '4'), 1, 1) <> '3'"),
@@ -1051,7 +1138,7 @@ struct ChavesReferenciadas {
 
 }  // namespace
 
-void TMontadorTX2NFe::montarTX2NFeReferencias(QStringList& lista, int idNota) {
+void TMontadorTX2NFe::montarTX2NFeReferencias(QStringList& lista, int idNota, bool leiaute3) {
     struct Origem {
         const char* codigo;
         bool apenasChave;
@@ -1067,6 +1154,7 @@ void TMontadorTX2NFe::montarTX2NFeReferencias(QStringList& lista, int idNota) {
         if (!ecf) {
             q->ParamByName(QStringLiteral("origem"))->SetAsString(QLatin1String(o.codigo));
             q->ParamByName(QStringLiteral("PRIMEIRA"))->SetAsInteger(&o == &origens[0] ? 1 : 0);
+            q->ParamByName(QStringLiteral("LEIAUTE3"))->SetAsInteger(leiaute3 ? 1 : 0);
         }
         q->Open();
         const FecharConsulta fechar{q};
@@ -1082,10 +1170,15 @@ void TMontadorTX2NFe::montarTX2NFeReferencias(QStringList& lista, int idNota) {
 
 namespace {
 
-// A technical note counts as in force once its date is past 1 January 2021 and reached by
-// the server's clock.
+// The intermediary's technical note counts as in force, where the header is trimmed of its
+// indicator, once its date is past 1 January 2021 and reached by the server's clock.
 bool emVigor(TDateTime vigencia) {
     return vigencia > EncodeDate(2021, 1, 1) && vigencia <= DataHoraServidor();
+}
+
+// A technical note with a date that the server's clock has reached.
+bool vigorou(TDateTime vigencia) {
+    return vigencia > 0 && vigencia <= DataHoraServidor();
 }
 
 struct DadosNota {
@@ -1100,7 +1193,8 @@ struct DadosNota {
     QString csrt;
     bool emitentePessoaFisica = false;
     int naoEnviaTransp = 0;
-    int ambienteNFe = 2;  // the company's NF-e environment (1 production, 2 homologation)
+    int ambienteNFe = 2;    // the company's NF-e environment (1 production, 2 homologation)
+    bool leiaute3 = false;  // the company writes the older layout
 };
 
 DadosNota dadosNota(int idNota, const QString& legendaAmbiente) {
@@ -1109,7 +1203,8 @@ DadosNota dadosNota(int idNota, const QString& legendaAmbiente) {
         QStringLiteral("select n.CODIGO_EMPRESA, NVL(m.CODIGO, '55') MODELO, n.TIPO_DOCUMENTO, n.CHAVE_ACESSO,"),
         QStringLiteral(" n.DATA_EMISSAO, NVL(p.IDENTIFICACAO_AMBIENTE, 2) AMBIENTE,"),
         QStringLiteral(" NVL(p.ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH, p.CSRT_RESP_TECNICO,"),
-        QStringLiteral(" v.TIPO_PESSOA, NVL(v.NAO_ENVIAR_TRANSP_OP_INTERMUN, 0) NAO_ENVIA_TRANSP"),
+        QStringLiteral(" v.TIPO_PESSOA, NVL(v.NAO_ENVIAR_TRANSP_OP_INTERMUN, 0) NAO_ENVIA_TRANSP,"),
+        QStringLiteral(" SUBSTR(NVL(p.VERSAO_XML, '4'), 1, 1) LEIAUTE"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
         QStringLiteral("  left join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  left join KEVRA_VEN.PARAMETROS v on v.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
@@ -1135,6 +1230,7 @@ DadosNota dadosNota(int idNota, const QString& legendaAmbiente) {
     d.emitentePessoaFisica = q->FieldByName(QStringLiteral("TIPO_PESSOA"))->AsString().trimmed() == QLatin1String("F");
     d.naoEnviaTransp = q->FieldByName(QStringLiteral("NAO_ENVIA_TRANSP"))->AsInteger();
     d.ambienteNFe = q->FieldByName(QStringLiteral("AMBIENTE"))->AsInteger();
+    d.leiaute3 = q->FieldByName(QStringLiteral("LEIAUTE"))->AsString() == QLatin1String("3");
     return d;
 }
 
@@ -1259,13 +1355,24 @@ void TMontadorTX2NFe::validarCategoriaNotaEntrada(int tpNF, int idNota) {
     exibirLog(QStringLiteral("Categoria da Nota de Entrada Validada!!"), clBlack);
 }
 
+void TMontadorTX2NFe::validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica) {
+    if (pessoaFisica && (serie < 920 || serie > 969))
+        throw Exception(
+            QStringLiteral("Atenção! Série ") + QString::number(serie) +
+            QStringLiteral(" não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série "
+                           "entre 920 e 969"));
+}
+
 void TMontadorTX2NFe::buscarEmailsNota(int idNota, QString& destinatarios, QString& numero, QString& transportadoras) {
     auto q = NovaConsulta(
         {QStringLiteral("select 'D' TIPO, ee.EMAIL from KEVRA_NFE.NOTA_FISCAL n"),
          QStringLiteral("  join KEVRA_VEN.ENTIDADE_EMAIL ee on ee.ID_ENTIDADE = n.ID_ENTIDADE_DEST"),
-         QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota and ee.TIPO = 'FA'"), QStringLiteral("union all"),
+         QStringLiteral(" where n.ID_NOTA_FISCAL = :id_nota and ee.TIPO = 'FA'"), QStringLiteral("union"),
+         // The note's carrier is the one of its (first) outgoing note, as its transport group names it.
          QStringLiteral("select 'T' TIPO, ee.EMAIL from KEVRA_NFE.NOTA_FISCAL n"),
-         QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL"),
+         QStringLiteral(
+             "  join KEVRA_MAT.NOTA_SAIDA s on s.SEQUENCIAL_NOTA_SAIDA = (select MIN(s2.SEQUENCIAL_NOTA_SAIDA)"),
+         QStringLiteral("       from KEVRA_MAT.NOTA_SAIDA s2 where s2.ID_NOTA_FISCAL = n.ID_NOTA_FISCAL)"),
          QStringLiteral(
              "  join KEVRA_VEN.TRANSPORTADORA tr on tr.SEQUENCIAL_TRANSPORTADORA = s.SEQUENCIAL_TRANSPORTADORA"),
          QStringLiteral("  join KEVRA_VEN.ENTIDADE_EMAIL ee on ee.ID_ENTIDADE = tr.ID_ENTIDADE"),
@@ -1390,11 +1497,13 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
         const int a = c_.ambienteNFCe();
         ambiente = a == 0 ? QStringLiteral("Produção") : a == 1 ? QStringLiteral("Homologação") : QString();
     }
+    if (ambiente.isEmpty())
+        ambiente = QStringLiteral("P");
     const DadosNota d = dadosNota(id_nota_fiscal, ambiente);
     const TDateTime inicio = vigencia(d, "2020.006", 1);
-    const bool nt110 = emVigor(vigencia(d, "2020.006", 1.10));
-    const bool nt120 = emVigor(vigencia(d, "2020.006", 1.20));
-    const bool nt2023 = emVigor(vigencia(d, "2023.004", 1.11));
+    const bool nt110 = vigorou(vigencia(d, "2020.006", 1.10));
+    const bool nt120 = vigorou(vigencia(d, "2020.006", 1.20));
+    const bool nt2023 = vigorou(vigencia(d, "2023.004", 1.11));
     const QString cnpjIntermediador = buscarCNPJIntermediadorNota(id_nota_fiscal);
     const QString perfil = buscarPerfilNota(id_nota_fiscal);
 
@@ -1489,7 +1598,7 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     // and only its digest, over the note's own key, leaves the program.
     const DadosNota dados = dadosNota(nota.id_nota, c_.legendaAmbiente);
     QString hash;
-    if (dados.enviaHash && emVigor(vigencia(dados, "2020.005", 1.20)) && dados.chave.size() == 44) {
+    if (dados.enviaHash && vigorou(vigencia(dados, "2020.005", 1.20)) && dados.chave.size() == 44) {
         if (dados.csrt.isEmpty())
             throw Exception(
                 QStringLiteral("Atenção! O código CSRT do responsável técnico não está informado nos "
@@ -1511,12 +1620,9 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     tags->ParamByName(QStringLiteral("NAO_ENVIA_TRANSP"))->SetAsInteger(dados.naoEnviaTransp);
     tags->ParamByName(QStringLiteral("REFORMA_TRIBUTARIA_ATIVA"))->SetAsInteger(reforma);
     // The intermediary indicator from its technical note (version 1.10, or 1.00).
-    const auto vigorou = [&](const char* nota, double versao) {
-        const TDateTime v = vigencia(dados, nota, versao);
-        return v > 0 && v <= DataHoraServidor();
-    };
     tags->ParamByName(QStringLiteral("INTERMEDIADOR_VIGENTE"))
-        ->SetAsInteger(vigorou("2020.006", 1.10) || vigorou("2020.006", 1.00) ? 1 : 0);
+        ->SetAsInteger(vigorou(vigencia(dados, "2020.006", 1.10)) || vigorou(vigencia(dados, "2020.006", 1.00)) ? 1
+                                                                                                                : 0);
     tags->Open();
     const FecharConsulta fecharTags{tags};
     nota.chave_acesso = tags->FieldByName(QStringLiteral("ID_A03"))->AsString().mid(3, 44);
@@ -1525,13 +1631,8 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     const ChavesReferenciadas chaves;
     for (; !tags->Eof(); tags->Next()) {
         validarCategoriaNotaEntrada(tags->FieldByName(QStringLiteral("tpNF_B11"))->AsInteger(), nota.id_nota);
-        // A natural-person emitter issues only in the series 920 to 969.
-        const int serie = tags->FieldByName(QStringLiteral("serie_B07"))->AsInteger();
-        if (dados.emitentePessoaFisica && (serie < 920 || serie > 969))
-            throw Exception(
-                QStringLiteral("Atenção! Série ") + QString::number(serie) +
-                QStringLiteral(" não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série "
-                               "entre 920 e 969"));
+        validarSerieEmitentePessoaFisica(tags->FieldByName(QStringLiteral("serie_B07"))->AsInteger(),
+                                         dados.emitentePessoaFisica);
         adicionarCamposTX2(nota.NFe, tags);
         TQuery* gta = Q_NFeTagsGTA;
         abrir(gta, "ID_NOTA_FISCAL", nota.id_nota);
@@ -1586,6 +1687,8 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     Q_TagsNFeItemCredPresumido->ParamByName(QStringLiteral("EMPRESA"))->SetAsFloat(dados.empresa);
     Q_TagsNFeItemCredPresumido->ParamByName(QStringLiteral("MODELO_DOC"))->SetAsString(dados.modelo);
     Q_TagsNFeItemCredPresumido->ParamByName(QStringLiteral("AMBIENTE"))->SetAsString(letra);
+    Q_TagsNFeItemDI->ParamByName(QStringLiteral("MODELO_DOC"))->SetAsString(dados.modelo);
+    Q_TagsNFeItemDI->ParamByName(QStringLiteral("AMBIENTE"))->SetAsString(letra);
     itens->Open();
     const FecharConsulta fecharItens{itens};
     for (; !itens->Eof(); itens->Next()) {
@@ -1623,7 +1726,7 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
     }
     itens->Close();
 
-    montarTX2NFeReferencias(nota.NFe, nota.id_nota);
+    montarTX2NFeReferencias(nota.NFe, nota.id_nota, dados.leiaute3);
     montarTX2NFePagamento(nota.NFe, nota.id_nota);
     incluirEmailsTX2NFe(nota);
     nota.NFe << QStringLiteral("SALVAR");

@@ -60,8 +60,13 @@ public:
     // its reversal: raises "Atenção! Operação não permitida! ..." naming the category.
     void validarCategoriaNotaEntrada(int tpNF, int idNota);
 
-    // The recipient's ('D') and the carrier's ('T') e-mail addresses of type 'FA', each list
-    // joined by ",", and the note's number.
+    // A natural-person emitter issues only in the series 920 to 969: any other series raises
+    // "Atenção! Série <series> não permitida para emitente Pessoa Física. ...".
+    static void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica);
+
+    // The recipient's ('D') and the carrier's ('T', the carrier of the note's first outgoing
+    // note) e-mail addresses of type 'FA', each address once, each list joined by ",", and the
+    // note's number.
     void buscarEmailsNota(int idNota, QString& destinatarios, QString& numero, QString& transportadoras);
     // "EmailDestinatario=" / "EmailCCo=" with the subject, text and PDF lines; nothing without
     // an address.
@@ -114,7 +119,8 @@ public:
 
 private:
     // The documents the note refers to ("Nref"), each key once (hand-over key 33).
-    void montarTX2NFeReferencias(QStringList& lista, int idNota);
+    // The older layout (leiaute3) also writes each reference under its older ids.
+    void montarTX2NFeReferencias(QStringList& lista, int idNota, bool leiaute3);
 
     void exibirLog(const QString& texto, TColor cor) const;
 

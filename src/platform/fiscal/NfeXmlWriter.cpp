@@ -149,6 +149,22 @@ const QList<IcmsGroup>& icmsGroups() {
 
 Slot icms() {
     QList<Slot> cases;
+    // ICMS-ST charged earlier and passed on to the state of destination (41 or 60 with the
+    // destination's base): its own group, before the plain 41 and 60.
+    const QString zero = QStringLiteral("0.00");
+    const Slot baseDestino = T(QStringLiteral("vBCSTDest"), QStringLiteral("vBCSTDest"), kIcms);
+    cases << E("ICMSST", {T(QStringLiteral("orig"), QStringLiteral("orig"), kIcms),
+                          T(QStringLiteral("CST"), QStringLiteral("CST"), kIcms).withoutOrigin(),
+                          T(QStringLiteral("vBCSTRet"), QStringLiteral("vBCSTRet"), kIcms).orElse(zero),
+                          T(QStringLiteral("pST"), QStringLiteral("pST"), kIcms),
+                          T(QStringLiteral("vICMSSubstituto"), QStringLiteral("vICMSSubstituto"), kIcms),
+                          T(QStringLiteral("vICMSSTRet"), QStringLiteral("vICMSSTRet"), kIcms).orElse(zero),
+                          T(QStringLiteral("vBCFCPSTRet"), QStringLiteral("vBCFCPSTRet"), kIcms),
+                          T(QStringLiteral("pFCPSTRet"), QStringLiteral("pFCPSTRet"), kIcms),
+                          T(QStringLiteral("vFCPSTRet"), QStringLiteral("vFCPSTRet"), kIcms), baseDestino,
+                          T(QStringLiteral("vICMSSTDest"), QStringLiteral("vICMSSTDest"), kIcms).orElse(zero)})
+                 .forCodes({"41", "60"})
+                 .when({baseDestino});
     for (const IcmsGroup& g : icmsGroups()) {
         QList<Slot> children;
         for (const QString& t : g.children)
@@ -225,6 +241,17 @@ Slot reformaItem() {
     const Slot base = F("vBC", "vBC_UB16");
     const Slot cstReg = F("CSTReg", "CSTReg_UB69");
     const Slot compraGov = F("pAliqIBSUF", "pAliqIBSUF_UB82b");
+    const Slot monoIbs = F("vTotIBSMonoItem", "vIBS_UB107");
+    const Slot monoCbs = F("vTotCBSMonoItem", "vCBS_UB108");
+    const Slot credIbs = F("cCredPres", "cCredPres_UB74");
+    const Slot credCbs = F("cCredPres", "cCredPres_UB79");
+    // A tax's share of the presumed credit: its rate and the credit, or the credit held under a
+    // suspensive condition when the code has one.
+    const auto credito = [&](const char* grupo, const char* taxa, const char* valor, const char* suspenso) {
+        const Slot v = F("vCredPres", valor);
+        return E(grupo, {F("pCredPres", taxa), v, F("vCredPresCondSus", suspenso).unless({v})})
+            .when({F("pCredPres", taxa)});
+    };
     return E(
         "",
         {
@@ -253,7 +280,21 @@ Slot reformaItem() {
                                        F("pAliqIBSMun", "pAliqIBSMun_UB82d"), F("vTribIBSMun", "vTribIBSMun_UB82e"),
                                        F("pAliqCBS", "pAliqCBS_UB82f"), F("vTribCBS", "vTribCBS_UB82g")})
                       .when({compraGov})})
-                   .when({base})})
+                   .when({base}),
+               // A single-phase item declares the IBS and the CBS of the item in place of the
+               // common taxation.
+               E("gIBSCBSMono",
+                 {F("vTotIBSMonoItem", "vIBS_UB107").orElse(zero), F("vTotCBSMonoItem", "vCBS_UB108").orElse(zero)})
+                   .when({monoIbs, monoCbs})
+                   .unless({base}),
+               // The presumed credit of the operation, on the item's IBS/CBS base, under the
+               // code of the IBS's credit, else of the CBS's.
+               E("gCredPresOper",
+                 {F("vBCCredPres", "vBC_UB16").orElse(zero), F("cCredPres", "cCredPres_UB74"),
+                  F("cCredPres", "cCredPres_UB79").unless({credIbs}),
+                  credito("gIBSCredPres", "pCredPres_UB75", "vCredPres_UB76", "vCredPresCondSus_UB77"),
+                  credito("gCBSCredPres", "pCredPres_UB80", "vCredPres_UB81", "vCredPresCondSus_UB82")})
+                   .when({credIbs, credCbs})})
                 .when({cst}),
         });
 }

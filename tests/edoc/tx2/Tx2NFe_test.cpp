@@ -23,6 +23,7 @@ namespace {
 const QString kSenhaNFe = QStringLiteral("s3nh@-A1");
 const QString kChaveReferida = QStringLiteral("41261211222333000181550010000070011000070019");
 const QString kChaveEntrada = QStringLiteral("35261244555666000199550010000012341000012348");
+const QString kChaveCTe = QStringLiteral("41261211222333000181570010000020011300020018");
 // The incoming note the exported goods came by.
 const QString kNotaEntrada = QStringLiteral(
     "INSERT INTO KEVRA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, DATA_EMISSAO, "
@@ -91,8 +92,8 @@ QList<CasoGrupos> casos() {
         {"exportação: registros com drawback, drawback sozinho e local de embarque",
          102,
          {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CFOP = '7101' WHERE ID_NOTA_FISCAL = 102"),
-          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET UF_EMBARQUE = 'PR', LOCAL_EMBARQUE = 'Porto de Paranagua', "
-                         "LOCAL_DESPACHO = 'Ponta Grossa' WHERE ID_NOTA_FISCAL = 102"),
+          QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_COMERCIO_EXTERIOR (ID_NOTA_FISCAL, UF_SAIDA_PAIS, "
+                         "LOCAL_EXPORTACAO, LOCAL_DESPACHO) VALUES (102, 'PR', 'Porto de Paranagua', 'Ponta Grossa')"),
           // An indirect-export sale made by the module: its order category's sub-operation is
           // "EXP"; the drawback act and the registrations stand on the items' service items.
           QStringLiteral("INSERT INTO KEVRA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
@@ -312,12 +313,16 @@ QList<CasoGrupos> casos() {
           QStringLiteral("<infIntermed><CNPJ>55666777000199</CNPJ><idCadIntTran>LOJA-KEVRA</idCadIntTran>"),
           QStringLiteral("<indIntermed>1</indIntermed>"),
           QStringLiteral("<autXML><CPF>12345678909</CPF></autXML><autXML><CNPJ>99888777000166</CNPJ></autXML>")}},
-        {"à vista pela espécie do pedido; o intermediador sai antes da sua nota técnica",
+        {"à vista pela espécie da nota de saída (não a do pedido); o intermediador sai antes da sua nota técnica",
          102,
          {QStringLiteral("INSERT INTO KEVRA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) VALUES "
                          "(9852, 'A VISTA', 'AV')"),
+          QStringLiteral("INSERT INTO KEVRA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) VALUES "
+                         "(9853, 'CHEQUE', 'CH')"),
           QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ESPECIE_COBRANCA) "
-                         "VALUES (9852, 1, 9852)"),
+                         "VALUES (9852, 1, 9853)"),
+          QStringLiteral("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
+                         "SEQUENCIAL_PEDIDO, ID_ESPECIE_COBRANCA) VALUES (98521, 1, 102, 9852, 9852)"),
           QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 9852, INDICADOR_INTERMEDIADOR = 1 "
                          "WHERE ID_NOTA_FISCAL = 102")},
          {QStringLiteral("TPAG_YA02=01"), QStringLiteral("VPAG_YA03=500.00")},
@@ -353,7 +358,7 @@ QList<CasoGrupos> casos() {
                          "VALUES (8551, 1, 8551)"),
           QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 8551 WHERE ID_NOTA_FISCAL = 102"),
           QStringLiteral("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
-                         "SEQUENCIAL_PEDIDO) VALUES (8551, 1, 102, 8551)"),
+                         "SEQUENCIAL_PEDIDO, ID_ESPECIE_COBRANCA) VALUES (8551, 1, 102, 8551, 8551)"),
           QStringLiteral("INSERT INTO KEVRA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, CNPJ, UF) "
                          "VALUES (8551, 1, '3064', '00.000.000/3064-77', 'SC')"),
           QStringLiteral("INSERT INTO KEVRA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, CNPJ, UF) "
@@ -383,7 +388,9 @@ QList<CasoGrupos> casos() {
                          "(8553, 'BOLETO', 'CO')"),
           QStringLiteral("INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, ID_ESPECIE_COBRANCA) "
                          "VALUES (8553, 1, 8553)"),
-          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 8553 WHERE ID_NOTA_FISCAL = 102")},
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 8553 WHERE ID_NOTA_FISCAL = 102"),
+          QStringLiteral("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
+                         "SEQUENCIAL_PEDIDO, ID_ESPECIE_COBRANCA) VALUES (8553, 1, 102, 8553, 8553)")},
          {QStringLiteral("TPAG_YA02=15")},
          {},
          {QStringLiteral("<detPag><tPag>15</tPag><vPag>500.00</vPag></detPag>")}},
@@ -413,6 +420,76 @@ QList<CasoGrupos> casos() {
          {},
          {QStringLiteral("idCSRT_ZD08=01")},
          {QStringLiteral("<infRespTec><CNPJ>11222333000181</CNPJ>")}},
+        {"hash de uma nota técnica em vigor desde 2020",
+         101,
+         {QStringLiteral("UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "
+                         "CSRT_RESP_TECNICO = 'G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO' WHERE CODIGO_EMPRESA = 1"),
+          QString(kVigente)
+              .arg(QStringLiteral("2020.005"), QStringLiteral("1.2"))
+              .replace(QStringLiteral("2022-01-03"), QStringLiteral("2020-06-01"))},
+         {QStringLiteral("idCSRT_ZD08=01")},
+         {},
+         {QStringLiteral("<idCSRT>01</idCSRT><hashCSRT>")}},
+        {"descrição do pagamento de uma nota técnica em vigor desde 2020",
+         102,
+         {QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET FORMA_PGTO_SEFAZ = '99', DESC_MEIO_PAGAMENTO_SEFAZ = "
+                         "'Permuta' WHERE ID_NOTA_FISCAL = 102"),
+          QString(kVigente)
+              .arg(QStringLiteral("2020.006"), QStringLiteral("1.2"))
+              .replace(QStringLiteral("2022-01-03"), QStringLiteral("2020-06-01"))},
+         {QStringLiteral("TPAG_YA02=99"), QStringLiteral("xPag_YA02a=Permuta")},
+         {},
+         {QStringLiteral("<detPag><tPag>99</tPag><xPag>Permuta</xPag><vPag>500.00</vPag></detPag>")}},
+        {"intermediador sem CNPJ na categoria: sem o grupo do intermediador",
+         102,
+         {QStringLiteral("INSERT INTO KEVRA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                         "IDENTIFICACAO_PERFIL) VALUES (9867, 'VENDA PELO PORTAL', 'LOJA-KEVRA')"),
+          QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET CATEGORIA = 9867, INDICADOR_INTERMEDIADOR = 1 WHERE "
+                         "ID_NOTA_FISCAL = 102"),
+          kVigente.arg(QStringLiteral("2020.006"), QStringLiteral("1")),
+          kVigente.arg(QStringLiteral("2020.006"), QStringLiteral("1.1"))},
+         {QStringLiteral("indIntermed_b25c=1"), QStringLiteral("TPINTEGRA_YA04a=1")},
+         {QStringLiteral("INCLUIRPARTE=YB")},
+         {QStringLiteral("<indIntermed>1</indIntermed>")}},
+        {"CPF de 10 dígitos guardado: 11 dígitos no XML",
+         101,
+         {QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_AUTORIZA_XML (ID_NOTA_FISCAL, CNPJ_CPF) VALUES (101, "
+                         "'1234567890')")},
+         {QStringLiteral("CPF_GA03=01234567890")},
+         {},
+         {QStringLiteral("<autXML><CPF>01234567890</CPF></autXML>")}},
+        {"ICMS-ST retido e repassado ao estado de destino",
+         102,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CST_ICMS = '60', BASE_ICMS = NULL, ALIQUOTA_ICMS = NULL, "
+                         "VALOR_ICMS = NULL, BASE_ICMS_ST_RET = 300, ALIQUOTA_ST_CONSUMIDOR = 18, VALOR_ICMS_ST_RET = "
+                         "54, BASE_ICMS_ST_DEST = 320, VALOR_ICMS_ST_DEST = 57.6 WHERE ID_ITEM_NOTA = 1021")},
+         {QStringLiteral("vBCSTRet_N26=300.00"), QStringLiteral("vBCSTDest_N31=320.00"),
+          QStringLiteral("vICMSSTDest_N32=57.60")},
+         {},
+         {QStringLiteral("<ICMSST><orig>0</orig><CST>60</CST><vBCSTRet>300.00</vBCSTRet><pST>18.0000</pST>"
+                         "<vICMSSTRet>54.00</vICMSSTRet><vBCSTDest>320.00</vBCSTDest><vICMSSTDest>57.60"
+                         "</vICMSSTDest></ICMSST>")}},
+        {"ICMS desonerado da situação 30",
+         102,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CST_ICMS = '30', BASE_ICMS = NULL, ALIQUOTA_ICMS = NULL, "
+                         "VALOR_ICMS = NULL, BASE_ICMS_ST = 300, ALIQUOTA_ICMS_ST = 18, VALOR_ICMS_ST = 54, "
+                         "VALOR_ICMS_DESONERADO = 12.5, MOTIVO_DESONERACAO = 9 WHERE ID_ITEM_NOTA = 1021")},
+         {QStringLiteral("vICMSDeson_N27a=12.50")},
+         {QStringLiteral("vICMSDeson_N28a=12.50")},
+         {QStringLiteral("<vICMSST>54.00</vICMSST><vICMSDeson>12.50</vICMSDeson><motDesICMS>9</motDesICMS>"
+                         "</ICMS30>")}},
+        {"documentos referidos: um CT-e na devolução e um cupom no complemento",
+         101,
+         {QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, "
+                         "CHAVE_ACESSO_CTE) VALUES (101, 1, 'DV', '%1')")
+              .arg(kChaveCTe),
+          QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, MODELO, "
+                         "NUMERO_ECF, NUMERO_COO) VALUES (101, 2, 'CE', '2D', 5, 77)")},
+         {QStringLiteral("refCTe_BA19=") + kChaveCTe, QStringLiteral("nECF_BA22=005"),
+          QStringLiteral("nCOO_BA23=000077")},
+         {QStringLiteral("cUF_BA04=00"), QStringLiteral("refNFe_B13=") + kChaveCTe},
+         {QStringLiteral("<NFref><refCTe>") + kChaveCTe + QStringLiteral("</refCTe></NFref>"),
+          QStringLiteral("<NFref><refECF><mod>2D</mod><nECF>005</nECF><nCOO>000077</nCOO></refECF></NFref>")}},
     };
 }
 
@@ -513,6 +590,12 @@ TEST_F(Tx2NFeGrupos, APaymentCodeBeforeItsTechnicalNoteSetsTheNoteBackToTyping) 
     c.setarSituacaoNFeDigitacao = [&](double id) { digitacao << id; };
     EXPECT_THROW(TMontadorTX2NFe(c).montarTX2NFe(nota), EAbort);
     EXPECT_EQ(digitacao, QList<double>{102});
+    // Without a caption and without the NFC-e component's environment the environment is "P".
+    log.clear();
+    c.legendaAmbiente.clear();
+    EXPECT_THROW(TMontadorTX2NFe(c).montarTX2NFe(nota), EAbort);
+    EXPECT_EQ(log, QStringList{QStringLiteral("Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão "
+                                              "válidos a partir do dia 01/04/2099 para o ambiente de P.")});
 }
 
 // On a workstation whose clock is UTC, the note's and the CT-e's emission are that clock's time
@@ -820,6 +903,41 @@ QList<CasoNota> notasDemo() {
                          "</pAliqEfetRegIBSMun><vTribRegIBSMun>0.00</vTribRegIBSMun><pAliqEfetRegCBS>0.9000"
                          "</pAliqEfetRegCBS><vTribRegCBS>9.00</vTribRegCBS></gTribRegular>"),
           QStringLiteral("<vItem>1288.00</vItem>")}},
+        {"crédito presumido do IBS e da CBS, este sob condição suspensiva",
+         6405,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CODIGO_CRED_PRES_IBS = '01', PERCENTUAL_CRED_PRES_IBS = 1, "
+                         "VALOR_CRED_PRES_IBS = 10, CODIGO_CRED_PRES_CBS = '01', PERCENTUAL_CRED_PRES_CBS = 2, "
+                         "VALOR_CRED_PRES_COND_SUS_CBS = 20 WHERE ID_ITEM_NOTA = 64051")},
+         {QStringLiteral("cCredPres_UB74=01"), QStringLiteral("vCredPres_UB76=10.00"),
+          QStringLiteral("cCredPres_UB79=01"), QStringLiteral("vCredPresCondSus_UB82=20.00")},
+         {QStringLiteral("vCredPres_UB81"), QStringLiteral("vCredPresCondSus_UB77")},
+         {QStringLiteral("<gCredPresOper><vBCCredPres>1000.00</vBCCredPres><cCredPres>01</cCredPres><gIBSCredPres>"
+                         "<pCredPres>1.0000</pCredPres><vCredPres>10.00</vCredPres></gIBSCredPres><gCBSCredPres>"
+                         "<pCredPres>2.0000</pCredPres><vCredPresCondSus>20.00</vCredPresCondSus></gCBSCredPres>"
+                         "</gCredPresOper></IBSCBS>")}},
+        {"tributação monofásica do IBS e da CBS",
+         6405,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CST_IBS_CBS = '620', CCLASS_TRIB = '620001', BASE_IBS_CBS = "
+                         "NULL, QTDE_BC_MONO_IBS_CBS = 100, ALIQUOTA_AD_REM_IBS = 0.5, VALOR_IBS_MONO = 50, "
+                         "VALOR_CBS_MONO = 60 WHERE ID_ITEM_NOTA = 64051")},
+         {QStringLiteral("qBCMono_UB85=100.0000"), QStringLiteral("adRemIBS_UB86=0.5000"),
+          QStringLiteral("vIBS_UB107=50.00"), QStringLiteral("vCBS_UB108=60.00")},
+         {QStringLiteral("vBC_UB16")},
+         {QStringLiteral("<IBSCBS><CST>620</CST><cClassTrib>620001</cClassTrib><gIBSCBSMono><vTotIBSMonoItem>50.00"
+                         "</vTotIBSMonoItem><vTotCBSMonoItem>60.00</vTotCBSMonoItem></gIBSCBSMono></IBSCBS>")}},
+        {"produtor pessoa física na série 920: intermediador, pagamento em espécie descrito e hash",
+         6502,
+         {},
+         {QStringLiteral("CPF_C02a=46821357080"), QStringLiteral("serie_B07=920"), QStringLiteral("idCSRT_ZD08=01"),
+          QStringLiteral("indIntermed_b25c=1"), QStringLiteral("TPAG_YA02=99"),
+          QStringLiteral("xPag_YA02a=Troca por insumos"), QStringLiteral("CNPJ_YB02=12345678000195"),
+          QStringLiteral("idCadIntTran_YB03=FAZENDA-SANTA-RITA")},
+         {},
+         {QStringLiteral("<emit><CPF>46821357080</CPF>"), QStringLiteral("<indIntermed>1</indIntermed>"),
+          QStringLiteral("<tPag>99</tPag><xPag>Troca por insumos</xPag>"),
+          QStringLiteral("<infIntermed><CNPJ>12345678000195</CNPJ><idCadIntTran>FAZENDA-SANTA-RITA</idCadIntTran>"
+                         "</infIntermed>"),
+          QStringLiteral("<idCSRT>01</idCSRT><hashCSRT>")}},
         {"venda no cartão: a bandeira e a autorização da última transação do pedido",
          6411,
          {},
@@ -901,6 +1019,22 @@ void preferirImpressora(hostsim::HostDb& db, int utiliza) {
                 .arg(pessoa));
 }
 
+// The message a note's build refuses it with ("" when it is built).
+QString recusa(int idNota) {
+    TNFe nota;
+    nota.id_nota = idNota;
+    try {
+        TMontadorTX2NFe().montarTX2NFe(nota);
+    } catch (const Exception& e) {
+        return e.Message;
+    }
+    return QString();
+}
+
+const QString kSerieRecusada = QStringLiteral(
+    "Atenção! Série 1 não permitida para emitente Pessoa Física. Para este tipo de emitente utilize série entre 920 "
+    "e 969");
+
 }  // namespace
 
 // The steps around the note's own fields: the entry category, the natural-person series, the
@@ -946,25 +1080,81 @@ TEST(Tx2NFePassos, TheNotesOtherGroupsComeFromTheirRows) {
     db.exec(
         "UPDATE KEVRA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 0, CATEGORIA = 31, ORIGEM = 'ES' WHERE "
         "ID_NOTA_FISCAL = 102");
-    TNFe entrada;
-    entrada.id_nota = 102;
-    try {
-        TMontadorTX2NFe().montarTX2NFe(entrada);
-        ADD_FAILURE() << "built";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Atenção! Operação não permitida! É necessário parametrizar o Tipo de "
-                                            "Movimentação de Estorno(Saída) na Categoria da Nota!\rCategoria de "
-                                            "Entrada: 31-DEVOLUCAO SEM ESTOQUE"));
-    }
+    EXPECT_EQ(recusa(102), QStringLiteral("Atenção! Operação não permitida! É necessário parametrizar o Tipo de "
+                                          "Movimentação de Estorno(Saída) na Categoria da Nota!\rCategoria de "
+                                          "Entrada: 31-DEVOLUCAO SEM ESTOQUE"));
     // A natural-person emitter issues in the series 920 to 969 only.
     db.exec("UPDATE KEVRA_VEN.PARAMETROS SET TIPO_PESSOA = 'F' WHERE CODIGO_EMPRESA = 1");
-    try {
+    EXPECT_EQ(recusa(101), kSerieRecusada);
+}
+
+// A natural-person producer (demo company 65) issues in the series 920 to 969 only: its note
+// typed in series 1 is refused before anything of it is kept.
+TEST(Tx2NFePassos, AProducerIssuingAsANaturalPersonIsRefusedOutsideItsSeries) {
+    hostsim::HostDb db;
+    EXPECT_EQ(recusa(6501), kSerieRecusada);
+    EXPECT_TRUE(db.scalar("SELECT ARQUIVO_TX2 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 6501").isNull());
+    EXPECT_EQ(db.scalar("SELECT SITUACAO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 6501").toString(), "D");
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 33").toInt(), 0);
+}
+
+// The export place: the note's foreign-trade record first; the note's own shipping state and
+// place only for a company on the older layout (an exit with a CFOP 7 item).
+TEST(Tx2NFeExportacao, ThePlaceComesFromTheForeignTradeRecordElseFromTheOlderLayoutsNote) {
+    hostsim::HostDb db;
+    db.exec("UPDATE KEVRA_NFE.ITEM_NOTA SET CFOP = '7101' WHERE ID_NOTA_FISCAL = 102");
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET UF_EMBARQUE = 'SC', LOCAL_EMBARQUE = 'Porto de Itajai' WHERE "
+        "ID_NOTA_FISCAL = 102");
+    const auto local = [&] {
+        TNFe nota;
+        nota.id_nota = 102;
         TMontadorTX2NFe().montarTX2NFe(nota);
-        ADD_FAILURE() << "built";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Atenção! Série 1 não permitida para emitente Pessoa Física. Para este "
-                                            "tipo de emitente utilize série entre 920 e 969"));
-    }
+        QStringList linhas;
+        for (const QString& l : nota.NFe)
+            if (l.section(QLatin1Char('='), 0, 0).endsWith(QLatin1String("_ZA02"), Qt::CaseInsensitive) ||
+                l.section(QLatin1Char('='), 0, 0).endsWith(QLatin1String("_ZA03"), Qt::CaseInsensitive))
+                linhas << l.section(QLatin1Char('='), 1);
+        return linhas;
+    };
+    EXPECT_EQ(local(), QStringList{});
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET VERSAO_XML = '3.10' WHERE CODIGO_EMPRESA = 1");
+    EXPECT_EQ(local(), (QStringList{QStringLiteral("SC"), QStringLiteral("Porto de Itajai")}));
+    db.exec(
+        "INSERT INTO KEVRA_NFE.NOTA_FISCAL_COMERCIO_EXTERIOR (ID_NOTA_FISCAL, UF_SAIDA_PAIS, LOCAL_EXPORTACAO) VALUES "
+        "(102, 'PR', 'Porto de Paranagua')");
+    EXPECT_EQ(local(), (QStringList{QStringLiteral("PR"), QStringLiteral("Porto de Paranagua")}));
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET VERSAO_XML = '4.00' WHERE CODIGO_EMPRESA = 1");
+    EXPECT_EQ(local(), (QStringList{QStringLiteral("PR"), QStringLiteral("Porto de Paranagua")}));
+}
+
+// The recipient's and the carrier's addresses, each once: the carrier is the one of the note's
+// first outgoing note, however many outgoing notes name it.
+TEST(Tx2NFeEmails, EachAddressOnceAndTheCarrierOfTheFirstOutgoingNote) {
+    hostsim::HostDb db;
+    db.exec("DELETE FROM KEVRA_VEN.ENTIDADE_EMAIL WHERE ID_ENTIDADE IN (20, 10, 11)");
+    db.exec("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO, EMAIL) VALUES (20, 'FA', 'nfe@coop.com.br')");
+    db.exec(
+        "INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO, EMAIL) VALUES (10, 'FA', 'fiscal@planalto.com.br')");
+    db.exec("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO, EMAIL) VALUES (11, 'FA', 'nfe@litoral.com.br')");
+    const int planalto =
+        db.scalar("SELECT MIN(SEQUENCIAL_TRANSPORTADORA) FROM KEVRA_VEN.TRANSPORTADORA WHERE ID_ENTIDADE = 10").toInt();
+    const int litoral =
+        db.scalar("SELECT MIN(SEQUENCIAL_TRANSPORTADORA) FROM KEVRA_VEN.TRANSPORTADORA WHERE ID_ENTIDADE = 11").toInt();
+    ASSERT_GT(planalto, 0);
+    ASSERT_GT(litoral, 0);
+    // Two outgoing notes of the same note, both by Planalto, and a later one by Litoral.
+    for (const auto& [saida, transportadora] :
+         {std::pair{98711, planalto}, std::pair{98712, planalto}, std::pair{98713, litoral}})
+        db.exec(QStringLiteral("INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, "
+                               "ID_NOTA_FISCAL, SEQUENCIAL_TRANSPORTADORA) VALUES (%1, 1, 101, %2)")
+                    .arg(saida)
+                    .arg(transportadora));
+    QString destinatarios, numero, transportadoras;
+    TMontadorTX2NFe().buscarEmailsNota(101, destinatarios, numero, transportadoras);
+    EXPECT_EQ(destinatarios, QStringLiteral("nfe@coop.com.br"));
+    EXPECT_EQ(transportadoras, QStringLiteral("fiscal@planalto.com.br"));
+    EXPECT_EQ(numero, QStringLiteral("7101"));
 }
 
 // A company that sends the technical responsible's hash but keeps no CSRT gets no note: a hash
@@ -975,15 +1165,8 @@ TEST(Tx2NFeCSRT, AHashWithoutTheCompanysCSRTIsRefused) {
         "UPDATE KEVRA_NFE.PARAMETROS SET ENVIA_HASH_RESP_TECNICO = 1, ID_CSRT_RESP_TECNICO = 1, "
         "CSRT_RESP_TECNICO = NULL WHERE CODIGO_EMPRESA = 1");
     db.exec(kVigente.arg(QStringLiteral("2020.005"), QStringLiteral("1.2")));
-    TNFe nota;
-    nota.id_nota = 101;
-    try {
-        TMontadorTX2NFe().montarTX2NFe(nota);
-        ADD_FAILURE() << "built";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message, QStringLiteral("Atenção! O código CSRT do responsável técnico não está informado nos "
-                                            "parâmetros da empresa!"));
-    }
+    EXPECT_EQ(recusa(101), QStringLiteral("Atenção! O código CSRT do responsável técnico não está informado nos "
+                                          "parâmetros da empresa!"));
     EXPECT_TRUE(db.scalar("SELECT ARQUIVO_TX2 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 101").isNull());
 }
 
@@ -993,6 +1176,18 @@ TEST(Tx2NFeCSRT, AHashWithoutTheCompanysCSRTIsRefused) {
 TEST(Tx2NFeLeiaute3, TheOlderLayoutsHeaderAndTheWritersRefusal) {
     hostsim::HostDb db;
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET VERSAO_XML = '3.10' WHERE CODIGO_EMPRESA = 1");
+    db.exec(
+        "UPDATE KEVRA_NFE.ITEM_NOTA SET NUMERO_PEDIDO_COMPRA = 'PC-77', ITEM_PEDIDO_COMPRA = 3 WHERE "
+        "ID_NOTA_FISCAL = 6402");
+    db.exec(QStringLiteral("INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, "
+                           "CHAVE_ACESSO) VALUES (6402, 1, 'DV', '%1')")
+                .arg(kChaveReferida));
+    db.exec(
+        "INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, UF, ANO_MES, CNPJ, "
+        "MODELO, SERIE, NUMERO) VALUES (6402, 2, 'CE', 41, '2611', '33444555000181', '1', 2, 4521)");
+    db.exec(
+        "INSERT INTO KEVRA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL, SEQUENCIA, ORIGEM, UF, ANO_MES, CPF, IE, "
+        "MODELO, SERIE, NUMERO) VALUES (6402, 3, 'PR', 41, '2611', '12345678909', '9012345678', '04', 1, 88)");
     TNFe nota;
     nota.id_nota = 6402;
     TMontadorTX2NFe().montarTX2NFe(nota);
@@ -1002,6 +1197,15 @@ TEST(Tx2NFeLeiaute3, TheOlderLayoutsHeaderAndTheWritersRefusal) {
     EXPECT_FALSE(declara(nota.NFe, QStringLiteral("vFCP_W04h"))) << texto;
     EXPECT_FALSE(declara(nota.NFe, QStringLiteral("indIntermed_b25c"))) << texto;
     EXPECT_FALSE(nota.NFe.contains(QStringLiteral("INCLUIRPARTE=YA"))) << texto;
+    // The older layout's ids beside the current ones: the dates, the buyer's order, the
+    // referenced documents.
+    EXPECT_TRUE(declara(nota.NFe, QStringLiteral("dEmi_B09"))) << texto;
+    for (const QString& linha :
+         {QStringLiteral("xPED_I30=PC-77"), QStringLiteral("nItemPed_I31=3"), QStringLiteral("xPED_I60=PC-77"),
+          QStringLiteral("refNFe_B13=") + kChaveReferida, QStringLiteral("refNFe_BA02=") + kChaveReferida,
+          QStringLiteral("cUF_B15=41"), QStringLiteral("nNF_B20=4521"), QStringLiteral("cUF_BA04=41"),
+          QStringLiteral("IE_B20f=9012345678"), QStringLiteral("IE_BA15=9012345678")})
+        EXPECT_EQ(vezes(nota.NFe, linha), 1) << linha.toStdString() << "\n" << texto;
     try {
         fiscal::NfeXmlWriter(QStringLiteral("1"), QStringLiteral("1"), 1).write(textoTX2(nota.NFe));
         ADD_FAILURE() << "written";
@@ -1015,7 +1219,8 @@ TEST(Tx2NFeLeiaute3, TheOlderLayoutsHeaderAndTheWritersRefusal) {
     atual.id_nota = 6402;
     TMontadorTX2NFe().montarTX2NFe(atual);
     EXPECT_EQ(vezes(atual.NFe, QStringLiteral("versao_A02=4.00")), 1);
-    EXPECT_FALSE(declara(atual.NFe, QStringLiteral("indPag_B05")));
+    for (const char* campo : {"indPag_B05", "dEmi_B09", "xPED_I30", "refNFe_B13", "cUF_B15", "IE_B20f"})
+        EXPECT_FALSE(declara(atual.NFe, QLatin1String(campo))) << campo;
 }
 
 // The document-manager centre's text: no IBS/CBS even while the reform is in force, the first
