@@ -18,6 +18,7 @@
 #include "platform/vcl/TSpeedButton.h"
 #include "shared/InstallationSettings.h"
 
+using managertest::SeguradoraDeTeste;
 using managertest::validoNoEsquema;
 
 namespace {

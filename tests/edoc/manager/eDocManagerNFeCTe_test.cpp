@@ -9,6 +9,7 @@
 #include "shared/InstallationSettings.h"
 
 using managertest::ManagerNotasConhecimentos;
+using managertest::SeguradoraDeTeste;
 using managertest::validoNoEsquema;
 
 TEST_F(ManagerNotasConhecimentos, TwoNotesGoAsOneLotAndComeBackAuthorisedWithTheirSchemaValidXml) {
