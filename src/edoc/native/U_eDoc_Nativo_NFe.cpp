@@ -906,7 +906,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         setarSituacaoNFeCancelada(id_nota_fiscal, documento.protocoloCancelamento, documento.dataCancelamento, xml,
                                   propria, false);
         // The financing platform is told of the cancellation (only a note it financed).
-        TSeguimentosNFe(contextoSeguimentos()).aposCancelamentoNota(id_nota_fiscal);
+        TSeguimentosNFe(paginaNFe->contextoSeguimentos()).aposCancelamentoNota(id_nota_fiscal);
         exibirLog(QString(), clGreen);
         exibirLog(documento.descricaoRetorno, clGreen);
     } catch (const EAbort&) {
