@@ -330,9 +330,9 @@ TEST_F(PaginaNFeRomaneio, TheNotePageReturnsTheNoteAndCopiesItsKey) {
     screen::ScreenScript script;
     script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
         EXPECT_FALSE(f->Panel4->Visible());
-        // "Gerar Boleto" stands with the operations on the single note's page too.
+        // "Gerar Boleto" is on the single note's page too.
         EXPECT_TRUE(f->btnGerarBoleto->Visible());
-        EXPECT_EQ(f->btnGerarBoleto->parentWidget(), static_cast<QWidget*>(f->Panel1));
+        EXPECT_EQ(f->btnGerarBoleto->parentWidget(), static_cast<QWidget*>(f->TabSheetNFe));
         f->CopiarChaveAcesso1Click(nullptr);
         f->Close();
     });
