@@ -80,8 +80,10 @@ TEST_F(TicksAfterOperations, AfterAServiceInvoiceCancellationOnlyTheCancelledNot
     EXPECT_EQ(marcados(lista, "ID_NOTA_FISCAL"), (QList<int>{9901}));
 }
 
-// The stand-alone CT-e list with trip 30's CT-e 91 and 93 in typing, 91 alone sent.
-TEST_F(TicksAfterOperations, OnTheCteListOnlyTheSentCteAreTickedAgain) {
+// The stand-alone CT-e list with trip 30's CT-e 91 and 93 in typing, 91 alone sent: the send
+// ticks nothing again, and the insurance run after it ticks the CT-e of its selection query,
+// the pending registrations (none here).
+TEST_F(TicksAfterOperations, OnTheCteListTheInsuranceRunLeavesThePendingCteTicked) {
     LimpaClausulaIn(15);
     for (int id : {91, 93})
         InsereClausulaIn(15, id);
@@ -98,7 +100,7 @@ TEST_F(TicksAfterOperations, OnTheCteListOnlyTheSentCteAreTickedAgain) {
     form->enviarFacade();
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
     EXPECT_EQ(cte("SITUACAO", 93).toString(), "D");
-    EXPECT_EQ(marcados(lista, "ID_CTE"), (QList<int>{91}));
+    EXPECT_EQ(marcados(lista, "ID_CTE"), QList<int>{});
 }
 
 // Purchase order 9490's entry note 9491 sent without its return note 9492, both in typing. This

@@ -102,6 +102,8 @@ TEST_F(AverbacaoCTe, EachAnswerOfTheInsurerIsLoggedAndKeptAsItSays) {
         SCOPED_TRACE(c.nome);
         db.exec("UPDATE KEVRA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = NULL, NUMERO_AVERBACAO = NULL WHERE ID_CTE = 97");
         db.exec("DELETE FROM KEVRA_FIS.MDFE_SEGURO_AVERBACAO WHERE NUMERO_AVERBACAO = 'PROT-1'");
+        // Each run leaves the pending CT-e ticked (none here): CT-e 97 is ticked again.
+        marcar({97});
         seguradora->responde = [&](int tipo, TXMLAverbacao& r) {
             EXPECT_EQ(tipo, 0);
             r.tipoRetorno = c.tipo;

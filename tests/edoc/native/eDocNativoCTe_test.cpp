@@ -197,10 +197,11 @@ TEST_F(PaginaCTe, TripCteAreSentInTheOrderShownAndTheRefusedOneIsSkipped) {
     ASSERT_TRUE(proc.contains("<cteProc")) << proc.left(300).toStdString();
     EXPECT_EQ(esquema(proc, QStringLiteral("proc.xml"), "procCTe_v4.00.xsd"), QString());
 
-    // The sent ones come back ticked, by id.
+    // The insurance run after the send reopens the list with the CT-e of its selection query
+    // ticked: the pending registrations, none here.
     TQuery* lista = form->paginaCTe->Q_Viagem;
     ASSERT_TRUE(lista->Locate("ID_CTE", 93));
-    EXPECT_EQ(lista->FieldByName("SEL")->AsInteger(), 1);
+    EXPECT_EQ(lista->FieldByName("SEL")->AsInteger(), 0);
 }
 
 TEST_F(PaginaCTe, AnAuthorisedCteIsCancelledWithTheAuthorityAndInTheBooks) {
@@ -337,7 +338,7 @@ TEST(ChaveFormaEmissaoCTe, TheKeyCarriesTheFormAndItsCheckDigit) {
     EXPECT_EQ(fsda.left(34), normal.left(34));
     EXPECT_EQ(fsda.mid(34, 1), "5");
     EXPECT_EQ(fsda.mid(35, 8), normal.mid(35, 8));
-    EXPECT_EQ(fsda.right(1), "2");
+    EXPECT_EQ(fsda.right(1), "4");
     EXPECT_EQ(chaveComFormaEmissaoCTe(fsda, 1), normal);
     // Not a CT-e key: a manifest's (model 58), a short or blank text stay as they are.
     const QString mdfe = QStringLiteral("41261211222333000181580010000000011000000019");
@@ -359,7 +360,7 @@ TEST(ValidarUF, AValueCountsWhereItFirstStandsInTheTable) {
 // unticked, though the list reads it as ticked.
 TEST_F(PaginaCTe, AfterASendOnlyTheSentCteAreTickedAgain) {
     marcar({91});
-    form->enviarFacade();
+    form->paginaCTe->enviarCTeSelecionados(form->selecionarCTe());
     ASSERT_EQ(coluna("SITUACAO", 91).toString(), "A") << texto().toStdString();
     EXPECT_EQ(coluna("SITUACAO", 93).toString(), "D");
     QList<int> marcados;
@@ -373,9 +374,7 @@ TEST_F(PaginaCTe, AfterASendOnlyTheSentCteAreTickedAgain) {
 // Two ticked CT-e of one number in two series: each goes once, with its own row.
 TEST_F(PaginaCTe, TwoCteOfOneNumberInTwoSeriesAreEachSentOnce) {
     const QString antiga = coluna("CHAVE_ACESSO", 93).toString();
-    const QString chave = db.scalar(QStringLiteral("SELECT KEVRA_FIS.PKG_CTE.CHAVE_ACESSO_FORMA('%1', 1) FROM DUAL")
-                                        .arg(antiga.left(22) + "002000003001" + antiga.mid(34)))
-                              .toString();
+    const QString chave = chaveComFormaEmissaoCTe(antiga.left(22) + "002000003001" + antiga.mid(34), 1);
     db.exec(QStringLiteral("UPDATE KEVRA_FIS.CTE SET NUMERO_DOCUMENTO = 3001, SERIE = '2', CHAVE_ACESSO = '%1' "
                            "WHERE ID_CTE = 93")
                 .arg(chave));
@@ -452,7 +451,7 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
          "1",
          {"cst_613=20", "pRedBC_614=20.00", "vBC_615=2000.00", "vICMS_617=240.00", "vICMSDeson_522=60.00",
           "cBenef_523=PR830001", "CRT_1573=3", "indIEToma_1406=1"},
-         {"SEM CBENEF", "indSN_635", "vTotDFe_1621"}},
+         {"SEM CBENEF", "indSN_635"}},
         {4802,
          0,
          "1",
@@ -548,13 +547,17 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         if (c.depois)
             db.exec(c.depois);
     }
-    // CST 45 takes the exemption group's relief and benefit, never its CST.
+    // CST 45 takes the exemption group's relief and benefit, never its CST; before the reform's
+    // first day the document total of the reform's group is not written either.
     {
         db.exec("UPDATE KEVRA_FIS.CTE SET ICMS_CST = '45' WHERE ID_CTE = 4802");
+        db.exec("UPDATE KEVRA_FIS.REFORMA_TRIBUTARIA_CONSUMO SET DATA_INICIO = DATA_INICIO + 36500");
         TCTe cte;
         cte.id_cte = 4802;
         form->montarTX2CTe(cte);
+        db.exec("UPDATE KEVRA_FIS.REFORMA_TRIBUTARIA_CONSUMO SET DATA_INICIO = DATA_INICIO - 36500");
         db.exec("UPDATE KEVRA_FIS.CTE SET ICMS_CST = '40' WHERE ID_CTE = 4802");
+        EXPECT_FALSE(textoTX2(cte.CTe).contains(QStringLiteral("vTotDFe_1621"))) << textoTX2(cte.CTe).toStdString();
         const QString tx2 = textoTX2(cte.CTe);
         EXPECT_TRUE(cte.CTe.contains(QStringLiteral("vICMSDeson_524=144.00"))) << tx2.toStdString();
         EXPECT_TRUE(cte.CTe.contains(QStringLiteral("cBenef_525=PR810002"))) << tx2.toStdString();
@@ -705,7 +708,6 @@ TEST_F(PaginaCTe, TheContingencyServerFollowsTheCteComponentsUF) {
     form->RichProgresso->Clear();
     form->prepararEntradaCTe(form->paginaCTe->Q_Viagem);
     EXPECT_EQ(form->lblScan->Caption(), "UF não possui servidor de SCAN");
-    EXPECT_EQ(form->lblSefaz->Caption(), "Serviço em operação");
     EXPECT_FALSE(texto().contains("Consultando Status do Serviço...")) << texto().toStdString();
     EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
 }

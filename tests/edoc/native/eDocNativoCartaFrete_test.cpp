@@ -237,7 +237,12 @@ TEST_F(CartaFreteCTe, EachPrintedLetterGetsOneEntryNote) {
     EXPECT_EQ(notasEntrada(9702), 1);
 
     // Reprinted, a letter gets a note only while it has none.
-    form->paginaCTe->imprimeCartaFrete(true);
+    {
+        screen::ScreenScript script;
+        script.expectModalNamed("TF_ReimpressaoCartaFrete", [](TForm* f) { f->setModalResult(mrNo); });
+        form->paginaCTe->imprimeCartaFrete(true);
+        EXPECT_TRUE(script.satisfied());
+    }
     form->paginaCTe->geraNotaEntradaCartaFrete();
     form->paginaCTe->geraNotaEntradaCartaFrete();
     EXPECT_EQ(notasEntrada(9701), 1);

@@ -420,6 +420,7 @@ TEST_F(Centro, AnNffCteIsCancelledInTheNffMode) {
     script.expectMessage(
         "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada transmitida em "
         "Contigência SCAN ");
+    q->First();
     EXPECT_THROW(form->verificaSelecaoCancelamentoCTe(q.get()), EAbort);
     EXPECT_TRUE(script.satisfied());
 }
