@@ -453,8 +453,10 @@ TEST(HostMdfeSeed, ManifestsAreCompleteAndCoherent) {
                 "WHERE P.ID_MDFE = 1"))
             .toDouble(),
         0.0);
-    // the environment a new manifest takes is there for both companies
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(IDENTIFICACAO_AMBIENTE_MDFE) FROM KEVRA_NFE.PARAMETROS")).toInt(),
+    // the environment a new manifest takes is there for both manifest companies
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(IDENTIFICACAO_AMBIENTE_MDFE) FROM KEVRA_NFE.PARAMETROS "
+                                       "WHERE CODIGO_EMPRESA IN (1, 2)"))
+                  .toInt(),
               2);
     // new rows take ids after the demo rows
     for (const char* table :

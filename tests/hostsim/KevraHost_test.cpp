@@ -205,8 +205,8 @@ TEST(KevraHost, StartsTheDemoAuthorityAndGivesTheCompaniesItsCertificate) {
     ASSERT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
     const QString pfx = dir.filePath(QStringLiteral("host.fiscal/client.pfx"));
     const QStringList first = certificateSettings();
-    // Companies 1, 2, 3, 4 and 98 (3, 4 and 98 on the document manager).
-    ASSERT_EQ(first.size(), 5);
+    // Companies 1, 2, 3, 4, 65 and 98 (3, 4 and 98 on the document manager).
+    ASSERT_EQ(first.size(), 6);
     EXPECT_TRUE(first[0].startsWith(pfx + QLatin1Char('|')) && first[0].size() > pfx.size() + 16)
         << first[0].toStdString();
     for (int i = 1; i < first.size(); ++i)

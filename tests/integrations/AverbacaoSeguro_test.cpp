@@ -159,10 +159,10 @@ TEST_F(Averbacao, TheFirstQualifyingRowByItsIdGivesTheInsurer) {
     host.exec(
         QStringLiteral("insert into kevra_fis.seguradora (id_seguradora, id_entidade, nome, utiliza_web_service,"
                        " codigo_atm, usuario_web_service, senha_web_service)"
-                       " values (2, 50, 'Outra', 1, 'ATM-99', 'outro', 'x')"));
+                       " values (92, 50, 'Outra', 1, 'ATM-99', 'outro', 'x')"));
     host.exec(
         QStringLiteral("insert into kevra_fis.cte_seguro (id_cte_seguro, id_cte, id_seguradora, responsavel_seguro)"
-                       " values (90, 10, 2, 4)"));
+                       " values (90, 10, 92, 4)"));
     TEnvioAverbacao dados;
     CarregarDadosAverbacao(dados, 10);
     EXPECT_EQ(dados.codAtm, QStringLiteral("ATM-77"));

@@ -68,7 +68,7 @@ TEST_F(CriacaoManager, CreationLeavesAMissingPollingFileMissingAndThePrinterBoxE
 // The centre keeps its own bank-slip titles text (the notes' titles through their orders) from
 // the query's design-time SQL.
 TEST_F(CriacaoManager, TheCentreKeepsItsTitlesQueryTextFromCreation) {
-    EXPECT_EQ(form->FSQLPlugBoleto, TSeguimentosNFe::sqlTitulosPlugBoleto(true).join('\n'));
+    EXPECT_EQ(form->paginaNFe->FSQLPlugBoleto, TSeguimentosNFe::sqlTitulosPlugBoleto(true).join('\n'));
 }
 
 // The automatic-numbering setting is the value of the kind's "NumeroAutomatico" line as the

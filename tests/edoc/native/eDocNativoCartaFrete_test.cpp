@@ -101,8 +101,8 @@ TEST_F(CartaFreteCTe, APrintRecordsOneEmission) {
     // The truck by its brand, plate and state.
     EXPECT_TRUE(paginas[0].contains("VOLVO ABC1D23 - PR")) << paginas[0].toStdString();
     // The driver from his staff record, and the CT-e's notes by number (the NF-e's from its key).
-    for (const char* dado : {"Marek Kowalski", "98765432100", "7654321-0", "41991234567", "Curitiba",
-                             "01234567890", "30/06/2029", "12345678919", "4560, 8811"})
+    for (const char* dado : {"Marek Kowalski", "98765432100", "7654321-0", "41991234567", "Curitiba", "01234567890",
+                             "30/06/2029", "12345678919", "4560, 8811"})
         EXPECT_EQ(paginas[0].count(QString::fromUtf8(dado)), 3) << dado << "\n" << paginas[0].toStdString();
 }
 

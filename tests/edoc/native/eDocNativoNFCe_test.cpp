@@ -157,7 +157,7 @@ TEST_F(CentroNFCe, TheStatusRefreshOfAPointOfSaleNoteAsksTheConsumerServiceInThe
     form->paginaNFe->Q_NFe->Close();
     form->paginaNFe->Q_NFe->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(8550);
     form->paginaNFe->Q_NFe->Open();
-    form->FIs_NFCe = true;
+    form->paginaNFe->FIs_NFCe = true;
     form->prepararNFCe();
     ASSERT_NE(form->spdNFCe, nullptr);
     form->spdNFCe->CaminhoCertificado = certs.clientPkcs12;

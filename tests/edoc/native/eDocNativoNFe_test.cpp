@@ -142,9 +142,10 @@ TEST_F(PaginaNFe, TheCancellationOfAFinancedNoteIsRequestedFromThePlatformBefore
     db.exec(
         "INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
         "SEQUENCIAL_PEDIDO) VALUES (4701, 1, 101, 4701)");
-    form->dadosCancelamento(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0, 0, 0, true);
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, true);
     form->RichProgresso->Clear();
-    form->cancelarNFe(101);
+    form->paginaNFe->cancelarNFe(101);
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_VEN.SUPPLIER_PAY_LOG WHERE OPERACAO = 'CANCELARFATURAMENTO' "
                         "AND ID_NOTA_FISCAL = 101")

@@ -47,8 +47,8 @@ TEST_F(OrdemCompraGado, ThePurchaseOrderPageLeavesTheTripMonitoringAndSafeTraceS
         "INTEGRA_SAFE_TRACE = 1");
     screen::ScreenScript script;
     script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
-        EXPECT_FALSE(f->utilizaSistemaMonitoramento);
-        EXPECT_FALSE(f->utilizaIntegracaoSafeTrace);
+        EXPECT_FALSE(f->paginaNFe->utilizaSistemaMonitoramento);
+        EXPECT_FALSE(f->paginaNFe->utilizaIntegracaoSafeTrace);
         EXPECT_FALSE(f->BtnMonitoramento->Visible());
         EXPECT_TRUE(f->Q_Parametros->Active());
         f->Close();

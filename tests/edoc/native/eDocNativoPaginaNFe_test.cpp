@@ -166,7 +166,7 @@ TEST_F(PaginaNFeRomaneio, TheTicksOfACollapsedGroupGoToTheSelection) {
             ASSERT_EQ(view->ViewRowCount(), 2);
             f->paginaNFe->selecionarNotasRomaneio();
             EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 1").toInt(), 60);
-            EXPECT_EQ(f->V_QtdeReentradaSelecionado, 1);
+            EXPECT_EQ(f->paginaNFe->V_QtdeReentradaSelecionado, 1);
         },
         script);
     EXPECT_TRUE(script.satisfied());

@@ -625,8 +625,8 @@ TEST(CentroCriacao, AMissingPollingFileGetsItsDefaultsAndAPresentValueIsKept) {
 TEST(CentroCriacao, TheCentreKeepsItsTitlesQueryText) {
     hostsim::HostDb db;
     auto* f = TForm::Create<TF_eDoc_Nativo>(Application);
-    EXPECT_EQ(f->FSQLPlugBoleto, TSeguimentosNFe::sqlTitulosPlugBoleto().join('\n'));
-    EXPECT_EQ(f->FSQLPlugBoleto, f->Q_ParametrosPlugBoleto->SQL.join('\n'));
+    EXPECT_EQ(f->paginaNFe->FSQLPlugBoleto, TSeguimentosNFe::sqlTitulosPlugBoleto().join('\n'));
+    EXPECT_EQ(f->paginaNFe->FSQLPlugBoleto, f->Q_ParametrosPlugBoleto->SQL.join('\n'));
     f->Free();
 }
 
