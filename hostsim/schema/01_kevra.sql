@@ -95,10 +95,11 @@ CREATE TABLE KEVRA.USUARIO_PREFERENCIAS (
     CONSTRAINT PK_USUARIO_PREFERENCIAS PRIMARY KEY (USERNAME, TELA, PREFERENCIA)
 );
 
--- The application's log of operations.
+-- The application's log of operations: it numbers its rows itself, as the host's table does (a
+-- program writes the user, the time, the form, the action and the text, never the key).
 CREATE SEQUENCE KEVRA.SQ_LOG_KEVRA START WITH 1 INCREMENT BY 1;
 CREATE TABLE KEVRA.LOG_KEVRA (
-    ID_LOG_KEVRA    NUMBER(15) NOT NULL,
+    ID_LOG_KEVRA    NUMBER(15) DEFAULT KEVRA.SQ_LOG_KEVRA.NEXTVAL NOT NULL,
     DATA            DATE DEFAULT SYSDATE NOT NULL,
     USUARIO         VARCHAR2(30) NOT NULL,
     CODIGO_EMPRESA  NUMBER(5),

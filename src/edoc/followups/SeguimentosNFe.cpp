@@ -508,7 +508,7 @@ void TSeguimentosNFe::processarBoletos(TDataSet* notas) {
         const bool reenviar = !notas->Eof() && digitavel && !digitavel->AsString().trimmed().isEmpty();
         gerarBoletosAutorizadas(notas, reenviar ? opReenviar : opEnviar);
     } else if (tipo == QLatin1String("PM") || tipo == QLatin1String("PA") || tipo == QLatin1String("PG")) {
-        integrarBoletosPlugBoleto();
+        processarBoletosPlugBoleto();
     }
 }
 

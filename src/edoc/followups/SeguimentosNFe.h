@@ -132,9 +132,7 @@ public:
     // The bank-slip platform step of the page's titles: a "nosso número" for titles without
     // one, the inclusion, the PDFs the platform renders stored as the titles' slips, then the
     // stored slips merged and printed (or shown, as the user prefers).
-    void integrarBoletosPlugBoleto();
-    // The former name, still called by the NF-e page's "Documentos".
-    void processarBoletosPlugBoleto() { integrarBoletosPlugBoleto(); }
+    void processarBoletosPlugBoleto();
     static void gerarNossoNumero(double sequencialTitulo);
     // The open titles of authorised notes that collect through the platform, with what a slip
     // needs; regions "CRITERIO-00" (titles under key 10) and "CRITERIO-01" (notes under key 9),

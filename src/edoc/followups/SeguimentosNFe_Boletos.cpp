@@ -198,7 +198,7 @@ void TSeguimentosNFe::gerarNossoNumero(double sequencialTitulo) {
     }
 }
 
-void TSeguimentosNFe::integrarBoletosPlugBoleto() {
+void TSeguimentosNFe::processarBoletosPlugBoleto() {
     const auto limpar = [] {
         for (int chave : {9, 10, 12, 13})
             LimpaClausulaIn(chave);

@@ -333,7 +333,7 @@ TEST_F(FollowupsSeguimentos, ARefusalTheClientDoesNotDescribeIsToldPerTitle) {
 TEST_F(FollowupsSeguimentos, TheDocumentManagerCentreOpensOnlyTheFirstStoredSlip) {
     host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set situacao = 'A' where id_nota_fiscal in (9951, 9952)"));
     selecionar({9951, 9952});
-    seguimentos(false, true).integrarBoletosPlugBoleto();
+    seguimentos(false, true).processarBoletosPlugBoleto();
     EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
     EXPECT_GE(indice(QStringLiteral("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...")), 0);
     EXPECT_EQ(indice(QStringLiteral("Integração PlugBoleto.")), -1);
@@ -365,7 +365,7 @@ TEST_F(FollowupsSeguimentos, TheDocumentManagerCentreListsTheTitlesOfTheNotesOrd
         selecionar({9951, 9952});
         EXPECT_EQ(seguimentos(false, manager).tipoRemessaBoleto(), manager ? "PG" : "SM");
         selecionar({9951, 9952});
-        seguimentos(false, manager).integrarBoletosPlugBoleto();
+        seguimentos(false, manager).processarBoletosPlugBoleto();
         EXPECT_TRUE(textos(clRed).isEmpty()) << textos(clRed).join('\n').toStdString();
         EXPECT_EQ(producao.slips().size(), manager ? 2u : 0u);
         EXPECT_EQ(linhas.empty(), !manager);
@@ -432,7 +432,7 @@ TEST_F(FollowupsSeguimentos, OnlyTitlesWithoutANossoNumeroAreNumbered) {
         QStringLiteral("update kevra_fin.titulo_receber set numero_titulo_banco = '00077' where "
                        "sequencial_titulo_receber = 8502"));
     selecionar({9951, 9952});
-    seguimentos(false).integrarBoletosPlugBoleto();
+    seguimentos(false).processarBoletosPlugBoleto();
     EXPECT_EQ(consulta(QStringLiteral("select numero_titulo_banco from kevra_fin.titulo_receber where "
                                       "sequencial_titulo_receber in (8501, 8502) order by 1")),
               QStringLiteral("00077\n8501"));
