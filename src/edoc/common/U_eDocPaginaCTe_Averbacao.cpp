@@ -68,16 +68,20 @@ void criarAverbacaoCTe(TF_eDocCentro* form, TPaginaCTe* p) {
 }
 
 void TF_eDocCentro::btnAverbarSeguroClick(TObject*) {
-    if (FSemControle) {
+    paginaCTe->averbarSeguroSelecionados();
+}
+
+void TPaginaCTe::averbarSeguroSelecionados() {
+    if (f->FSemControle) {
         framework::avisar(
             QStringLiteral("Atenção! \"Não poder ser efetuada a Averbação do Documento Fiscal\"! Processo "
                            "sem Controle."));
         return;
     }
     try {
-        RichProgresso->Clear();
-        exibirLog(QStringLiteral("Iniciando processo de Averbação Seguro CTe..."), clBlack);
-        paginaCTe->averbarSeguroCTe(selecionarCTe(), false);
+        f->RichProgresso->Clear();
+        f->exibirLog(QStringLiteral("Iniciando processo de Averbação Seguro CTe..."), clBlack);
+        averbarSeguroCTe(f->selecionarCTe(), false);
     } catch (const Exception&) {
         // The batch wrote its own failure in the log.
     }
@@ -90,7 +94,7 @@ void TPaginaCTe::averbarSeguroCTe(TQuery* query, bool atualizarStatus) {
         query->Active() ? TPaginaDocumento::idsDaSelecao(query, QStringLiteral("ID_CTE")) : QList<QVariant>();
     try {
         if (atualizarStatus && !dados.isEmpty())
-            f->atualizarStatusCTe();
+            transporte->atualizarStatusCTe();
         processarAverbacaoCTe(query);
         processarAverbacaoCTe(selecionarCTeAverbacaoPendente());
         restaurarSelecaoCTe(dados);

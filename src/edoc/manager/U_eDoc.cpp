@@ -93,6 +93,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     F_eDoc = this;
     integracoes::RegistrarCentroGerenciador(this);
     paginaMDFe->transporte = this;
+    paginaCTe->transporte = this;
     paginaNFSe->transporte = this;
     paginaDFe->transporte = this;
     // The CT-e pages register cargo insurance with the insurer as the native centre does.
@@ -101,8 +102,6 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     // change keeps the mode chosen in the combo.
     paginaNFe->recusaRemessaFechadaNoDesfazer = false;
     paginaCTe->reiniciaModoAoTrocarPagina = false;
-    paginaCTe->remarcarAposEnvio = false;
-    paginaCTe->enviarCTeRecusado = true;
     paginaCTe->carregarModosNFe = [this] { carregarModosNFe(); };
 
     // Without control of the service, the operations that change documents refuse first; the

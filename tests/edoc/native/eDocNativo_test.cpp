@@ -392,7 +392,7 @@ TEST_F(Centro, SelectionRulesRefuseNamingTheDocumentsOrTheEmptySelection) {
             else if (regra == "autorizada")
                 form->verificaSelecaoAutorizada(q.get());
             else if (regra == "cte")
-                form->verificaSelecaoCancelamentoCTe(q.get());
+                form->paginaCTe->verificaSelecaoCancelamentoCTe(q.get());
             else if (regra == "cancela")
                 form->paginaNFe->verificaSelecaoCancelamento(q.get());
             else
