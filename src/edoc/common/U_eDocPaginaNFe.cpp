@@ -645,9 +645,9 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                     paginaNFe->ordemCompraDoAcerto(
                         paginaNFe->Q_NFe->FieldByName(QStringLiteral("SEQUENCIAL_NOTA"))->AsFloat()),
                     listaAtiva() ? listaAtiva()->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0);
-            // The modes and the service's status, whatever the company's layout.
-            paginaNFe->transporte->prepararModosNFe();
         }
+        // The modes and the service's status, whatever the view and the company's layout.
+        paginaNFe->transporte->prepararModosNFe();
     } catch (...) {
         Release();
         throw;
