@@ -826,8 +826,7 @@ void TPaginaNFe::validarDataFaturamento(const QString& dataFaturamento, const QS
 // ---------------------------------------------------------------------------------------------
 // Send, resolve and status of the NF-e pages.
 
-void TPaginaNFe::enviarNFeSelecionadas() {
-    TQuery* selecao = f->selecionarNFe();
+void TPaginaNFe::enviarNFe(TQuery* selecao) {
     // The ticks the list comes back with: the notes sent, read before anything reads the list
     // again.
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
@@ -1546,7 +1545,7 @@ void TPaginaNFe::inverterSelecao() {
 }
 
 void TPaginaNFe::enviar() {
-    enviarNFeSelecionadas();
+    enviarNFe(f->selecionarNFe());
 }
 
 void TPaginaNFe::resolver() {

@@ -152,9 +152,10 @@ public:
     // False in the document-manager centre, whose undo goes on for such a load.
     bool recusaRemessaFechadaNoDesfazer = true;
 
-    // Send and resolve of the ticked notes through the centre's transport, then what follows
-    // them; the list comes back with exactly the notes of the operation ticked.
-    void enviarNFeSelecionadas();
+    // Send of the selected notes (the page's selection query) and resolve of the ticked notes
+    // through the centre's transport, then what follows them; the list comes back with exactly
+    // the notes of the operation ticked.
+    void enviarNFe(TQuery* selecao);
     void resolverNFeSelecionadas();
     // The lot of the selection (from its first row): the transport's refusals, then each note
     // put in its mode and in processing, the carrier rule checked, its number brought to the
