@@ -292,11 +292,6 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
     form->btnGerarBoleto->OnClick = [form](TObject* s) { form->btnGerarBoletoClick(s); };
     form->btnDocumentosPy->OnClick = [form](TObject* s) { form->btnDocumentosClick(s); };
     ligarBotoesFormulario(form);
-    // The pending slips are the romaneio list's: its button stands beside the list's others (the
-    // single note's page shows it above its note).
-    form->btnGerarBoleto->setParentControl(form->TabSheetRomaneio);
-    form->btnGerarBoleto->setBounds(236, 8, 100, 40);
-    form->btnGerarBoleto->setVisible(true);
 }
 
 QStringList TPaginaNFe::sqlNFe() {
@@ -629,10 +624,6 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
             abrirParametrosVendas(this);
             GroupCancelamento->setVisible(paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() ==
                                           QLatin1String("C"));
-            // "Gerar Boleto" acts on the single note too: shown above it, beside the cancellation.
-            btnGerarBoleto->setParentControl(TabSheetNFe);
-            btnGerarBoleto->setBounds(420, 8, 100, 40);
-            btnGerarBoleto->setVisible(true);
             if (!layoutSomenteImpressao(this)) {
                 prepararEmpresa(QStringLiteral("nfe"));
                 pnlVerificaCertificado->setVisible(true);

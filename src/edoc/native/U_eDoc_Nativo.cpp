@@ -19,6 +19,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
 #include "shared/U_KEVRA.h"
 
@@ -31,6 +32,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     // reads as authorised.
     pdv->nativo = true;
     paginaNFe->desenhaBoletosPendentes = true;
+    // "Gerar Boleto" is this centre's: with the other operations wherever they show.
+    btnGerarBoleto->setVisible(true);
     paginaNFe->transporte = this;
     IInutilizacaoNFe::registrar(this);
     boletos::RegistrarCentro(boletos::Centro::Nativo, this);

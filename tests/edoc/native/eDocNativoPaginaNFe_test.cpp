@@ -326,13 +326,69 @@ TEST_F(PaginaNFeRomaneio, TheNotePageSetsUpTheModesAlsoForACompanyThatOnlyPrints
     EXPECT_TRUE(script.satisfied());
 }
 
+// "Gerar Boleto" is one of the operations: it shows wherever they show and goes with them in
+// the layout of a company that only prints its notes (load 8750 of company 98).
+TEST_F(PaginaNFeRomaneio, GerarBoletoShowsWithTheOperationsAndGoesWithThemWhenTheCompanyOnlyPrints) {
+    const auto romaneio = [this](int r) {
+        return [this, r] {
+            InsereClausulaIn(14, r);
+            form->gerenciarRomaneio();
+        };
+    };
+    const auto seguindoViagens = [this, romaneio] {
+        db.exec(
+            "UPDATE KEVRA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 1, LAYOUT_INTEGRACAO = 'R' WHERE "
+            "CODIGO_EMPRESA = 1");
+        romaneio(9001)();
+    };
+    const struct {
+        const char* caso;
+        std::function<void()> abrir;
+        bool operacoes;
+        bool monitoramento;
+    } casos[] = {
+        {"the load", romaneio(9001), true, false},
+        {"the load of a company that follows its trips", seguindoViagens, true, true},
+        {"a print-only company's load", romaneio(8750), false, false},
+        {"the purchase order", [this] { form->gerenciarOrdemCompra(8150); }, true, false},
+        // Company 1 follows its trips from the second case on.
+        {"the single note", [this] { form->gerenciarNFe(101); }, true, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        LimpaClausulaIn(14);
+        screen::ScreenScript script;
+        script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+            EXPECT_EQ(f->Panel1->Visible(), c.operacoes);
+            EXPECT_EQ(f->Pnl_Impressao->Visible(), !c.operacoes);
+            EXPECT_EQ(f->btnGerarBoleto->parentWidget(), static_cast<QWidget*>(f->Panel1));
+            EXPECT_EQ(f->btnGerarBoleto->isVisibleTo(f), c.operacoes);
+            EXPECT_EQ(f->BtnMonitoramento->isVisibleTo(f), c.monitoramento);
+            // Each operation shown has a place of its own in the row, inside the form's width.
+            QList<TSpeedButton*> mostrados;
+            for (QWidget* w : f->Panel1->findChildren<QWidget*>()) {
+                auto* b = dynamic_cast<TSpeedButton*>(w);
+                if (!b || !b->isVisibleTo(f))
+                    continue;
+                EXPECT_LT(b->geometry().right(), 1060) << b->Name.toStdString();
+                for (TSpeedButton* outro : mostrados)
+                    EXPECT_FALSE(b->geometry().intersects(outro->geometry()))
+                        << b->Name.toStdString() << " " << outro->Name.toStdString();
+                mostrados << b;
+            }
+            f->Close();
+        });
+        c.abrir();
+        EXPECT_TRUE(script.satisfied());
+        QCoreApplication::processEvents();
+        novoCentro();
+    }
+}
+
 TEST_F(PaginaNFeRomaneio, TheNotePageReturnsTheNoteAndCopiesItsKey) {
     screen::ScreenScript script;
     script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
         EXPECT_FALSE(f->Panel4->Visible());
-        // "Gerar Boleto" is on the single note's page too.
-        EXPECT_TRUE(f->btnGerarBoleto->Visible());
-        EXPECT_EQ(f->btnGerarBoleto->parentWidget(), static_cast<QWidget*>(f->TabSheetNFe));
         f->CopiarChaveAcesso1Click(nullptr);
         f->Close();
     });
