@@ -1048,7 +1048,13 @@ void TPaginaNFe::previewNFe() {
     }
     if (!sDanfes.isEmpty()) {
         f->exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clBlack);
-        AbreArquivo(JuntaPDFs(sDanfes, nomeJuntado()));
+        // A merge or a viewer that fails takes nothing from the conference report below.
+        try {
+            AbreArquivo(JuntaPDFs(sDanfes, nomeJuntado()));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+        }
     }
     // The notes not yet valid (under key 5) in the conference report; a cancelled note shows
     // only when the company prints its cancelled stamp.
@@ -1078,9 +1084,9 @@ void TPaginaNFe::exportarXmlNFeFacade() {
         f->gerenciaExportacao(selecao, escolha.Directory);
         f->exibirLog(QString(), clGreen);
         f->exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + escolha.Directory, clGreen);
-    } catch (const EAbort&) {
-        throw;
     } catch (const Exception& e) {
+        // A refusal of the selection check too: its warning is shown already, and the log keeps
+        // its trace as for any failure.
         f->exibirLog(QString(), clRed);
         f->exibirLog(e.Message, clRed);
     }
@@ -1106,10 +1112,10 @@ void TPaginaNFe::cancelarNFeFacade() {
     f->habilitarBotoes(false, 0);
     BotoesDeVoltaNFe voltar{f};
     f->RichProgresso->Clear();
-    cancelarNFeComDialogo(selecao, 0);
+    cancelarNFeComDialogo(selecao, 0, true);
 }
 
-bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
+bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancelarViagem) {
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     try {
         std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
@@ -1122,6 +1128,10 @@ bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
         } solta{f};
         f->respostasCancelamento().limpar();
         gerenciaCancelamento(selecao);
+        // The load's trip goes once no note of it is left, whatever the dialog was answered: the
+        // trip's own rule decides (say, for a load whose notes were all cancelled before).
+        if (cancelarViagem)
+            TSeguimentosNFe(contextoSeguimentos()).aposCancelamentos();
         // Read while the dialog lives: its release clears the confirmation.
         const bool confirmado = f->respostasCancelamento().confirmado;
         if (confirmado && f->paginaAtiva(f->TabSheetNFe))
@@ -1181,7 +1191,6 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
             cancelarNotaImpressa(id);
         }
     }
-    seguimentos.aposCancelamentos();
     f->reselecionarDocumentos(selecionadas);
 }
 

@@ -201,9 +201,10 @@ public:
     // dialog, then each note cancelled (electronically, or in the books for a company without
     // NF-e).
     void cancelarNFeFacade();
-    // The reasons dialog (its reprint choice imprime) and the cancellation of the selection;
-    // true when the user confirmed. Failures other than an abort are logged in red.
-    bool cancelarNFeComDialogo(TQuery* selecao, int imprime);
+    // The reasons dialog (its reprint choice imprime) and the cancellation of the selection,
+    // then, with cancelarViagem, the trip monitoring of the load, confirmed or not; true when the
+    // user confirmed. Failures other than an abort are logged in red.
+    bool cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancelarViagem);
     void gerenciaCancelamento(TQuery* selecao);
     // A note cancelled in the host's books with the dialog's answers: its reprint flag, physical
     // reception and destination order (each note's own when the dialog listed several notes with

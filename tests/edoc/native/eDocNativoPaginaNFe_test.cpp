@@ -17,6 +17,7 @@
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "edoc/native/U_eDoc_Nativo.h"
+#include "framework/U_Preview.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdNFe.h"
@@ -519,6 +520,34 @@ TEST_F(PaginaNFeImpressao, PdfModeHandsACancelledNoteToTheConferenceReportOnly) 
               2);
 }
 
+// A viewer that cannot open the merged DANFEs takes nothing from the preview: the note in typing
+// still reaches the conference report, and the failure is not reported.
+TEST_F(PaginaNFeImpressao, AMergedDanfeThatCannotBeOpenedStillLeavesTheConferenceReport) {
+    struct ShellSemVisualizador : os::Shell {
+        bool open(const QString&) override {
+            ++pedidos;
+            throw Exception(QStringLiteral("Nenhum visualizador de PDF"));
+        }
+        bool print(const QString&) override { return false; }
+        int pedidos = 0;
+    } shell;
+    os::ShellGuard guardaShell(&shell);
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9105, 9106});
+            script.expectModal<TF_Preview>([](TF_Preview* p) { p->setModalResult(mrOk); });
+            f->btnPreview->Click();
+            EXPECT_EQ(shell.pedidos, 1) << log(f).toStdString();
+            for (int linha = 0; linha < f->RichProgresso->LineCount(); ++linha)
+                EXPECT_NE(f->RichProgresso->LineColor(linha), clRed) << f->RichProgresso->Lines()[linha].toStdString();
+            EXPECT_TRUE(f->btnPreview->Enabled());
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 9106").toInt(), 1);
+}
+
 TEST_F(PaginaNFeImpressao, PrintingTakesTheNotesStoredXmlAndOnlyThePreviewTheComponentsFile) {
     db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRIME_DOCUMENTO_PDF = 1 WHERE CODIGO_EMPRESA = 1");
     // Note 9107 authorised with no XML in its row; the component kept one in its folder.
@@ -773,6 +802,49 @@ TEST_F(PaginaNFeImpressao, CancelOnTheLoadCancelsTheTickedAuthorisedNotes) {
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 9104).toInt(), 1);
     EXPECT_TRUE(coluna("XML_CANCELAMENTO", 9104).toString().contains("<procEventoNFe"));
     EXPECT_THROW(edoc::cancelarNFeBanco(9104, 0, QString(), QString(), QString()), Exception);
+}
+
+// The trip of a monitored load goes once none of its notes is left invoiced, also when the
+// cancellation dialog is closed unconfirmed (load 9950, whose trip stayed after its notes were
+// cancelled in the books); while a note is still invoiced the trip's rule keeps it.
+TEST_F(PaginaNFeRomaneio, TheTripRuleDecidesAfterTheCancellationDialogWhateverItsAnswer) {
+    db.exec(
+        "UPDATE KEVRA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 1, LAYOUT_INTEGRACAO = 'R', "
+        "WEB_SERVICE_URL = 'http://127.0.0.1:1/' WHERE CODIGO_EMPRESA = 1");
+    db.exec("UPDATE KEVRA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'A' WHERE SEQUENCIAL_ROMANEIO = 9950");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (9951, 9952)");
+    const struct {
+        const char* caso;
+        const char* saida;  // the load's output notes
+        bool viagem;
+    } casos[] = {
+        {"every note cancelled in the books", "C", true},
+        {"the notes still invoiced", "I", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        db.exec(QStringLiteral("UPDATE KEVRA_MAT.NOTA_SAIDA SET SITUACAO = '%1' WHERE SEQUENCIAL_ROMANEIO = 9950")
+                    .arg(QLatin1String(c.saida)));
+        screen::ScreenScript script;
+        abrirRomaneio(
+            [&](TF_eDoc_Nativo* f) {
+                TQuery* lista = f->paginaNFe->Q_Romaneio;
+                ASSERT_TRUE(lista->Locate("ID_NOTA_FISCAL", 9951));
+                lista->Edit();
+                lista->FieldByName("SEL")->SetAsInteger(1);
+                lista->Post();
+                script.expectConfirmation("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+                script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) { d->Close(); });
+                f->btnCancela->Click();
+                EXPECT_EQ(log(f).contains("Iniciando o cancelamento da Integração da Viagem..."), c.viagem)
+                    << log(f).toStdString();
+            },
+            script, 9950);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(coluna("SITUACAO", 9951).toString(), "A");
+        QCoreApplication::processEvents();
+        novoCentro();
+    }
 }
 
 // A load with manifests: the manifest page shows the load's released ones.
