@@ -327,12 +327,9 @@ QStringList sqlTagsNFeItem() {
     const QString quando = QStringLiteral("CASE WHEN %1 IS NOT NULL THEN %2 END");
     const QString ipiTributado = QStringLiteral("CASE WHEN i.CST_IPI IN ('00', '49', '50', '99') THEN %1 END");
     const QString difal = QStringLiteral("CASE WHEN i.BASE_ICMS_UF_DEST IS NOT NULL THEN %1 END");
+    // The reform's groups, the selective tax's among them, go with the item's IBS/CBS code.
     const QString reformaItem = QStringLiteral(
         "CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND i.CST_IBS_CBS IS NOT NULL AND %1 IS NOT NULL THEN %1 END");
-    // The selective tax is one of the reform's groups: it too needs the item's IBS/CBS code.
-    const QString seletivo = QStringLiteral(
-        "CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND i.CST_IBS_CBS IS NOT NULL AND i.CST_IS IS NOT NULL AND %1 IS NOT "
-        "NULL THEN %1 END");
     // The single-phase ICMS of a fuel item by its situation (02, 15, 53 and 61).
     const QString mono = QStringLiteral("CASE WHEN %1 IN (%2) AND %3 IS NOT NULL THEN %4 END").arg(cst);
     const auto monoQtde = [&](const char* csts, const char* coluna) {
@@ -549,9 +546,9 @@ QStringList sqlTagsNFeItem() {
         // The consumption-tax reform: the selective tax and the IBS/CBS of an item with its
         // situation code, while the reform is in force.
         QStringLiteral(" %1 CSTIS_UB02, %2 cClassTribIS_UB03, %3 vBCIS_UB05, %4 pIS_UB06, %5 vIS_UB11,")
-            .arg(seletivo.arg(QStringLiteral("i.CST_IS")), seletivo.arg(QStringLiteral("i.CCLASS_TRIB_IS")),
-                 seletivo.arg(dec("i.BASE_IS")), seletivo.arg(percentual("i.ALIQUOTA_IS")),
-                 seletivo.arg(dec("i.VALOR_IS"))),
+            .arg(reformaItem.arg(QStringLiteral("i.CST_IS")), reformaItem.arg(QStringLiteral("i.CCLASS_TRIB_IS")),
+                 reformaItem.arg(dec("i.BASE_IS")), reformaItem.arg(percentual("i.ALIQUOTA_IS")),
+                 reformaItem.arg(dec("i.VALOR_IS"))),
         QStringLiteral(" %1 CST_UB13, %2 cClassTrib_UB14, %3 vBC_UB16,")
             .arg(reformaItem.arg(QStringLiteral("i.CST_IBS_CBS")), reformaItem.arg(QStringLiteral("i.CCLASS_TRIB")),
                  reformaItem.arg(dec("i.BASE_IBS_CBS"))),
@@ -577,9 +574,9 @@ QStringList sqlTagsNFeItem() {
             .arg(reformaItem.arg(dec("i.VALOR_IBS_MUN")), reformaItem.arg(dec("i.VALOR_IBS")),
                  reformaItem.arg(percentual("i.ALIQUOTA_CBS")), reformaItem.arg(dec("i.VALOR_CBS"))),
         QStringLiteral(" %1 pISEspec_UB07, %2 uTrib_UB09, %3 qTrib_UB10,")
-            .arg(seletivo.arg(dec("i.ALIQUOTA_IS_ESPECIFICA", "FM99999999990.0000")),
-                 seletivo.arg(QStringLiteral("i.UNIDADE_TRIB_IS")),
-                 seletivo.arg(dec("i.QTDE_TRIB_IS", "FM99999999990.0000"))),
+            .arg(reformaItem.arg(dec("i.ALIQUOTA_IS_ESPECIFICA", "FM99999999990.0000")),
+                 reformaItem.arg(QStringLiteral("i.UNIDADE_TRIB_IS")),
+                 reformaItem.arg(dec("i.QTDE_TRIB_IS", "FM99999999990.0000"))),
         // The regular regime's taxation beside a special one: its situation, class, effective rates and taxes.
         QStringLiteral(" %1 CSTReg_UB69, %2 cClassTribReg_UB70, %3 pAliqEfetRegIBSUF_UB71, %4 vTribRegIBSUF_UB72,")
             .arg(reformaItem.arg(QStringLiteral("i.CST_REGULAR")),

@@ -925,6 +925,24 @@ QList<CasoNota> notasDemo() {
          {QStringLiteral("vBC_UB16")},
          {QStringLiteral("<IBSCBS><CST>620</CST><cClassTrib>620001</cClassTrib><gIBSCBSMono><vTotIBSMonoItem>50.00"
                          "</vTotIBSMonoItem><vTotCBSMonoItem>60.00</vTotCBSMonoItem></gIBSCBSMono></IBSCBS>")}},
+        // The selective tax's values go with the item's IBS/CBS code, its own situation or not;
+        // the converter writes no IS group without that situation.
+        {"imposto seletivo sem a sua situação: os valores, sem o CSTIS",
+         6405,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CST_IS = NULL, CCLASS_TRIB_IS = '000001', BASE_IS = 1000, "
+                         "ALIQUOTA_IS = 1, VALOR_IS = 10 WHERE ID_ITEM_NOTA = 64051")},
+         {QStringLiteral("cClassTribIS_UB03=000001"), QStringLiteral("vBCIS_UB05=1000.00"),
+          QStringLiteral("pIS_UB06=1.0000"), QStringLiteral("vIS_UB11=10.00"), QStringLiteral("CST_UB13=000")},
+         {QStringLiteral("CSTIS_UB02")},
+         {}},
+        {"imposto seletivo com a sua situação",
+         6405,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CST_IS = '000', CCLASS_TRIB_IS = '000001', BASE_IS = 1000, "
+                         "ALIQUOTA_IS = 1, VALOR_IS = 10 WHERE ID_ITEM_NOTA = 64051")},
+         {QStringLiteral("CSTIS_UB02=000"), QStringLiteral("vIS_UB11=10.00")},
+         {},
+         {QStringLiteral("<IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vBCIS>1000.00</vBCIS><pIS>"
+                         "1.0000</pIS><vIS>10.00</vIS></IS>")}},
         {"produtor pessoa física na série 920: intermediador, pagamento em espécie descrito e hash",
          6502,
          {},
