@@ -847,15 +847,45 @@ QStringList sqlTagsNFeItemIndicadorOrigemCombustivel(bool gerenciador) {
 }
 
 // The livestock transit guide of the cattle purchase behind the note, when the company's cattle
-// parameters send it in the XML and do not keep it per slaughter batch.
+// parameters send it in the XML and do not keep it per slaughter batch. The purchase is the one
+// whose settlement holds the note: as one of its entry notes, as its return entry or return exit
+// note, or as the complement of its farmer's note; its guide is the first one of its receipts.
 QStringList sqlNFeTagsGTA() {
+    const QString acerto = QStringLiteral("  join KEVRA_PEC.ACERTO a on a.%1");
     return {
         QStringLiteral("select 1 tpGuia_ZF05, g.UF UFGuia_ZF06, g.SERIE serieGuia_ZF07, g.NUMERO_GTA nGuia_ZF08,"),
         QStringLiteral(" n.ID_NOTA_FISCAL"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
         QStringLiteral("  join KEVRA_PEC.PARAMETRO_ORDEM_COMPRA_GADO pg on pg.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  join KEVRA_PEC.GTA g on g.ID_GTA = (select MIN(g2.ID_GTA) from KEVRA_PEC.GTA g2"),
-        QStringLiteral("       where g2.ID_ORDEM_COMPRA_GADO = n.ID_ORDEM_COMPRA_GADO)"),
+        QStringLiteral("       join KEVRA_PEC.RECEBIMENTO_GADO rg on rg.ID_RECEBIMENTO_GADO = g2.ID_RECEBIMENTO_GADO"),
+        QStringLiteral("       where rg.ID_ORDEM_COMPRA_GADO in ("),
+        // an entry note of the settlement
+        QStringLiteral("select a.ID_ORDEM_COMPRA_GADO from KEVRA_MAT.NOTA_ENTRADA e"),
+        QStringLiteral(
+            "  join KEVRA_PEC.ACERTO_NOTA_FISCAL anf on anf.SEQUENCIAL_NOTA_ENTRADA = e.SEQUENCIAL_NOTA_ENTRADA"),
+        acerto.arg(QStringLiteral("ID_ACERTO = anf.ID_ACERTO")),
+        QStringLiteral(" where e.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+        QStringLiteral("union"),
+        // its return entry note
+        QStringLiteral("select a.ID_ORDEM_COMPRA_GADO from KEVRA_MAT.NOTA_ENTRADA e"),
+        acerto.arg(QStringLiteral("SEQ_NOTA_ENTRADA_DEVOLUCAO = e.SEQUENCIAL_NOTA_ENTRADA")),
+        QStringLiteral(" where e.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+        QStringLiteral("union"),
+        // its return exit note
+        QStringLiteral("select a.ID_ORDEM_COMPRA_GADO from KEVRA_MAT.NOTA_SAIDA s"),
+        acerto.arg(QStringLiteral("SEQ_NOTA_SAIDA_DEVOLUCAO = s.SEQUENCIAL_NOTA_SAIDA")),
+        QStringLiteral(" where s.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+        QStringLiteral("union"),
+        // the complement of its farmer's note
+        QStringLiteral("select a.ID_ORDEM_COMPRA_GADO from KEVRA_MAT.NOTA_ENTRADA e"),
+        QStringLiteral("  join KEVRA_MAT.NOTA_ENTRADA f on f.NUMERO_NOTA = e.NUMERO_NOTA_COMPLEMENTADA and f.SERIE = "
+                       "e.SERIE and f.ID_ENTIDADE = e.ID_ENTIDADE and f.CODIGO_EMPRESA = e.CODIGO_EMPRESA"),
+        QStringLiteral(
+            "  join KEVRA_PEC.ACERTO_NOTA_FISCAL anf on anf.SEQUENCIAL_NOTA_ENTRADA = f.SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral("   and anf.TIPO_NOTA = 'F'"),
+        acerto.arg(QStringLiteral("ID_ACERTO = anf.ID_ACERTO")),
+        QStringLiteral(" where e.ID_NOTA_FISCAL = :ID_NOTA_FISCAL))"),
         QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL and NVL(pg.ENVIA_GTA_XML_NFE, 0) = 1"),
         QStringLiteral("   and NVL(pg.GTA_POR_LOTE_ABATE, 0) = 0"),
     };
