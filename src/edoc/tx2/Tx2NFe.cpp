@@ -946,13 +946,14 @@ QStringList sqlTagsNfeItemRastro() {
     };
 }
 
-// The documents a note refers to, by where the reference came from. A key already written
-// (hand-over key 33) is not written again.
+// The documents a note refers to, from one source (origem, the reference's ORIGEM); apenasChave:
+// only the ones with a key. A key already written (hand-over key 33) is not written again,
+// which the first source does not need to ask.
 const char* const kJaReferenciada =
-    " and (:PRIMEIRA = 1 or r.CHAVE_ACESSO is null or r.CHAVE_ACESSO not in (select c.CARACTER from KEVRA.CLAUSULA_IN c"
+    " and (r.CHAVE_ACESSO is null or r.CHAVE_ACESSO not in (select c.CARACTER from KEVRA.CLAUSULA_IN c"
     " where c.CHAVE = 33 and c.CARACTER is not null))";
 
-QStringList sqlTagsNFeRef(bool apenasChave) {
+QStringList sqlTagsNFeRef(const char* origem, bool apenasChave, bool primeira = false) {
     // A paper note (no key, no producer's registration, no coupon, no CT-e key) or a producer's note.
     const QString papel = QStringLiteral(
         "CASE WHEN r.CHAVE_ACESSO IS NULL AND r.CHAVE_ACESSO_CTE IS NULL AND r.NUMERO_ECF IS NULL AND r.IE IS NULL "
@@ -971,7 +972,7 @@ QStringList sqlTagsNFeRef(bool apenasChave) {
         return antigo.arg(QStringLiteral("'DV', 'PR'"),
                           QStringLiteral("%1 %2 END").arg(produtor, QLatin1String(coluna)));
     };
-    return {
+    QStringList sql{
         QStringLiteral("select r.CHAVE_ACESSO refNFe_BA02,"),
         QStringLiteral(" %1 LPAD(r.UF, 2, '0') END cUF_BA04, %1 r.ANO_MES END AAMM_BA05, %1 r.CNPJ END CNPJ_BA06,")
             .arg(papel),
@@ -1000,9 +1001,13 @@ QStringList sqlTagsNFeRef(bool apenasChave) {
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL_REFERENCIA r"),
         QStringLiteral(" where r.ID_NOTA_FISCAL = :id_nota and r.ORIGEM = :origem%1%2")
             .arg(apenasChave ? QStringLiteral(" and r.CHAVE_ACESSO is not null") : QString(),
-                 QLatin1String(kJaReferenciada)),
+                 primeira ? QString() : QLatin1String(kJaReferenciada)),
         QStringLiteral(" order by r.SEQUENCIA"),
     };
+    // The source stands in the text as its code.
+    for (QString& linha : sql)
+        linha.replace(QLatin1String(":origem"), QStringLiteral("'%1'").arg(QLatin1String(origem)));
+    return sql;
 }
 
 QStringList sqlTagsNFeRefECF() {
@@ -1166,23 +1171,22 @@ struct ChavesReferenciadas {
 }  // namespace
 
 void TMontadorTX2NFe::montarTX2NFeReferencias(QStringList& lista, int idNota, bool leiaute3) {
-    struct Origem {
-        const char* codigo;
-        bool apenasChave;
-    };
     // In this order: the first source to name a key writes it.
-    static const Origem origens[] = {{"CE", false}, {"EI", false}, {"DV", false}, {"EN", true}, {"SA", true},
-                                     {"EC", false}, {"CF", true},  {"PR", false}, {"DE", true}};
-    for (const Origem& o : origens) {
-        const bool ecf = qstrcmp(o.codigo, "EC") == 0;
-        TQuery* q = ecf ? Q_TagsNFeRefECF : o.apenasChave ? Q_TagsNFeRefChave : Q_TagsNFeRef;
+    TQuery* const fontes[] = {Q_TagsNFeRefComplementoEntrada,
+                              Q_nfRef_Exportacao_indireta,
+                              Q_TagsNFeRefDevolucao,
+                              Q_TagsNFeRefEntradaDocumentos,
+                              Q_TagsNFeRefSaidaDocumentos,
+                              Q_TagsNFeRefECF,
+                              Q_TagsNFeRefCupom,
+                              Q_TagsNFeRefNotasProdutor,
+                              Q_TagsNFeRefDevolucaoExportIndireta};
+    for (TQuery* q : fontes) {
+        const bool ecf = q == Q_TagsNFeRefECF;
         q->Close();
         q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
-        if (!ecf) {
-            q->ParamByName(QStringLiteral("origem"))->SetAsString(QLatin1String(o.codigo));
-            q->ParamByName(QStringLiteral("PRIMEIRA"))->SetAsInteger(&o == &origens[0] ? 1 : 0);
+        if (!ecf)
             q->ParamByName(QStringLiteral("LEIAUTE3"))->SetAsInteger(leiaute3 ? 1 : 0);
-        }
         q->Open();
         const FecharConsulta fechar{q};
         for (; !q->Eof(); q->Next()) {
@@ -1261,13 +1265,16 @@ DadosNota dadosNota(int idNota, const QString& legendaAmbiente) {
     return d;
 }
 
-// 1 when the note has an item with one of the ICMS situation codes, else 0.
-int existeCST(int idNota, const char* lista) {
-    auto q = NovaConsulta(
-        {QStringLiteral("select max(ID_NOTA_FISCAL) from KEVRA_NFE.ITEM_NOTA"),
-         QStringLiteral(" where ID_NOTA_FISCAL = :id_nota and CST_ICMS in (%1)").arg(QLatin1String(lista))});
-    q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
-    q->Open();
+// The note's items with one of the ICMS situation codes (lista).
+QStringList sqlExisteCST(const char* lista) {
+    return {QStringLiteral("select max(ID_NOTA_FISCAL) from KEVRA_NFE.ITEM_NOTA"),
+            QStringLiteral(" where ID_NOTA_FISCAL = :id_nota and CST_ICMS in (%1)").arg(QLatin1String(lista))};
+}
+
+// 1 when the note has an item with the query's situation codes, else 0.
+int existeCST(TQuery* q, int idNota) {
+    abrir(q, "id_nota", idNota);
+    const FecharConsulta fechar{q};
     return q->Fields().at(0)->IsNull() ? 0 : 1;
 }
 
@@ -1290,17 +1297,31 @@ QString impressoraEdoc(bool gerenciador, int entradaCombo) {
 }
 
 // The consumption-tax reform on the note's day; 0 when it cannot be read.
-int reformaTributariaAtiva(TDateTime emissao) {
+int reformaTributariaAtiva(TQuery* q, TDateTime emissao) {
     try {
-        auto q =
-            NovaConsulta({QStringLiteral("select KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO."
-                                         "REFORMA_TRIBUTARIA_ATIVA(:data) TRIBUTARIA_ATIVA from DUAL")});
+        q->Close();
         q->ParamByName(QStringLiteral("data"))->SetAsDateTime(emissao);
         q->Open();
+        const FecharConsulta fechar{q};
         return q->FieldByName(QStringLiteral("TRIBUTARIA_ATIVA"))->AsInteger();
     } catch (const std::exception&) {
         return 0;
     }
+}
+
+// The drawback act of an item's service item, else of the order item of its outgoing note: the
+// first row answers, a service item without an act included.
+QStringList sqlBuscaDrawBack() {
+    return {QStringLiteral("select sv.NUMERO_DRAWNBACK, 1 ORDEM from KEVRA_MAT.ITEM_NOTA_SERVICO sv"),
+            QStringLiteral(" where sv.ID_ITEM_NOTA = :id_item_nota"),
+            QStringLiteral("union all"),
+            QStringLiteral("select ip.NUMERO_DRAWNBACK, 2 from KEVRA_NFE.ITEM_NOTA i"),
+            QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+            QStringLiteral("  join KEVRA_VEN.PRODUTO pr on pr.CODIGO_PRODUTO = i.CODIGO_PRODUTO"),
+            QStringLiteral("  join KEVRA_VEN.ITEM_PEDIDO ip on ip.SEQUENCIAL_PEDIDO = s.SEQUENCIAL_PEDIDO"),
+            QStringLiteral("   and ip.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO"),
+            QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and ip.NUMERO_DRAWNBACK is not null"),
+            QStringLiteral(" order by 2")};
 }
 
 TDateTime vigencia(const DadosNota& d, const char* nota, double versao) {
@@ -1345,16 +1366,29 @@ TMontadorTX2NFe::TMontadorTX2NFe(Contexto contexto) : c_(std::move(contexto)) {
     consulta(Q_TagsNFeItemExportacao, sqlTagsNFeItemExportacao());
     consulta(Q_DetExportIndireta, sqlDetExportIndireta(c_.gerenciador));
     consulta(Q_TagsNFeItemIndicadorOrigemCombustivel, sqlTagsNFeItemIndicadorOrigemCombustivel(c_.gerenciador));
-    consulta(Q_TagsNFeRef, sqlTagsNFeRef(false));
-    consulta(Q_TagsNFeRefChave, sqlTagsNFeRef(true));
+    consulta(Q_TagsNFeRefComplementoEntrada, sqlTagsNFeRef("CE", false, true));
+    consulta(Q_nfRef_Exportacao_indireta, sqlTagsNFeRef("EI", false));
+    consulta(Q_TagsNFeRefDevolucao, sqlTagsNFeRef("DV", false));
+    consulta(Q_TagsNFeRefEntradaDocumentos, sqlTagsNFeRef("EN", true));
+    consulta(Q_TagsNFeRefSaidaDocumentos, sqlTagsNFeRef("SA", true));
     consulta(Q_TagsNFeRefECF, sqlTagsNFeRefECF());
+    consulta(Q_TagsNFeRefCupom, sqlTagsNFeRef("CF", true));
+    consulta(Q_TagsNFeRefNotasProdutor, sqlTagsNFeRef("PR", false));
+    consulta(Q_TagsNFeRefDevolucaoExportIndireta, sqlTagsNFeRef("DE", true));
     consulta(Q_TagsNFePagamentoCartao, sqlTagsNFePagamentoCartao());
-    consulta(Q_TagsNFeParte, sqlParteNFe());
+    consulta(Q_ParteNFe, sqlParteNFe());
+    consulta(Q_Parte_YB, sqlParteYB());
+    consulta(Q_buscaDrawBack, sqlBuscaDrawBack());
     consulta(Q_NFeTagsGTA, sqlNFeTagsGTA());
     consulta(Q_TagsNFeExportacao, sqlTagsNFeExportacao());
     consulta(Q_ObsCont, sqlObsCont());
     consulta(Q_TagsNFeItemDfeRef, sqlTagsNFeItemDfeRef());
     consulta(Q_TagsNfeItemRastro, sqlTagsNfeItemRastro());
+    consulta(Q_existeCST900, sqlExisteCST("'900'"));
+    consulta(Q_ExisteCST51, sqlExisteCST("'051', '151', '251'"));
+    consulta(Q_ExisteCSTMonofasica, sqlExisteCST("'002', '015', '053'"));
+    consulta(Qr_ReformaTributariaAtiva, {QStringLiteral("select KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO."
+                                                        "REFORMA_TRIBUTARIA_ATIVA(:data) TRIBUTARIA_ATIVA from DUAL")});
 }
 
 void TMontadorTX2NFe::exibirLog(const QString& texto, TColor cor) const {
@@ -1446,23 +1480,14 @@ QString TMontadorTX2NFe::buscarPerfilNota(int idNota) {
 }
 
 void TMontadorTX2NFe::montarTX2NFeExportacao(QStringList& TX2, int id_item_nota) {
-    // The drawback act of the item's service item, else of the order item of its outgoing note:
-    // the first row answers, a service item without an act included.
-    auto drawback =
-        NovaConsulta({QStringLiteral("select sv.NUMERO_DRAWNBACK, 1 ORDEM from KEVRA_MAT.ITEM_NOTA_SERVICO sv"),
-                      QStringLiteral(" where sv.ID_ITEM_NOTA = :id_item_nota"), QStringLiteral("union all"),
-                      QStringLiteral("select ip.NUMERO_DRAWNBACK, 2 from KEVRA_NFE.ITEM_NOTA i"),
-                      QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
-                      QStringLiteral("  join KEVRA_VEN.PRODUTO pr on pr.CODIGO_PRODUTO = i.CODIGO_PRODUTO"),
-                      QStringLiteral("  join KEVRA_VEN.ITEM_PEDIDO ip on ip.SEQUENCIAL_PEDIDO = s.SEQUENCIAL_PEDIDO"),
-                      QStringLiteral("   and ip.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO"),
-                      QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and ip.NUMERO_DRAWNBACK is not null"),
-                      QStringLiteral(" order by 2")});
-    drawback->ParamByName(QStringLiteral("id_item_nota"))->SetAsInteger(id_item_nota);
-    drawback->Open();
-    const QString numero = drawback->IsEmpty()
-                               ? QString()
-                               : drawback->FieldByName(QStringLiteral("NUMERO_DRAWNBACK"))->AsString().trimmed();
+    TQuery* drawback = Q_buscaDrawBack;
+    abrir(drawback, "id_item_nota", id_item_nota);
+    QString numero;
+    {
+        const FecharConsulta fecharDrawback{drawback};
+        if (!drawback->IsEmpty())
+            numero = drawback->FieldByName(QStringLiteral("NUMERO_DRAWNBACK"))->AsString().trimmed();
+    }
 
     TQuery* registros = Q_DetExportIndireta;
     abrir(registros, "id_item_nota", id_item_nota);
@@ -1576,16 +1601,18 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
     const auto intermediador = [&] {
         if (flag != QLatin1String("1") || d.tipoDocumento != 1)
             return;
-        auto yb = NovaConsulta(sqlParteYB());
+        TQuery* yb = Q_Parte_YB;
+        yb->Close();
         yb->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(flag);
-        semValorNulo(yb.get(), "CNPJ_INTERMED", cnpjIntermediador);
-        semValorNulo(yb.get(), "ID_PERFIL", perfil);
+        semValorNulo(yb, "CNPJ_INTERMED", cnpjIntermediador);
+        semValorNulo(yb, "ID_PERFIL", perfil);
         yb->Open();
+        const FecharConsulta fecharYB{yb};
         // The group's CNPJ is required: without it the group would be refused, so none is written.
         if (yb->IsEmpty() || yb->FieldByName(QStringLiteral("CNPJ_YB02"))->IsNull())
             return;
         TX2 << QStringLiteral("INCLUIRPARTE=YB");
-        adicionarCamposTX2(TX2, yb.get());
+        adicionarCamposTX2(TX2, yb);
         TX2 << QStringLiteral("SALVARPARTE=YB");
     };
     const auto pagamentos = [&](TQuery* q) {
@@ -1611,7 +1638,7 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
         TX2.removeAt(linhaIntermediador);
         flag = QStringLiteral("0");
     }
-    TQuery* outro = Q_TagsNFeParte;
+    TQuery* outro = Q_ParteNFe;
     abre(outro);
     const FecharConsulta fecharOutro{outro};
     confereCodigo(outro);
@@ -1633,15 +1660,15 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
         hash = TMontadorTX2MDFe::hashCSRT(dados.csrt, dados.chave);
     }
     // The document-manager centre reads no reform flag: its notes carry no IBS/CBS.
-    const int reforma = c_.gerenciador ? 0 : reformaTributariaAtiva(dados.emissao);
+    const int reforma = c_.gerenciador ? 0 : reformaTributariaAtiva(Qr_ReformaTributariaAtiva, dados.emissao);
     TQuery* tags = Q_TagsNFe;
     tags->Close();
     tags->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
     semValorNulo(tags, "hashCSRT", hash);
-    tags->ParamByName(QStringLiteral("existeCST900"))->SetAsInteger(existeCST(nota.id_nota, "'900'"));
-    tags->ParamByName(QStringLiteral("existeCST51"))->SetAsInteger(existeCST(nota.id_nota, "'051', '151', '251'"));
+    tags->ParamByName(QStringLiteral("existeCST900"))->SetAsInteger(existeCST(Q_existeCST900, nota.id_nota));
+    tags->ParamByName(QStringLiteral("existeCST51"))->SetAsInteger(existeCST(Q_ExisteCST51, nota.id_nota));
     tags->ParamByName(QStringLiteral("existeCSTMonofasica"))
-        ->SetAsInteger(existeCST(nota.id_nota, "'002', '015', '053'"));
+        ->SetAsInteger(existeCST(Q_ExisteCSTMonofasica, nota.id_nota));
     semValorNulo(tags, "impressora_edoc",
                  impressoraEdoc(c_.gerenciador, c_.entradaImpressora ? c_.entradaImpressora() : 0));
     tags->ParamByName(QStringLiteral("NAO_ENVIA_TRANSP"))->SetAsInteger(dados.naoEnviaTransp);
