@@ -95,6 +95,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     integracoes::RegistrarCentroGerenciador(this);
     paginaNFe->transporte = this;
     paginaMDFe->transporte = this;
+    paginaCTe->transporte = this;
     paginaNFSe->transporte = this;
     paginaDFe->transporte = this;
     // The CT-e pages register cargo insurance with the insurer as the native centre does.
@@ -105,8 +106,6 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     // A run of DANFEs in PDF mode prints the merged file.
     paginaNFe->abreDanfesJuntados = false;
     paginaCTe->reiniciaModoAoTrocarPagina = false;
-    paginaCTe->remarcarAposEnvio = false;
-    paginaCTe->enviarCTeRecusado = true;
     paginaCTe->carregarModosNFe = [this] { carregarModosNFe(); };
 
     // Without control of the service, the operations that change documents refuse first; the
