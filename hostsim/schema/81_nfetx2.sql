@@ -57,14 +57,11 @@ CREATE TABLE KEVRA_MAT.CATEGORIA_NOTA_ENTRADA (
     CONSTRAINT PK_CATEGORIA_NOTA_ENTRADA PRIMARY KEY (SEQUENCIAL_CATEGORIA_ENTRADA)
 );
 
--- The livestock transit guide of a cattle purchase, and the parameters that send it in the NF-e.
-ALTER TABLE KEVRA_PEC.GTA ADD (ID_ORDEM_COMPRA_GADO NUMBER(15));
+-- The livestock transit guide of a cattle receipt, and the parameters that send it in the NF-e.
 ALTER TABLE KEVRA_PEC.GTA ADD (UF VARCHAR2(2));
 ALTER TABLE KEVRA_PEC.GTA ADD (SERIE VARCHAR2(3));
 ALTER TABLE KEVRA_PEC.PARAMETRO_ORDEM_COMPRA_GADO ADD (ENVIA_GTA_XML_NFE NUMBER(1) DEFAULT 0);
 ALTER TABLE KEVRA_PEC.PARAMETRO_ORDEM_COMPRA_GADO ADD (GTA_POR_LOTE_ABATE NUMBER(1) DEFAULT 0);
--- The cattle purchase an entry, return or complement note belongs to.
-ALTER TABLE KEVRA_NFE.NOTA_FISCAL ADD (ID_ORDEM_COMPRA_GADO NUMBER(15));
 
 -- Free observations of the note for the taxpayer (xCampo / xTexto).
 CREATE TABLE KEVRA_NFE.NOTA_FISCAL_OBS_CONT (

@@ -327,12 +327,9 @@ QStringList sqlTagsNFeItem() {
     const QString quando = QStringLiteral("CASE WHEN %1 IS NOT NULL THEN %2 END");
     const QString ipiTributado = QStringLiteral("CASE WHEN i.CST_IPI IN ('00', '49', '50', '99') THEN %1 END");
     const QString difal = QStringLiteral("CASE WHEN i.BASE_ICMS_UF_DEST IS NOT NULL THEN %1 END");
+    // The reform's groups, the selective tax's among them, go with the item's IBS/CBS code.
     const QString reformaItem = QStringLiteral(
         "CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND i.CST_IBS_CBS IS NOT NULL AND %1 IS NOT NULL THEN %1 END");
-    // The selective tax is one of the reform's groups: it too needs the item's IBS/CBS code.
-    const QString seletivo = QStringLiteral(
-        "CASE WHEN :REFORMA_TRIBUTARIA_ATIVA = 1 AND i.CST_IBS_CBS IS NOT NULL AND i.CST_IS IS NOT NULL AND %1 IS NOT "
-        "NULL THEN %1 END");
     // The single-phase ICMS of a fuel item by its situation (02, 15, 53 and 61).
     const QString mono = QStringLiteral("CASE WHEN %1 IN (%2) AND %3 IS NOT NULL THEN %4 END").arg(cst);
     const auto monoQtde = [&](const char* csts, const char* coluna) {
@@ -549,9 +546,9 @@ QStringList sqlTagsNFeItem() {
         // The consumption-tax reform: the selective tax and the IBS/CBS of an item with its
         // situation code, while the reform is in force.
         QStringLiteral(" %1 CSTIS_UB02, %2 cClassTribIS_UB03, %3 vBCIS_UB05, %4 pIS_UB06, %5 vIS_UB11,")
-            .arg(seletivo.arg(QStringLiteral("i.CST_IS")), seletivo.arg(QStringLiteral("i.CCLASS_TRIB_IS")),
-                 seletivo.arg(dec("i.BASE_IS")), seletivo.arg(percentual("i.ALIQUOTA_IS")),
-                 seletivo.arg(dec("i.VALOR_IS"))),
+            .arg(reformaItem.arg(QStringLiteral("i.CST_IS")), reformaItem.arg(QStringLiteral("i.CCLASS_TRIB_IS")),
+                 reformaItem.arg(dec("i.BASE_IS")), reformaItem.arg(percentual("i.ALIQUOTA_IS")),
+                 reformaItem.arg(dec("i.VALOR_IS"))),
         QStringLiteral(" %1 CST_UB13, %2 cClassTrib_UB14, %3 vBC_UB16,")
             .arg(reformaItem.arg(QStringLiteral("i.CST_IBS_CBS")), reformaItem.arg(QStringLiteral("i.CCLASS_TRIB")),
                  reformaItem.arg(dec("i.BASE_IBS_CBS"))),
@@ -577,9 +574,9 @@ QStringList sqlTagsNFeItem() {
             .arg(reformaItem.arg(dec("i.VALOR_IBS_MUN")), reformaItem.arg(dec("i.VALOR_IBS")),
                  reformaItem.arg(percentual("i.ALIQUOTA_CBS")), reformaItem.arg(dec("i.VALOR_CBS"))),
         QStringLiteral(" %1 pISEspec_UB07, %2 uTrib_UB09, %3 qTrib_UB10,")
-            .arg(seletivo.arg(dec("i.ALIQUOTA_IS_ESPECIFICA", "FM99999999990.0000")),
-                 seletivo.arg(QStringLiteral("i.UNIDADE_TRIB_IS")),
-                 seletivo.arg(dec("i.QTDE_TRIB_IS", "FM99999999990.0000"))),
+            .arg(reformaItem.arg(dec("i.ALIQUOTA_IS_ESPECIFICA", "FM99999999990.0000")),
+                 reformaItem.arg(QStringLiteral("i.UNIDADE_TRIB_IS")),
+                 reformaItem.arg(dec("i.QTDE_TRIB_IS", "FM99999999990.0000"))),
         // The regular regime's taxation beside a special one: its situation, class, effective rates and taxes.
         QStringLiteral(" %1 CSTReg_UB69, %2 cClassTribReg_UB70, %3 pAliqEfetRegIBSUF_UB71, %4 vTribRegIBSUF_UB72,")
             .arg(reformaItem.arg(QStringLiteral("i.CST_REGULAR")),
@@ -850,15 +847,45 @@ QStringList sqlTagsNFeItemIndicadorOrigemCombustivel(bool gerenciador) {
 }
 
 // The livestock transit guide of the cattle purchase behind the note, when the company's cattle
-// parameters send it in the XML and do not keep it per slaughter batch.
+// parameters send it in the XML and do not keep it per slaughter batch. The purchase is the one
+// whose settlement holds the note: as one of its entry notes, as its return entry or return exit
+// note, or as the complement of its farmer's note; its guide is the first one of its receipts.
 QStringList sqlNFeTagsGTA() {
+    const QString acerto = QStringLiteral("  join KEVRA_PEC.ACERTO a on a.%1");
     return {
         QStringLiteral("select 1 tpGuia_ZF05, g.UF UFGuia_ZF06, g.SERIE serieGuia_ZF07, g.NUMERO_GTA nGuia_ZF08,"),
         QStringLiteral(" n.ID_NOTA_FISCAL"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n"),
         QStringLiteral("  join KEVRA_PEC.PARAMETRO_ORDEM_COMPRA_GADO pg on pg.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
         QStringLiteral("  join KEVRA_PEC.GTA g on g.ID_GTA = (select MIN(g2.ID_GTA) from KEVRA_PEC.GTA g2"),
-        QStringLiteral("       where g2.ID_ORDEM_COMPRA_GADO = n.ID_ORDEM_COMPRA_GADO)"),
+        QStringLiteral("       join KEVRA_PEC.RECEBIMENTO_GADO rg on rg.ID_RECEBIMENTO_GADO = g2.ID_RECEBIMENTO_GADO"),
+        QStringLiteral("       where rg.ID_ORDEM_COMPRA_GADO in ("),
+        // an entry note of the settlement
+        QStringLiteral("select a.ID_ORDEM_COMPRA_GADO from KEVRA_MAT.NOTA_ENTRADA e"),
+        QStringLiteral(
+            "  join KEVRA_PEC.ACERTO_NOTA_FISCAL anf on anf.SEQUENCIAL_NOTA_ENTRADA = e.SEQUENCIAL_NOTA_ENTRADA"),
+        acerto.arg(QStringLiteral("ID_ACERTO = anf.ID_ACERTO")),
+        QStringLiteral(" where e.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+        QStringLiteral("union"),
+        // its return entry note
+        QStringLiteral("select a.ID_ORDEM_COMPRA_GADO from KEVRA_MAT.NOTA_ENTRADA e"),
+        acerto.arg(QStringLiteral("SEQ_NOTA_ENTRADA_DEVOLUCAO = e.SEQUENCIAL_NOTA_ENTRADA")),
+        QStringLiteral(" where e.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+        QStringLiteral("union"),
+        // its return exit note
+        QStringLiteral("select a.ID_ORDEM_COMPRA_GADO from KEVRA_MAT.NOTA_SAIDA s"),
+        acerto.arg(QStringLiteral("SEQ_NOTA_SAIDA_DEVOLUCAO = s.SEQUENCIAL_NOTA_SAIDA")),
+        QStringLiteral(" where s.ID_NOTA_FISCAL = :ID_NOTA_FISCAL"),
+        QStringLiteral("union"),
+        // the complement of its farmer's note
+        QStringLiteral("select a.ID_ORDEM_COMPRA_GADO from KEVRA_MAT.NOTA_ENTRADA e"),
+        QStringLiteral("  join KEVRA_MAT.NOTA_ENTRADA f on f.NUMERO_NOTA = e.NUMERO_NOTA_COMPLEMENTADA and f.SERIE = "
+                       "e.SERIE and f.ID_ENTIDADE = e.ID_ENTIDADE and f.CODIGO_EMPRESA = e.CODIGO_EMPRESA"),
+        QStringLiteral(
+            "  join KEVRA_PEC.ACERTO_NOTA_FISCAL anf on anf.SEQUENCIAL_NOTA_ENTRADA = f.SEQUENCIAL_NOTA_ENTRADA"),
+        QStringLiteral("   and anf.TIPO_NOTA = 'F'"),
+        acerto.arg(QStringLiteral("ID_ACERTO = anf.ID_ACERTO")),
+        QStringLiteral(" where e.ID_NOTA_FISCAL = :ID_NOTA_FISCAL))"),
         QStringLiteral(" where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL and NVL(pg.ENVIA_GTA_XML_NFE, 0) = 1"),
         QStringLiteral("   and NVL(pg.GTA_POR_LOTE_ABATE, 0) = 0"),
     };
@@ -919,13 +946,14 @@ QStringList sqlTagsNfeItemRastro() {
     };
 }
 
-// The documents a note refers to, by where the reference came from. A key already written
-// (hand-over key 33) is not written again.
+// The documents a note refers to, from one source (origem, the reference's ORIGEM); apenasChave:
+// only the ones with a key. A key already written (hand-over key 33) is not written again,
+// which the first source does not need to ask.
 const char* const kJaReferenciada =
-    " and (:PRIMEIRA = 1 or r.CHAVE_ACESSO is null or r.CHAVE_ACESSO not in (select c.CARACTER from KEVRA.CLAUSULA_IN c"
+    " and (r.CHAVE_ACESSO is null or r.CHAVE_ACESSO not in (select c.CARACTER from KEVRA.CLAUSULA_IN c"
     " where c.CHAVE = 33 and c.CARACTER is not null))";
 
-QStringList sqlTagsNFeRef(bool apenasChave) {
+QStringList sqlTagsNFeRef(const char* origem, bool apenasChave, bool primeira = false) {
     // A paper note (no key, no producer's registration, no coupon, no CT-e key) or a producer's note.
     const QString papel = QStringLiteral(
         "CASE WHEN r.CHAVE_ACESSO IS NULL AND r.CHAVE_ACESSO_CTE IS NULL AND r.NUMERO_ECF IS NULL AND r.IE IS NULL "
@@ -944,7 +972,7 @@ QStringList sqlTagsNFeRef(bool apenasChave) {
         return antigo.arg(QStringLiteral("'DV', 'PR'"),
                           QStringLiteral("%1 %2 END").arg(produtor, QLatin1String(coluna)));
     };
-    return {
+    QStringList sql{
         QStringLiteral("select r.CHAVE_ACESSO refNFe_BA02,"),
         QStringLiteral(" %1 LPAD(r.UF, 2, '0') END cUF_BA04, %1 r.ANO_MES END AAMM_BA05, %1 r.CNPJ END CNPJ_BA06,")
             .arg(papel),
@@ -973,9 +1001,13 @@ QStringList sqlTagsNFeRef(bool apenasChave) {
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL_REFERENCIA r"),
         QStringLiteral(" where r.ID_NOTA_FISCAL = :id_nota and r.ORIGEM = :origem%1%2")
             .arg(apenasChave ? QStringLiteral(" and r.CHAVE_ACESSO is not null") : QString(),
-                 QLatin1String(kJaReferenciada)),
+                 primeira ? QString() : QLatin1String(kJaReferenciada)),
         QStringLiteral(" order by r.SEQUENCIA"),
     };
+    // The source stands in the text as its code.
+    for (QString& linha : sql)
+        linha.replace(QLatin1String(":origem"), QStringLiteral("'%1'").arg(QLatin1String(origem)));
+    return sql;
 }
 
 QStringList sqlTagsNFeRefECF() {
@@ -1139,23 +1171,22 @@ struct ChavesReferenciadas {
 }  // namespace
 
 void TMontadorTX2NFe::montarTX2NFeReferencias(QStringList& lista, int idNota, bool leiaute3) {
-    struct Origem {
-        const char* codigo;
-        bool apenasChave;
-    };
     // In this order: the first source to name a key writes it.
-    static const Origem origens[] = {{"CE", false}, {"EI", false}, {"DV", false}, {"EN", true}, {"SA", true},
-                                     {"EC", false}, {"CF", true},  {"PR", false}, {"DE", true}};
-    for (const Origem& o : origens) {
-        const bool ecf = qstrcmp(o.codigo, "EC") == 0;
-        TQuery* q = ecf ? Q_TagsNFeRefECF : o.apenasChave ? Q_TagsNFeRefChave : Q_TagsNFeRef;
+    TQuery* const fontes[] = {Q_TagsNFeRefComplementoEntrada,
+                              Q_nfRef_Exportacao_indireta,
+                              Q_TagsNFeRefDevolucao,
+                              Q_TagsNFeRefEntradaDocumentos,
+                              Q_TagsNFeRefSaidaDocumentos,
+                              Q_TagsNFeRefECF,
+                              Q_TagsNFeRefCupom,
+                              Q_TagsNFeRefNotasProdutor,
+                              Q_TagsNFeRefDevolucaoExportIndireta};
+    for (TQuery* q : fontes) {
+        const bool ecf = q == Q_TagsNFeRefECF;
         q->Close();
         q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
-        if (!ecf) {
-            q->ParamByName(QStringLiteral("origem"))->SetAsString(QLatin1String(o.codigo));
-            q->ParamByName(QStringLiteral("PRIMEIRA"))->SetAsInteger(&o == &origens[0] ? 1 : 0);
+        if (!ecf)
             q->ParamByName(QStringLiteral("LEIAUTE3"))->SetAsInteger(leiaute3 ? 1 : 0);
-        }
         q->Open();
         const FecharConsulta fechar{q};
         for (; !q->Eof(); q->Next()) {
@@ -1234,13 +1265,16 @@ DadosNota dadosNota(int idNota, const QString& legendaAmbiente) {
     return d;
 }
 
-// 1 when the note has an item with one of the ICMS situation codes, else 0.
-int existeCST(int idNota, const char* lista) {
-    auto q = NovaConsulta(
-        {QStringLiteral("select max(ID_NOTA_FISCAL) from KEVRA_NFE.ITEM_NOTA"),
-         QStringLiteral(" where ID_NOTA_FISCAL = :id_nota and CST_ICMS in (%1)").arg(QLatin1String(lista))});
-    q->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(idNota);
-    q->Open();
+// The note's items with one of the ICMS situation codes (lista).
+QStringList sqlExisteCST(const char* lista) {
+    return {QStringLiteral("select max(ID_NOTA_FISCAL) from KEVRA_NFE.ITEM_NOTA"),
+            QStringLiteral(" where ID_NOTA_FISCAL = :id_nota and CST_ICMS in (%1)").arg(QLatin1String(lista))};
+}
+
+// 1 when the note has an item with the query's situation codes, else 0.
+int existeCST(TQuery* q, int idNota) {
+    abrir(q, "id_nota", idNota);
+    const FecharConsulta fechar{q};
     return q->Fields().at(0)->IsNull() ? 0 : 1;
 }
 
@@ -1263,17 +1297,31 @@ QString impressoraEdoc(bool gerenciador, int entradaCombo) {
 }
 
 // The consumption-tax reform on the note's day; 0 when it cannot be read.
-int reformaTributariaAtiva(TDateTime emissao) {
+int reformaTributariaAtiva(TQuery* q, TDateTime emissao) {
     try {
-        auto q =
-            NovaConsulta({QStringLiteral("select KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO."
-                                         "REFORMA_TRIBUTARIA_ATIVA(:data) TRIBUTARIA_ATIVA from DUAL")});
+        q->Close();
         q->ParamByName(QStringLiteral("data"))->SetAsDateTime(emissao);
         q->Open();
+        const FecharConsulta fechar{q};
         return q->FieldByName(QStringLiteral("TRIBUTARIA_ATIVA"))->AsInteger();
     } catch (const std::exception&) {
         return 0;
     }
+}
+
+// The drawback act of an item's service item, else of the order item of its outgoing note: the
+// first row answers, a service item without an act included.
+QStringList sqlBuscaDrawBack() {
+    return {QStringLiteral("select sv.NUMERO_DRAWNBACK, 1 ORDEM from KEVRA_MAT.ITEM_NOTA_SERVICO sv"),
+            QStringLiteral(" where sv.ID_ITEM_NOTA = :id_item_nota"),
+            QStringLiteral("union all"),
+            QStringLiteral("select ip.NUMERO_DRAWNBACK, 2 from KEVRA_NFE.ITEM_NOTA i"),
+            QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+            QStringLiteral("  join KEVRA_VEN.PRODUTO pr on pr.CODIGO_PRODUTO = i.CODIGO_PRODUTO"),
+            QStringLiteral("  join KEVRA_VEN.ITEM_PEDIDO ip on ip.SEQUENCIAL_PEDIDO = s.SEQUENCIAL_PEDIDO"),
+            QStringLiteral("   and ip.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO"),
+            QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and ip.NUMERO_DRAWNBACK is not null"),
+            QStringLiteral(" order by 2")};
 }
 
 TDateTime vigencia(const DadosNota& d, const char* nota, double versao) {
@@ -1318,16 +1366,29 @@ TMontadorTX2NFe::TMontadorTX2NFe(Contexto contexto) : c_(std::move(contexto)) {
     consulta(Q_TagsNFeItemExportacao, sqlTagsNFeItemExportacao());
     consulta(Q_DetExportIndireta, sqlDetExportIndireta(c_.gerenciador));
     consulta(Q_TagsNFeItemIndicadorOrigemCombustivel, sqlTagsNFeItemIndicadorOrigemCombustivel(c_.gerenciador));
-    consulta(Q_TagsNFeRef, sqlTagsNFeRef(false));
-    consulta(Q_TagsNFeRefChave, sqlTagsNFeRef(true));
+    consulta(Q_TagsNFeRefComplementoEntrada, sqlTagsNFeRef("CE", false, true));
+    consulta(Q_nfRef_Exportacao_indireta, sqlTagsNFeRef("EI", false));
+    consulta(Q_TagsNFeRefDevolucao, sqlTagsNFeRef("DV", false));
+    consulta(Q_TagsNFeRefEntradaDocumentos, sqlTagsNFeRef("EN", true));
+    consulta(Q_TagsNFeRefSaidaDocumentos, sqlTagsNFeRef("SA", true));
     consulta(Q_TagsNFeRefECF, sqlTagsNFeRefECF());
+    consulta(Q_TagsNFeRefCupom, sqlTagsNFeRef("CF", true));
+    consulta(Q_TagsNFeRefNotasProdutor, sqlTagsNFeRef("PR", false));
+    consulta(Q_TagsNFeRefDevolucaoExportIndireta, sqlTagsNFeRef("DE", true));
     consulta(Q_TagsNFePagamentoCartao, sqlTagsNFePagamentoCartao());
-    consulta(Q_TagsNFeParte, sqlParteNFe());
+    consulta(Q_ParteNFe, sqlParteNFe());
+    consulta(Q_Parte_YB, sqlParteYB());
+    consulta(Q_buscaDrawBack, sqlBuscaDrawBack());
     consulta(Q_NFeTagsGTA, sqlNFeTagsGTA());
     consulta(Q_TagsNFeExportacao, sqlTagsNFeExportacao());
     consulta(Q_ObsCont, sqlObsCont());
     consulta(Q_TagsNFeItemDfeRef, sqlTagsNFeItemDfeRef());
     consulta(Q_TagsNfeItemRastro, sqlTagsNfeItemRastro());
+    consulta(Q_existeCST900, sqlExisteCST("'900'"));
+    consulta(Q_ExisteCST51, sqlExisteCST("'051', '151', '251'"));
+    consulta(Q_ExisteCSTMonofasica, sqlExisteCST("'002', '015', '053'"));
+    consulta(Qr_ReformaTributariaAtiva, {QStringLiteral("select KEVRA_FIS.PKG_REFORMA_TRIBUTARIA_CONSUMO."
+                                                        "REFORMA_TRIBUTARIA_ATIVA(:data) TRIBUTARIA_ATIVA from DUAL")});
 }
 
 void TMontadorTX2NFe::exibirLog(const QString& texto, TColor cor) const {
@@ -1419,23 +1480,14 @@ QString TMontadorTX2NFe::buscarPerfilNota(int idNota) {
 }
 
 void TMontadorTX2NFe::montarTX2NFeExportacao(QStringList& TX2, int id_item_nota) {
-    // The drawback act of the item's service item, else of the order item of its outgoing note:
-    // the first row answers, a service item without an act included.
-    auto drawback =
-        NovaConsulta({QStringLiteral("select sv.NUMERO_DRAWNBACK, 1 ORDEM from KEVRA_MAT.ITEM_NOTA_SERVICO sv"),
-                      QStringLiteral(" where sv.ID_ITEM_NOTA = :id_item_nota"), QStringLiteral("union all"),
-                      QStringLiteral("select ip.NUMERO_DRAWNBACK, 2 from KEVRA_NFE.ITEM_NOTA i"),
-                      QStringLiteral("  join KEVRA_MAT.NOTA_SAIDA s on s.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
-                      QStringLiteral("  join KEVRA_VEN.PRODUTO pr on pr.CODIGO_PRODUTO = i.CODIGO_PRODUTO"),
-                      QStringLiteral("  join KEVRA_VEN.ITEM_PEDIDO ip on ip.SEQUENCIAL_PEDIDO = s.SEQUENCIAL_PEDIDO"),
-                      QStringLiteral("   and ip.SEQUENCIAL_PRODUTO = pr.SEQUENCIAL_PRODUTO"),
-                      QStringLiteral(" where i.ID_ITEM_NOTA = :id_item_nota and ip.NUMERO_DRAWNBACK is not null"),
-                      QStringLiteral(" order by 2")});
-    drawback->ParamByName(QStringLiteral("id_item_nota"))->SetAsInteger(id_item_nota);
-    drawback->Open();
-    const QString numero = drawback->IsEmpty()
-                               ? QString()
-                               : drawback->FieldByName(QStringLiteral("NUMERO_DRAWNBACK"))->AsString().trimmed();
+    TQuery* drawback = Q_buscaDrawBack;
+    abrir(drawback, "id_item_nota", id_item_nota);
+    QString numero;
+    {
+        const FecharConsulta fecharDrawback{drawback};
+        if (!drawback->IsEmpty())
+            numero = drawback->FieldByName(QStringLiteral("NUMERO_DRAWNBACK"))->AsString().trimmed();
+    }
 
     TQuery* registros = Q_DetExportIndireta;
     abrir(registros, "id_item_nota", id_item_nota);
@@ -1549,16 +1601,18 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
     const auto intermediador = [&] {
         if (flag != QLatin1String("1") || d.tipoDocumento != 1)
             return;
-        auto yb = NovaConsulta(sqlParteYB());
+        TQuery* yb = Q_Parte_YB;
+        yb->Close();
         yb->ParamByName(QStringLiteral("ENVIOU_B25C"))->SetAsString(flag);
-        semValorNulo(yb.get(), "CNPJ_INTERMED", cnpjIntermediador);
-        semValorNulo(yb.get(), "ID_PERFIL", perfil);
+        semValorNulo(yb, "CNPJ_INTERMED", cnpjIntermediador);
+        semValorNulo(yb, "ID_PERFIL", perfil);
         yb->Open();
+        const FecharConsulta fecharYB{yb};
         // The group's CNPJ is required: without it the group would be refused, so none is written.
         if (yb->IsEmpty() || yb->FieldByName(QStringLiteral("CNPJ_YB02"))->IsNull())
             return;
         TX2 << QStringLiteral("INCLUIRPARTE=YB");
-        adicionarCamposTX2(TX2, yb.get());
+        adicionarCamposTX2(TX2, yb);
         TX2 << QStringLiteral("SALVARPARTE=YB");
     };
     const auto pagamentos = [&](TQuery* q) {
@@ -1584,7 +1638,7 @@ void TMontadorTX2NFe::montarTX2NFePagamento(QStringList& TX2, int id_nota_fiscal
         TX2.removeAt(linhaIntermediador);
         flag = QStringLiteral("0");
     }
-    TQuery* outro = Q_TagsNFeParte;
+    TQuery* outro = Q_ParteNFe;
     abre(outro);
     const FecharConsulta fecharOutro{outro};
     confereCodigo(outro);
@@ -1606,15 +1660,15 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
         hash = TMontadorTX2MDFe::hashCSRT(dados.csrt, dados.chave);
     }
     // The document-manager centre reads no reform flag: its notes carry no IBS/CBS.
-    const int reforma = c_.gerenciador ? 0 : reformaTributariaAtiva(dados.emissao);
+    const int reforma = c_.gerenciador ? 0 : reformaTributariaAtiva(Qr_ReformaTributariaAtiva, dados.emissao);
     TQuery* tags = Q_TagsNFe;
     tags->Close();
     tags->ParamByName(QStringLiteral("id_nota"))->SetAsInteger(nota.id_nota);
     semValorNulo(tags, "hashCSRT", hash);
-    tags->ParamByName(QStringLiteral("existeCST900"))->SetAsInteger(existeCST(nota.id_nota, "'900'"));
-    tags->ParamByName(QStringLiteral("existeCST51"))->SetAsInteger(existeCST(nota.id_nota, "'051', '151', '251'"));
+    tags->ParamByName(QStringLiteral("existeCST900"))->SetAsInteger(existeCST(Q_existeCST900, nota.id_nota));
+    tags->ParamByName(QStringLiteral("existeCST51"))->SetAsInteger(existeCST(Q_ExisteCST51, nota.id_nota));
     tags->ParamByName(QStringLiteral("existeCSTMonofasica"))
-        ->SetAsInteger(existeCST(nota.id_nota, "'002', '015', '053'"));
+        ->SetAsInteger(existeCST(Q_ExisteCSTMonofasica, nota.id_nota));
     semValorNulo(tags, "impressora_edoc",
                  impressoraEdoc(c_.gerenciador, c_.entradaImpressora ? c_.entradaImpressora() : 0));
     tags->ParamByName(QStringLiteral("NAO_ENVIA_TRANSP"))->SetAsInteger(dados.naoEnviaTransp);

@@ -106,16 +106,31 @@ public:
     TQuery* Q_TagsNFeItemExportacao = nullptr;
     TQuery* Q_DetExportIndireta = nullptr;
     TQuery* Q_TagsNFeItemIndicadorOrigemCombustivel = nullptr;
-    TQuery* Q_TagsNFeRef = nullptr;       // documents referred to with their data
-    TQuery* Q_TagsNFeRefChave = nullptr;  // documents referred to by their key alone
+    // The documents the note refers to, in the order they are written.
+    TQuery* Q_TagsNFeRefComplementoEntrada = nullptr;
+    TQuery* Q_nfRef_Exportacao_indireta = nullptr;
+    TQuery* Q_TagsNFeRefDevolucao = nullptr;
+    TQuery* Q_TagsNFeRefEntradaDocumentos = nullptr;
+    TQuery* Q_TagsNFeRefSaidaDocumentos = nullptr;
     TQuery* Q_TagsNFeRefECF = nullptr;
+    TQuery* Q_TagsNFeRefCupom = nullptr;
+    TQuery* Q_TagsNFeRefNotasProdutor = nullptr;
+    TQuery* Q_TagsNFeRefDevolucaoExportIndireta = nullptr;
     TQuery* Q_TagsNFePagamentoCartao = nullptr;
-    TQuery* Q_TagsNFeParte = nullptr;  // the other payments
+    TQuery* Q_ParteNFe = nullptr;  // the other payments
+    TQuery* Q_Parte_YB = nullptr;
+    TQuery* Q_buscaDrawBack = nullptr;
     TQuery* Q_NFeTagsGTA = nullptr;
     TQuery* Q_TagsNFeExportacao = nullptr;
     TQuery* Q_ObsCont = nullptr;
     TQuery* Q_TagsNFeItemDfeRef = nullptr;
     TQuery* Q_TagsNfeItemRastro = nullptr;
+    // What the note query is opened with: whether an item has one of the ICMS situations, and
+    // the consumption-tax reform on the note's day.
+    TQuery* Q_existeCST900 = nullptr;
+    TQuery* Q_ExisteCST51 = nullptr;
+    TQuery* Q_ExisteCSTMonofasica = nullptr;
+    TQuery* Qr_ReformaTributariaAtiva = nullptr;
 
 private:
     // The documents the note refers to ("Nref"), each key once (hand-over key 33).

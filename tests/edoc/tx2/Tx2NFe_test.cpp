@@ -925,6 +925,24 @@ QList<CasoNota> notasDemo() {
          {QStringLiteral("vBC_UB16")},
          {QStringLiteral("<IBSCBS><CST>620</CST><cClassTrib>620001</cClassTrib><gIBSCBSMono><vTotIBSMonoItem>50.00"
                          "</vTotIBSMonoItem><vTotCBSMonoItem>60.00</vTotCBSMonoItem></gIBSCBSMono></IBSCBS>")}},
+        // The selective tax's values go with the item's IBS/CBS code, its own situation or not;
+        // the converter writes no IS group without that situation.
+        {"imposto seletivo sem a sua situação: os valores, sem o CSTIS",
+         6405,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CST_IS = NULL, CCLASS_TRIB_IS = '000001', BASE_IS = 1000, "
+                         "ALIQUOTA_IS = 1, VALOR_IS = 10 WHERE ID_ITEM_NOTA = 64051")},
+         {QStringLiteral("cClassTribIS_UB03=000001"), QStringLiteral("vBCIS_UB05=1000.00"),
+          QStringLiteral("pIS_UB06=1.0000"), QStringLiteral("vIS_UB11=10.00"), QStringLiteral("CST_UB13=000")},
+         {QStringLiteral("CSTIS_UB02")},
+         {}},
+        {"imposto seletivo com a sua situação",
+         6405,
+         {QStringLiteral("UPDATE KEVRA_NFE.ITEM_NOTA SET CST_IS = '000', CCLASS_TRIB_IS = '000001', BASE_IS = 1000, "
+                         "ALIQUOTA_IS = 1, VALOR_IS = 10 WHERE ID_ITEM_NOTA = 64051")},
+         {QStringLiteral("CSTIS_UB02=000"), QStringLiteral("vIS_UB11=10.00")},
+         {},
+         {QStringLiteral("<IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vBCIS>1000.00</vBCIS><pIS>"
+                         "1.0000</pIS><vIS>10.00</vIS></IS>")}},
         {"produtor pessoa física na série 920: intermediador, pagamento em espécie descrito e hash",
          6502,
          {},
@@ -938,6 +956,15 @@ QList<CasoNota> notasDemo() {
           QStringLiteral("<infIntermed><CNPJ>12345678000195</CNPJ><idCadIntTran>FAZENDA-SANTA-RITA</idCadIntTran>"
                          "</infIntermed>"),
           QStringLiteral("<idCSRT>01</idCSRT><hashCSRT>")}},
+        {"compra de gado: a guia de trânsito do recebimento da ordem do acerto",
+         6412,
+         {},
+         {QStringLiteral("tpNF_B11=0"), QStringLiteral("tpGuia_ZF05=1"), QStringLiteral("UFGuia_ZF06=PR"),
+          QStringLiteral("serieGuia_ZF07=A"), QStringLiteral("nGuia_ZF08=412345"),
+          QStringLiteral("CPF_E03=46821357080"), QStringLiteral("IE_E17=9087654321")},
+         {},
+         {QStringLiteral("<agropecuario><guiaTransito><tpGuia>1</tpGuia><UFGuia>PR</UFGuia><serieGuia>A</serieGuia>"
+                         "<nGuia>412345</nGuia></guiaTransito></agropecuario>")}},
         {"venda no cartão: a bandeira e a autorização da última transação do pedido",
          6411,
          {},
@@ -1038,15 +1065,10 @@ const QString kSerieRecusada = QStringLiteral(
 }  // namespace
 
 // The steps around the note's own fields: the entry category, the natural-person series, the
-// livestock guide, the observations, the returned item's note, the lot, the printer line and
+// observations, the returned item's note, the lot, the printer line and
 // the parties allowed the XML (every document under 14 digits is a CPF).
 TEST(Tx2NFePassos, TheNotesOtherGroupsComeFromTheirRows) {
     hostsim::HostDb db;
-    db.exec("INSERT INTO KEVRA_PEC.PARAMETRO_ORDEM_COMPRA_GADO (CODIGO_EMPRESA, ENVIA_GTA_XML_NFE) VALUES (1, 1)");
-    db.exec(
-        "INSERT INTO KEVRA_PEC.GTA (ID_GTA, ID_ORDEM_COMPRA_GADO, UF, SERIE, NUMERO_GTA) VALUES (1, 77, 'MS', 'A', "
-        "'123456')");
-    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ID_ORDEM_COMPRA_GADO = 77 WHERE ID_NOTA_FISCAL = 101");
     db.exec(
         "INSERT INTO KEVRA_NFE.NOTA_FISCAL_OBS_CONT (ID_NOTA_FISCAL, SEQUENCIA, CAMPO, TEXTO) VALUES (101, 1, "
         "'Filial', 'Ponta Grossa')");
@@ -1064,8 +1086,7 @@ TEST(Tx2NFePassos, TheNotesOtherGroupsComeFromTheirRows) {
     const QString chaveOrigem =
         db.scalar("SELECT CHAVE_ACESSO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 6401").toString();
     for (const QString& linha :
-         {QStringLiteral("tpGuia_ZF05=1"), QStringLiteral("UFGuia_ZF06=MS"), QStringLiteral("nGuia_ZF08=123456"),
-          QStringLiteral("INCLUIRPARTE=OBSCONT"), QStringLiteral("xCampo_Z05=Filial"),
+         {QStringLiteral("INCLUIRPARTE=OBSCONT"), QStringLiteral("xCampo_Z05=Filial"),
           QStringLiteral("chaveAcesso_VC02=") + chaveOrigem, QStringLiteral("nitem_VC03=1"),
           QStringLiteral("INCLUIRPARTE=I80"), QStringLiteral("nLote_I81=L-77"), QStringLiteral("dVal_I84=2027-10-01"),
           QStringLiteral("impressora=Expedicao-01"), QStringLiteral("CPF_GA03=1234567890123")})
@@ -1086,6 +1107,66 @@ TEST(Tx2NFePassos, TheNotesOtherGroupsComeFromTheirRows) {
     // A natural-person emitter issues in the series 920 to 969 only.
     db.exec("UPDATE KEVRA_VEN.PARAMETROS SET TIPO_PESSOA = 'F' WHERE CODIGO_EMPRESA = 1");
     EXPECT_EQ(recusa(101), kSerieRecusada);
+}
+
+namespace {
+
+// The guide the builder's guide query finds for a note ("" for none), as "UF series number".
+QString guiaDaNota(TMontadorTX2NFe& montador, int idNota) {
+    TQuery* q = montador.Q_NFeTagsGTA;
+    q->Close();
+    q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(idNota);
+    q->Open();
+    const QString guia = q->IsEmpty() ? QString()
+                                      : QStringList{q->FieldByName(QStringLiteral("UFGuia_ZF06"))->AsString(),
+                                                    q->FieldByName(QStringLiteral("serieGuia_ZF07"))->AsString(),
+                                                    q->FieldByName(QStringLiteral("nGuia_ZF08"))->AsString()}
+                                            .join(QLatin1Char(' '));
+    q->Close();
+    return guia;
+}
+
+}  // namespace
+
+// The livestock transit guide is the first guide of the receipts of the cattle purchase whose
+// settlement holds the note (demo order 8150 and its settlement's notes, company 1 sending the
+// guide in the XML): as its farmer's or producer's entry note, its return entry note, its
+// return exit note or the complement of its farmer's note; no other note declares one.
+TEST(Tx2NFeGTA, TheGuideIsTheOneOfTheCattlePurchaseWhoseSettlementHoldsTheNote) {
+    hostsim::HostDb db;
+    db.exec("INSERT INTO KEVRA_PEC.RECEBIMENTO_GADO (ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO) VALUES (8150, 8150)");
+    db.exec("INSERT INTO KEVRA_PEC.RECEBIMENTO_GADO (ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO) VALUES (8151, 8150)");
+    db.exec(
+        "INSERT INTO KEVRA_PEC.GTA (ID_GTA, ID_RECEBIMENTO_GADO, NUMERO_GTA, UF, SERIE) VALUES (8152, 8151, '815002', "
+        "'MS', 'B')");
+    db.exec(
+        "INSERT INTO KEVRA_PEC.GTA (ID_GTA, ID_RECEBIMENTO_GADO, NUMERO_GTA, UF, SERIE) VALUES (8151, 8150, '815001', "
+        "'MS', 'B')");
+    TMontadorTX2NFe montador;
+    const struct {
+        int nota;
+        const char* guia;
+    } casos[] = {
+        {8185, "MS B 815001"},  // the settlement's farmer's note
+        {8186, "MS B 815001"},  // its producer's note
+        {8189, "MS B 815001"},  // its return entry note
+        {8187, "MS B 815001"},  // its return exit note
+        {8190, "MS B 815001"},  // the complement of its farmer's note
+        {8188, ""},             // an output note the settlement cancelled
+        {8191, ""},             // an entry note it cancelled
+        {101, ""},              // a note of no cattle purchase
+        {6412, "PR A 412345"},  // the demo's cattle entry note of order 6412
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(guiaDaNota(montador, c.nota), QString::fromUtf8(c.guia)) << c.nota;
+
+    // A guide kept per slaughter batch, or not sent in the XML, is not declared.
+    db.exec("UPDATE KEVRA_PEC.PARAMETRO_ORDEM_COMPRA_GADO SET GTA_POR_LOTE_ABATE = 1 WHERE CODIGO_EMPRESA = 1");
+    EXPECT_EQ(guiaDaNota(montador, 8185), QString());
+    db.exec(
+        "UPDATE KEVRA_PEC.PARAMETRO_ORDEM_COMPRA_GADO SET GTA_POR_LOTE_ABATE = 0, ENVIA_GTA_XML_NFE = 0 WHERE "
+        "CODIGO_EMPRESA = 1");
+    EXPECT_EQ(guiaDaNota(montador, 8185), QString());
 }
 
 // A natural-person producer (demo company 65) issues in the series 920 to 969 only: its note
