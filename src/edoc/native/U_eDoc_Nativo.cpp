@@ -153,7 +153,8 @@ void TF_eDoc_Nativo::enviarEmailEntidade(TEmailSettings& email, double id_entida
             exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
             exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
         }
-        auto q = NovaConsulta({
+        // Q_email: the recipient's billing addresses with the company's mail server.
+        auto Q_email = NovaConsulta({
             QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
             QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
             QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
@@ -161,20 +162,21 @@ void TF_eDoc_Nativo::enviarEmailEntidade(TEmailSettings& email, double id_entida
             QStringLiteral(" where EE.TIPO = 'FA' and EE.ID_ENTIDADE = :id_entidade"),
             QStringLiteral(" order by EE.EMAIL"),
         });
-        q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
-        q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
-        q->Open();
-        if (q->IsEmpty() && exibirLogEmail)
+        Q_email->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
+        Q_email->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
+        Q_email->Name = QStringLiteral("Q_email");
+        Q_email->Open();
+        if (Q_email->IsEmpty() && exibirLogEmail)
             exibirLog(semEndereco, clRed);
-        for (; !q->Eof(); q->Next()) {
+        for (; !Q_email->Eof(); Q_email->Next()) {
             if (exibirLogEmail)
                 exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            email.ServidorSmtp = q->FieldByName(QStringLiteral("SERVIDOR_SMTP"))->AsString();
-            email.Porta = q->FieldByName(QStringLiteral("PORTA_SMTP"))->AsInteger();
-            email.EmailRemetente = q->FieldByName(QStringLiteral("EMAIL_REMETENTE"))->AsString();
-            email.Usuario = q->FieldByName(QStringLiteral("USUARIO_AUT_SMTP"))->AsString();
-            email.Senha = q->FieldByName(QStringLiteral("SENHA_EMAIL"))->AsString();
-            email.EmailDestinatario = q->FieldByName(QStringLiteral("EMAIL"))->AsString();
+            email.ServidorSmtp = Q_email->FieldByName(QStringLiteral("SERVIDOR_SMTP"))->AsString();
+            email.Porta = Q_email->FieldByName(QStringLiteral("PORTA_SMTP"))->AsInteger();
+            email.EmailRemetente = Q_email->FieldByName(QStringLiteral("EMAIL_REMETENTE"))->AsString();
+            email.Usuario = Q_email->FieldByName(QStringLiteral("USUARIO_AUT_SMTP"))->AsString();
+            email.Senha = Q_email->FieldByName(QStringLiteral("SENHA_EMAIL"))->AsString();
+            email.EmailDestinatario = Q_email->FieldByName(QStringLiteral("EMAIL"))->AsString();
             email.CC.clear();
             email.CCo.clear();
             email.Assunto = assunto;
