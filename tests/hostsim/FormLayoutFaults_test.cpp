@@ -87,8 +87,8 @@ TEST(FormLayoutFaults, TheRealFormsAsTheyStoodFailTheCheckAndPassAsTheyStand) {
     hostsim::HostDb db;
     prepareSession(db);
     const Caso casos[] = {
-        {"CentroNativo-Viagem", "cxGridViagem", "btnAverbarSeguro", botoesNaPagina},
-        {"CentroManager-Viagem", "cxGridViagem", "btnAverbarSeguro", botoesNaPagina},
+        {"CentroNativo-Viagem", "cxGrid4", "btnAverbarSeguro", botoesNaPagina},
+        {"CentroManager-Viagem", "cxGrid4", "btnAverbarSeguro", botoesNaPagina},
         {"CentroManager-NFe-Impressoras", "lblImpressoras", "CheckUtilizaImpressaoEdoc", caixaSobreORotulo},
     };
     for (const Caso& caso : casos) {

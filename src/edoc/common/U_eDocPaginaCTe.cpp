@@ -59,6 +59,12 @@ using framework::recusar;
 
 namespace {
 
+// The action buttons enabled again when an operation of the page ends, whichever way it ends.
+struct BotoesCTeDeVolta {
+    TF_eDocCentro* f;
+    ~BotoesCTeDeVolta() { f->habilitarBotoes(true, 0); }
+};
+
 // A writer's block: its statement and its own commit; a failure carries the writer's first line.
 void blocoCTe(const QStringList& comandos, const std::function<void(TQuery*)>& parametros, const QString& prefixo) {
     try {
@@ -249,10 +255,11 @@ QStringList sqlEnvEmail() {
     };
 }
 
-TcxGridDBTableView* criarGrade(TF_eDocCentro* form, TTabSheet* pagina, const QString& nome, TDataSource* fonte,
-                               TcxGrid*& grade, TcxGridDBColumn*& sel, TcxGridDBColumn*& id, bool viagem) {
+TcxGridDBTableView* criarGrade(TF_eDocCentro* form, TTabSheet* pagina, const QString& nomeGrade, const QString& nome,
+                               TDataSource* fonte, TcxGrid*& grade, TcxGridDBColumn*& sel, TcxGridDBColumn*& id,
+                               bool viagem) {
     grade = new TcxGrid(form, pagina);
-    grade->Name = QStringLiteral("cxGrid") + nome;
+    grade->Name = nomeGrade;
     grade->setAlign(alClient);
     auto* view = new TcxGridDBTableView(form);
     view->Name = QStringLiteral("cxGridDBT") + nome;
@@ -345,18 +352,17 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form)
     UpdCTe = new TUpdateSQL(form);
     UpdCTe->Name = QStringLiteral("UpdCTe");
     Q_Cte->SetUpdateObject(UpdCTe);
-    DS_Cte = new TDataSource(form);
-    DS_Cte->Name = QStringLiteral("DS_Cte");
-    DS_Cte->SetDataSet(Q_Cte);
+    DS_CTe = new TDataSource(form);
+    DS_CTe->Name = QStringLiteral("DS_CTe");
+    DS_CTe->SetDataSet(Q_Cte);
     Q_Viagem = NovaConsulta(form, QStringLiteral("Q_Viagem"));
     Q_Viagem->SQL = sqlListaViagem();
     Q_Viagem->CachedUpdates = true;
     Upd_Viagem = new TUpdateSQL(form);
     Upd_Viagem->Name = QStringLiteral("Upd_Viagem");
     Q_Viagem->SetUpdateObject(Upd_Viagem);
-    // Both lists show the cargo and service totals with thousands and two decimals.
-    for (TQuery* lista : {Q_Cte, Q_Viagem})
-        lista->AfterOpen = [](TDataSet* d) { Q_CteAfterOpen(d); };
+    Q_Cte->AfterOpen = [](TDataSet* d) { Q_CteAfterOpen(d); };
+    Q_Viagem->AfterOpen = [](TDataSet* d) { Q_ViagemAfterOpen(d); };
     DS_Viagem = new TDataSource(form);
     DS_Viagem->Name = QStringLiteral("DS_Viagem");
     DS_Viagem->SetDataSet(Q_Viagem);
@@ -368,10 +374,10 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form)
     Q_EnvEmail = NovaConsulta(form, QStringLiteral("Q_EnvEmail"), sqlEnvEmail());
     montadorTX2 = std::make_unique<TMontadorTX2CTe>(form);
 
-    cxGridDBTCTeAvulso = criarGrade(form, form->TabSheetCTe, QStringLiteral("CTeAvulso"), DS_Cte, cxGridCTe,
-                                    cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE, false);
-    cxGridDBTViagem = criarGrade(form, form->TabSheetViagem, QStringLiteral("Viagem"), DS_Viagem, cxGridViagem,
-                                 cxGridDBTViagemSEL, cxGridDBTViagemID_CTE, true);
+    cxGridDBTCTeAvulso = criarGrade(form, form->TabSheetCTe, QStringLiteral("cxGrid5"), QStringLiteral("CTeAvulso"),
+                                    DS_CTe, cxGrid5, cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE, false);
+    cxGridDBTViagem = criarGrade(form, form->TabSheetViagem, QStringLiteral("cxGrid4"), QStringLiteral("Viagem"),
+                                 DS_Viagem, cxGrid4, cxGridDBTViagemSEL, cxGridDBTViagemID_CTE, true);
     cxGridDBTViagemSEL->OnEditValueChanged = [this](TObject* s) { cxGridDBTViagemSelPropertiesEditValueChanged(s); };
     cxGridDBTCTeAvulsoSEL->OnEditValueChanged = [this](TObject* s) {
         cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(s);
@@ -1204,6 +1210,8 @@ void TPaginaCTe::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
 }
 
 void TPaginaCTe::cancelarCTeFacade() {
+    // Enabled again at the end, after the insurance step, whichever way the cancellation ends.
+    BotoesCTeDeVolta voltar{f};
     TQuery* selecao = f->selecionarCTe();
     selecao->First();
     verificaSelecaoCancelamentoCTe(selecao);
@@ -1222,6 +1230,7 @@ void TPaginaCTe::cancelarCTeFacade() {
         } solta{this};
         f->RichProgresso->Clear();
         f->respostasCancelamento().limpar();
+        f->habilitarBotoes(false, 0);
         gerenciaCancelamentoCTe(selecao);
     } catch (const EAbort&) {
         registrarAverbacaoCTe(f->selecionarCTe());
@@ -1387,10 +1396,7 @@ void TF_eDocCentro::falhaExportacaoXml(const QString& mensagem) {
 }
 
 void TPaginaCTe::exportarXmlCTeFacade() {
-    struct Botoes {
-        TF_eDocCentro* f;
-        ~Botoes() { f->habilitarBotoes(true, 0); }
-    } voltar{f};
+    BotoesCTeDeVolta voltar{f};
     try {
         TQuery* selecao = f->selecionarCTe();
         selecao->First();
@@ -1651,13 +1657,13 @@ void TPaginaCTe::marcacaoCTeAlterada(bool viagem) {
     bool foraDoSistema = false;
     if (!Q_CTeSelecionado->IsEmpty()) {
         Q_CTeSelecionado->Last();
-        especie = Q_CTeSelecionado->FieldByName(QStringLiteral("ESPECIE"))->AsString().trimmed();
+        especie = Q_CTeSelecionado->FieldByName(QStringLiteral("ESPECIE"))->AsString();
         foraDoSistema =
             Q_CTeSelecionado->FieldByName(QStringLiteral("DOCUMENTO_EMITIDO_FORA_SISTEMA"))->AsInteger() == 1;
     }
-    if (especie.compare(QLatin1String("CTe"), Qt::CaseInsensitive) == 0) {
+    if (especie == QLatin1String("CTe")) {
         f->habilitarBotoes(true, 1);
-    } else if (especie.compare(QLatin1String("CT"), Qt::CaseInsensitive) == 0) {
+    } else if (especie == QLatin1String("CT")) {
         // A paper transport document is printed only.
         for (TSpeedButton* b : {f->btnImprime, f->btnPreview})
             b->setEnabled(true);
@@ -1755,10 +1761,7 @@ void TPaginaCTe::previewCTe() {
 void TPaginaCTe::imprimirCTeFacade() {
     exigirTransporteCTe();
     f->habilitarBotoes(false, 0);
-    struct Botoes {
-        TF_eDocCentro* f;
-        ~Botoes() { f->habilitarBotoes(true, 0); }
-    } voltar{f};
+    BotoesCTeDeVolta voltar{f};
     TQuery* selecao = f->selecionarCTe();
     selecao->First();
     if (selecao->IsEmpty())
@@ -1847,10 +1850,23 @@ void TPaginaCTe::registrarAverbacaoCTe(TQuery* selecao) {
     averbarSeguroCTe(selecao, transporte->atualizaStatusCTeAntes());
 }
 
-void TPaginaCTe::Q_CteAfterOpen(TDataSet* DataSet) {
+namespace {
+
+// The cargo and service totals of a CT-e list with thousands and two decimals.
+void formatarTotaisCTe(TDataSet* lista) {
     for (const char* campo : {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_PREST_SERVICO_TOTAL"})
-        if (TField* f = DataSet->FindField(QString::fromLatin1(campo)))
+        if (TField* f = lista->FindField(QString::fromLatin1(campo)))
             f->DisplayFormat = QStringLiteral("#,0.00");
+}
+
+}  // namespace
+
+void TPaginaCTe::Q_CteAfterOpen(TDataSet* DataSet) {
+    formatarTotaisCTe(DataSet);
+}
+
+void TPaginaCTe::Q_ViagemAfterOpen(TDataSet* DataSet) {
+    formatarTotaisCTe(DataSet);
 }
 
 bool TPaginaCTe::ativa() {

@@ -74,8 +74,9 @@ public:
     bool ativa() override;
     // The CT-e page, or the trip page while its tab is shown.
     bool paginaCTeAtiva();
-    // The money columns of the CT-e and trip lists shown with "#,0.00".
+    // The money columns of the CT-e list and of the trip list shown with "#,0.00".
     static void Q_CteAfterOpen(TDataSet* DataSet);
+    static void Q_ViagemAfterOpen(TDataSet* DataSet);
     void selecionarTodos(int valor) override;
     void inverterSelecao() override;
     void enviar() override;
@@ -275,7 +276,7 @@ public:
     // The CT-e handed over under CLAUSULA_IN key 15, and the CT-e of the trips under key 14
     // (or of the trips of a romaneio), each with its tick (cached updates).
     TQuery* Q_Cte = nullptr;
-    TDataSource* DS_Cte = nullptr;
+    TDataSource* DS_CTe = nullptr;
     TUpdateSQL* UpdCTe = nullptr;
     TQuery* Q_Viagem = nullptr;
     TDataSource* DS_Viagem = nullptr;
@@ -289,11 +290,11 @@ public:
     TQuery* Q_EnvEmail = nullptr;
 
     // The grids of the two pages: a tick, the document, and the hidden id the selection reads.
-    TcxGrid* cxGridCTe = nullptr;
+    TcxGrid* cxGrid5 = nullptr;
     TcxGridDBTableView* cxGridDBTCTeAvulso = nullptr;
     TcxGridDBColumn* cxGridDBTCTeAvulsoSEL = nullptr;
     TcxGridDBColumn* cxGridDBTCTeAvulsoID_CTE = nullptr;
-    TcxGrid* cxGridViagem = nullptr;
+    TcxGrid* cxGrid4 = nullptr;
     TcxGridDBTableView* cxGridDBTViagem = nullptr;
     TcxGridDBColumn* cxGridDBTViagemSEL = nullptr;
     TcxGridDBColumn* cxGridDBTViagemID_CTE = nullptr;

@@ -2,6 +2,8 @@
 // hands out: the NF-e mode read from the combo, the e-mail and XML export through the service,
 // the bank slips of return notes, and the service connection and status of the page shown.
 
+#include <QDir>
+
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
@@ -14,6 +16,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/os/Folders.h"
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/Colors.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TSpeedButton.h"
@@ -59,11 +62,27 @@ void TF_eDoc::exportarXmlNFe(const QString& chave_acesso, const QString& pasta) 
 }
 
 void TF_eDoc::exportarXmlCTe(const QString& chave_acesso, const QString& pasta) {
-    exportarXmlManager(kRaizDocumentos + QStringLiteral("cte/xml?") + QStringLiteral("Grupo=") +
-                           CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO")) + QStringLiteral("&CNPJ=") +
-                           CodificarURLManager(texto(Q_Parametros, "CNPJ")) + QStringLiteral("&chavenota=") +
-                           CodificarURLManager(chave_acesso),
-                       chave_acesso, pasta);
+    try {
+        // The company's group and issuer are read afresh before the request names them.
+        exibirLog(QStringLiteral("Recuperando XML"), clBlack);
+        if (Q_Parametros->Active()) {
+            Q_Parametros->Close();
+            Q_Parametros->Open();
+        }
+        // The stored key names the file: one that is not a key is refused before anything is fetched.
+        const QString arquivo = os::accessKeyForFileName(chave_acesso.trimmed());
+        const QString xml = requisitarGet(kRaizDocumentos + QStringLiteral("cte/xml?") + QStringLiteral("Grupo=") +
+                                          CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO")) +
+                                          QStringLiteral("&CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")) +
+                                          QStringLiteral("&chavenota=") + CodificarURLManager(chave_acesso));
+        validaException(xml);
+        // The file keeps the reply's UTF-8, which its XML declares.
+        gravarArquivo(QDir(pasta).filePath(arquivo + QStringLiteral(".xml")), xml);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        falhaExportacaoXml(e.Message);
+    }
 }
 
 void TF_eDoc::gerenciaExportacao(TQuery* selecao, const QString& pasta) {

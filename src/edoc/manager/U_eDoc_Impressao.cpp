@@ -93,7 +93,18 @@ QString TF_eDoc::exportarDACTE(TQuery* selecao) {
     const QString pdf = GetNomeDiretorioTemp() +
                         os::digitsForFileName(chave, 44, 44, QStringLiteral("Chave de acesso")) +
                         QStringLiteral(".pdf");
-    baixarPdfManager(QStringLiteral("cte"), chave, pdf);
+    // The preview goes on past a CT-e whose PDF the service does not give (its reply is an
+    // error, not an address): the file's name still goes to the merge, which then fails
+    // quietly, and the CT-e after it still reach the conference reports. A PDF of an earlier
+    // preview is not shown in its place.
+    const QString endereco = requisitarGet(pedidoPdf(QStringLiteral("cte"), chave));
+    QFile::remove(pdf);
+    try {
+        clienteManager->baixarPdf(endereco, pdf);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception&) {
+    }
     return pdf;
 }
 

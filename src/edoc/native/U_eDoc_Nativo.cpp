@@ -156,6 +156,7 @@ void TF_eDoc_Nativo::enviarEmailEntidade(TEmailSettings& email, double id_entida
             exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
             exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
         }
+        // Q_email: the recipient's billing addresses with the company's mail server.
         auto Q_email = NovaConsulta({
             QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
             QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),

@@ -269,23 +269,14 @@ QString TspdCTe::InutilizarCT(const QString&, const QString&, const QString&, co
         QStringLiteral("A SEFAZ não oferece serviço de inutilização de numeração para o CT-e"));
 }
 
-namespace {
-
-void refuseTemplate(const QString& aTemplate) {
-    if (!aTemplate.trimmed().isEmpty())
-        throw ENotSupportedException(QStringLiteral("Modelo de DACTE não suportado: \"%1\"").arg(aTemplate));
-}
-
-}  // namespace
-
 void TspdCTe::ImprimirDACTE(const QString& aXmlCTe, const QString& aTemplate, const QString& aImpressora) const {
-    refuseTemplate(aTemplate);
+    Q_UNUSED(aTemplate)
     fiscal::DacteLayout(aXmlCTe, DacteSettings.LogotipoEmitente).print(aImpressora);
 }
 
 void TspdCTe::ExportarDACTEParaPDF(const QString& aXmlCTe, const QString& aTemplate, const QString& aArquivo,
                                    int aFormato) const {
-    refuseTemplate(aTemplate);
+    Q_UNUSED(aTemplate)
     if (aFormato != 1)
         throw ENotSupportedException(QStringLiteral("Formato de exportação do DACTE não suportado: %1").arg(aFormato));
     const fiscal::DacteLayout layout(aXmlCTe, DacteSettings.LogotipoEmitente);

@@ -68,8 +68,9 @@ public:
                          const QString& aNumeroFinal, const QString& aJustificativa) const;
 
     // The DACTE of a CT-e (or of its cteProc) with DacteSettings' logo: to a printer by name
-    // (the default printer when empty), or as a PDF file (format 1). The layout is the
-    // component's own; a template is refused.
+    // (the default printer when empty), or as a PDF file (format 1). The template names the
+    // company's layout file; the DACTE is drawn in the one portrait layout of the public model
+    // whatever it names.
     void ImprimirDACTE(const QString& aXmlCTe, const QString& aTemplate, const QString& aImpressora) const;
     void ExportarDACTEParaPDF(const QString& aXmlCTe, const QString& aTemplate, const QString& aArquivo,
                               int aFormato) const;

@@ -174,6 +174,36 @@ TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy)
         << exportacoes.first().toStdString();
 }
 
+// One CT-e's export says "Recuperando XML" and reads the company's settings afresh before it asks
+// the service: a request that fails has that line before its error, and its group is the one
+// the company has now.
+TEST_F(ManagerDocumentos, TheCteExportSaysItAndReadsTheCompanyBeforeItsRequest) {
+    paginaNFe({});
+    ASSERT_TRUE(form->Q_Parametros->Active());
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET EDOC_GRUPO = 'KEVRA SUL' WHERE CODIGO_EMPRESA = 1");
+    QTemporaryDir saida(QDir(pasta->path()).filePath("exportacaoXXXXXX"));
+    const QString chave = cte("CHAVE_ACESSO", 91).toString();
+    form->RichProgresso->Clear();
+    servico->limparRequisicoes();
+    servico->falharRequisicoes(1, "/ManagerAPIWeb/cte/xml");
+    screen::ScreenScript script;
+    script.expectChoice(vcl::DialogKind::Message, mrOk);
+    QString erro;
+    try {
+        form->exportarXmlCTe(chave, saida.path());
+    } catch (const Exception& e) {
+        erro = e.Message;
+    }
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(erro.startsWith("Problemas ao exportar XML!\r")) << erro.toStdString();
+    EXPECT_EQ(log(), "Recuperando XML");
+    const auto requisicoes = pedidos("/ManagerAPIWeb/cte/xml");
+    ASSERT_EQ(requisicoes.size(), 1);
+    EXPECT_TRUE(requisicoes.first().consulta.startsWith("Grupo=KEVRA+SUL&CNPJ=11222333000181&chavenota=" + chave))
+        << requisicoes.first().consulta.toStdString();
+    EXPECT_TRUE(QDir(saida.path()).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(ManagerDocumentos, AStoredKeyThatIsNotOneNamesNoExportFile) {
     // The CT-e and NF-e exports name the file by the stored key: one that is not a key is said,
     // and nothing is written, neither in the chosen folder nor above it.
@@ -207,7 +237,8 @@ TEST_F(ManagerDocumentos, AStoredKeyThatIsNotOneNamesNoExportFile) {
     }
     EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/xml").size(), nfeAntes);
     EXPECT_EQ(pedidos("/ManagerAPIWeb/cte/xml").size(), cteAntes);
-    EXPECT_FALSE(log().contains("Recuperando XML")) << log().toStdString();
+    // Only the CT-e export says "Recuperando XML", and says it before it looks at the key.
+    EXPECT_EQ(form->RichProgresso->Lines().count("Recuperando XML"), 2) << log().toStdString();
     EXPECT_TRUE(QDir(saida.path()).entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QDir(pasta->path()).filePath("x.xml")));
 }

@@ -261,7 +261,7 @@ TEST_F(MgrEmpresa3, AServiceDownWhenTheFormOpensKeepsTheCentreWithoutControlAfte
     EXPECT_FALSE(caminhos().contains("cte/envia"));
 }
 
-TEST_F(MgrEmpresa3, TheInsuranceWalkAfterACteCancellationAsksTheServicesStatusFirst) {
+TEST_F(MgrEmpresa3, ACteCancellationHoldsTheStatusRefreshBackWhileItsButtonsAreDisabled) {
     // CT-e 8212 the service already holds as authorised.
     hostsim::DocumentManagerSimulator::Documento doc;
     doc.tipo = QStringLiteral("cte");
@@ -288,11 +288,12 @@ TEST_F(MgrEmpresa3, TheInsuranceWalkAfterACteCancellationAsksTheServicesStatusFi
     EXPECT_EQ(cte("SITUACAO", 83).toString(), "C") << log().toStdString();
     const QStringList c = caminhos();
     ASSERT_TRUE(c.contains("cte/cancela")) << c.join(' ').toStdString();
-    // The status is asked once, before the cancellation; the insurance walk after it finds the
-    // status button still held back by its timer and asks no second time.
-    ASSERT_TRUE(c.contains("cte/status")) << c.join(' ').toStdString();
-    EXPECT_LT(c.indexOf("cte/status"), c.indexOf("cte/cancela")) << c.join(' ').toStdString();
-    EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
+    // The cancellation runs with the action buttons disabled, the status button among them: the
+    // status refresh before it and the one of the insurance walk after it are both held back, and
+    // the buttons are enabled again when it ends.
+    EXPECT_FALSE(c.contains("cte/status")) << c.join(' ').toStdString();
+    EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
+    EXPECT_TRUE(form->btnCancela->Enabled());
 }
 
 TEST_F(MgrEmpresa3, WhatTheServiceHeldBeforeItStartedIsPrintedPreviewedAndExportedFromItsOwnXml) {

@@ -167,6 +167,34 @@ TEST_F(ManagerImpressao, ADacteTheServiceDoesNotDeliverEndsThePreviewQuietly) {
     EXPECT_EQ(form->RichProgresso->LineCount(), 0) << log().toStdString();
 }
 
+// An exception the service answers for one CT-e's PDF does not end the preview: the CT-e not yet
+// valid after it still reach the conference report; the merge that names the missing PDF fails
+// quietly.
+TEST_F(ManagerImpressao, AnExceptionForOneDacteLeavesTheCteAfterItInTheConferenceReport) {
+    paginaViagem();
+    // CT-e 3001 is authorised in the books, but the service holds no document of it.
+    db.exec("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'A' WHERE ID_CTE = 91");
+    marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {91, 92});
+    form->RichProgresso->Clear();
+    servico->limparRequisicoes();
+    QList<int> conferidos;
+    screen::ScreenScript script;
+    script.expectModal<TF_Preview>([&](TF_Preview* f) {
+        TQuery* q = form->paginaCTe->Q_DacteConferencia;
+        for (q->First(); !q->Eof(); q->Next())
+            conferidos << q->FieldByName("ID_CTE")->AsInteger();
+        f->setModalResult(mrOk);
+    });
+    form->paginaCTe->previewCTe();
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(conferidos, QList<int>{92});
+    const auto pdfs = pedidos("/ManagerAPIWeb/cte/imprime");
+    ASSERT_EQ(pdfs.size(), 1);
+    EXPECT_TRUE(pdfs.first().consulta.contains(cte("CHAVE_ACESSO", 91).toString()));
+    EXPECT_TRUE(shell.pedidos.isEmpty());
+    EXPECT_EQ(form->RichProgresso->LineCount(), 0) << log().toStdString();
+}
+
 TEST_F(ManagerImpressao, AReceivedDocumentIsExportedPrintedAndPreviewedFromTheService) {
     TRetornoManager r;
     form->paginaNFe->enviarLoteNFe(paginaNFe({101}), r);

@@ -23,6 +23,7 @@
 #include "edoc/native/U_eDoc_Nativo.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "framework/U_Preview.h"
+#include "platform/db/TDataSource.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdCTe.h"
@@ -43,6 +44,7 @@
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TTabSheet.h"
+#include "platform/vcl/TcxGrid.h"
 #include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "shared/U_KEVRA.h"
@@ -278,6 +280,50 @@ TEST_F(PaginaCTe, ACteIssuedOutsideTheSystemIsCancelledWithoutAnEvent) {
     EXPECT_TRUE(simulador->statusOf(coluna("CHAVE_ACESSO", 95).toString()).isEmpty());
     EXPECT_GE(linha("CTe emitido fora do sistema: cancelado no sistema, nenhum evento enviado"), 0)
         << texto().toStdString();
+}
+
+// While a CT-e cancellation runs (the reasons dialog and the events) the action buttons are
+// disabled; they are enabled again when it ends, however it ends.
+TEST_F(PaginaCTe, ACancellationDisablesTheButtonsUntilItEnds) {
+    const QList<TSpeedButton*> botoes{form->btnEnvia,   form->btnResolve, form->btnCancela, form->btnImprime,
+                                      form->btnPreview, form->btnExporta, form->btnReenvia};
+    const struct {
+        const char* caso;
+        int cte;
+        int resposta;  // 0: the selection is refused before the question
+    } casos[] = {{"not confirmed", 95, mrNo}, {"cancelled", 95, mrYes}, {"refused", 91, 0}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        marcar({c.cte});
+        // A cancellation starts with the buttons enabled; the other cases end with them enabled
+        // even though something had disabled them.
+        form->habilitarBotoes(c.resposta == mrYes, 0);
+        screen::ScreenScript script;
+        QStringList ativosNoDialogo;
+        if (c.resposta == 0)
+            script.expectMessage(
+                "Não é permitido o cancelamento da(s) CTe(s) 3001 pois somente é permitido o "
+                "cancelamento de CTe Autorizadas! ");
+        else
+            script.expectConfirmation("Deseja realmente Cancelar esta(s) CTe(s)?", c.resposta);
+        if (c.resposta == mrYes)
+            script.expectModal<TF_eDocNFeCancelamento>([&](TF_eDocNFeCancelamento* d) {
+                for (TSpeedButton* b : botoes)
+                    if (b->Enabled())
+                        ativosNoDialogo << b->Name;
+                d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Documento emitido em outro sistema"));
+                d->btnOK->Click();
+            });
+        try {
+            form->paginaCTe->cancelarCTeFacade();
+        } catch (const EAbort&) {
+        }
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_TRUE(ativosNoDialogo.isEmpty()) << ativosNoDialogo.join(' ').toStdString();
+        for (TSpeedButton* b : botoes)
+            EXPECT_TRUE(b->Enabled()) << b->Name.toStdString();
+    }
+    EXPECT_EQ(coluna("SITUACAO", 95).toString(), "C") << texto().toStdString();
 }
 
 TEST_F(PaginaCTe, ChecksBeforeSendResolveAndCancel) {
@@ -742,13 +788,18 @@ TEST_F(PaginaCTe, TheLastTickedCteKindSetsTheButtons) {
     marca({});
     EXPECT_FALSE(form->btnEnvia->Enabled());
     EXPECT_FALSE(form->btnImprime->Enabled());
-    db.exec("UPDATE KEVRA_FIS.CTE SET ESPECIE = 'NFS' WHERE ID_CTE = 95");
-    marca({95});
-    EXPECT_FALSE(form->btnEnvia->Enabled());
-    EXPECT_EQ(form->btnCancela->Enabled(),
-              db.scalar("SELECT NVL(T.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FROM KEVRA_FIS.CTE C, "
-                        "KEVRA_FIS.CATEGORIA_CTE T WHERE T.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE AND C.ID_CTE = 95")
-                      .toInt() == 1);
+    // Only the species' exact texts count: any other (another case included) enables nothing.
+    for (const char* especie : {"NFS", "CTE", "ct"}) {
+        SCOPED_TRACE(especie);
+        db.exec(QStringLiteral("UPDATE KEVRA_FIS.CTE SET ESPECIE = '%1' WHERE ID_CTE = 95").arg(especie));
+        marca({95});
+        EXPECT_FALSE(form->btnEnvia->Enabled());
+        EXPECT_FALSE(form->btnImprime->Enabled());
+        EXPECT_EQ(form->btnCancela->Enabled(),
+                  db.scalar("SELECT NVL(T.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FROM KEVRA_FIS.CTE C, "
+                            "KEVRA_FIS.CATEGORIA_CTE T WHERE T.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE AND C.ID_CTE = 95")
+                          .toInt() == 1);
+    }
 }
 
 // "Observações" of the trip page edits the first ticked CT-e's observations, only in typing.
@@ -839,6 +890,34 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
 
 // A CT-e that names its trip order is listed in that order's trip only; a romaneio finds its
 // trip through the orders invoiced from its notes, whatever documents the CT-e lists.
+// Each page shows its list in its own grid through its own data source, and each list formats
+// its cargo and service totals when it opens.
+TEST_F(PaginaCTe, EachPageShowsItsListInItsGridWithItsTotalsFormatted) {
+    LimpaClausulaIn(15);
+    InsereClausulaIn(15, 91);
+    TPaginaCTe* p = form->paginaCTe;
+    const struct {
+        TTabSheet* pagina;
+        const char* grade;
+        TcxGrid* componente;
+        TDataSource* fonte;
+        TQuery* lista;
+    } casos[] = {{form->TabSheetCTe, "cxGrid5", p->cxGrid5, p->DS_CTe, p->Q_Cte},
+                 {form->TabSheetViagem, "cxGrid4", p->cxGrid4, p->DS_Viagem, p->Q_Viagem}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.grade);
+        EXPECT_EQ(form->FindComponent(QLatin1String(c.grade)), c.componente);
+        EXPECT_TRUE(c.pagina->isAncestorOf(c.componente));
+        EXPECT_EQ(c.componente->ActiveView()->DataSource(), c.fonte);
+        EXPECT_EQ(c.fonte->DataSet(), c.lista);
+        c.lista->Close();
+        c.lista->Open();
+        for (const char* campo : {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL"})
+            EXPECT_EQ(c.lista->FieldByName(QLatin1String(campo))->DisplayFormat, "#,0.00") << campo;
+    }
+    EXPECT_EQ(form->FindComponent("DS_CTe"), p->DS_CTe);
+}
+
 TEST_F(PaginaCTe, TheTripListReachesItsCteThroughTheirOrdersWithTheirOwnColumns) {
     db.exec("UPDATE KEVRA_FIS.CTE SET ID_CTE_VIAGEM_PEDIDO = 91 WHERE ID_CTE = 4801");
     const auto ids = [this] {

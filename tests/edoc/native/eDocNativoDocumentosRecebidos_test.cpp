@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <functional>
 
 #include "../../platform/report/PdfText.h"
@@ -16,6 +17,7 @@
 #include "platform/db/TQuery.h"
 #include "platform/os/Shell.h"
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/Colors.h"
 #include "platform/vcl/TClipboard.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
@@ -112,33 +114,66 @@ TEST_F(DocumentosRecebidos, NothingToManageIsSaidAndTheCentreIsNotShown) {
     }
 }
 
-TEST_F(DocumentosRecebidos, PreviewAndPrintOpenTheDanfeOfTheReceivedNote) {
-    abrir(8800, [this](TF_eDoc_Nativo* f) {
-        // A logo of the company's own is not drawn on a supplier's DANFE, and stays the centre's.
+// Preview and Imprime of a received document open its DANFE or DACTE, drawn from the stored XML
+// with no logo of the company's own (the centre keeps its logo).
+TEST_F(DocumentosRecebidos, PreviewAndPrintOpenTheDanfeOrDacteOfTheReceivedDocument) {
+    const struct {
+        const char* caso;
+        QString chave;
+        const char* download;
+        const char* prefixo;
+    } casos[] = {{"NF-e", kChaveNFe, "Realizando download da NF-e 4521 ...", "Danfe"},
+                 {"CT-e", kChaveCTe, "Realizando download da CT-e 912 ...", "Dactes"}};
+    abrir(8800, [&](TF_eDoc_Nativo* f) {
         f->spdNFe->DanfeSettings.LogotipoEmitente = QStringLiteral("logo-da-empresa.png");
-        for (TSpeedButton* b : {f->btnPreview, f->btnImprime}) {
-            SCOPED_TRACE(b->Name.toStdString());
-            shell.pedidos.clear();
-            b->Click();
-            ASSERT_EQ(shell.pedidos.size(), 1) << log(f).toStdString();
-            EXPECT_EQ(shell.pedidos.first().verbo, "open");
-            EXPECT_TRUE(QFileInfo(shell.pedidos.first().arquivo).fileName().startsWith("Danfe"));
-            EXPECT_TRUE(log(f).contains("Realizando download da NF-e 4521 ...")) << log(f).toStdString();
-            EXPECT_TRUE(log(f).contains("Donwload realizado com sucesso, abrindo arquivo ..."));
-            const QString pdf = QDir(xml->path()).filePath("danfe.pdf");
-            QFile out(pdf);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(shell.pedidos.first().conteudo);
-            out.close();
-            QString texto = reporttest::pdfPages(pdf).join(QLatin1Char('\n'));
-            EXPECT_TRUE(texto.contains("Embalagens Campo Largo Ltda")) << texto.toStdString();
-            EXPECT_TRUE(texto.remove(' ').contains(kChaveNFe));
-            EXPECT_EQ(f->spdNFe->DanfeSettings.LogotipoEmitente, "logo-da-empresa.png");
-        }
+        f->spdCTe->DacteSettings.LogotipoEmitente = QStringLiteral("logo-da-empresa.png");
+        for (const auto& c : casos)
+            for (TSpeedButton* b : {f->btnPreview, f->btnImprime}) {
+                SCOPED_TRACE(std::string(c.caso) + " " + b->Name.toStdString());
+                irPara(f, c.chave);
+                shell.pedidos.clear();
+                b->Click();
+                ASSERT_EQ(shell.pedidos.size(), 1) << log(f).toStdString();
+                EXPECT_EQ(shell.pedidos.first().verbo, "open");
+                EXPECT_TRUE(QFileInfo(shell.pedidos.first().arquivo).fileName().startsWith(c.prefixo));
+                EXPECT_TRUE(log(f).contains(c.download)) << log(f).toStdString();
+                const int ok = f->RichProgresso->Lines().indexOf("Donwload realizado com sucesso, abrindo arquivo ...");
+                ASSERT_GE(ok, 0) << log(f).toStdString();
+                EXPECT_EQ(f->RichProgresso->LineColor(ok), clGreen);
+                const QString pdf = QDir(xml->path()).filePath("recebido.pdf");
+                QFile out(pdf);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(shell.pedidos.first().conteudo);
+                out.close();
+                QString texto = reporttest::pdfPages(pdf).join(QLatin1Char('\n'));
+                EXPECT_TRUE(texto.contains("Embalagens Campo Largo Ltda")) << texto.toStdString();
+                EXPECT_TRUE(texto.remove(' ').contains(c.chave));
+                EXPECT_EQ(f->spdNFe->DanfeSettings.LogotipoEmitente, "logo-da-empresa.png");
+                EXPECT_EQ(f->spdCTe->DacteSettings.LogotipoEmitente, "logo-da-empresa.png");
+            }
     });
 }
 
+// The demo's received CT-e is kept as the authority hands it out: its cteProc passes the schema.
+TEST_F(DocumentosRecebidos, TheDemosReceivedCteIsAnAuthorisedCteOfItsKey) {
+    const QString guardado =
+        db.scalar(QStringLiteral("SELECT ARQUIVO_XML FROM KEVRA_NFE.XML_MDE_EXPORTADOS WHERE CHAVE_ACESSO = '%1'")
+                      .arg(kChaveCTe))
+            .toString();
+    EXPECT_TRUE(guardado.contains(QStringLiteral("Id=\"CTe%1\"").arg(kChaveCTe)));
+    EXPECT_TRUE(guardado.contains("<chave>" + kChaveNFe + "</chave>")) << "the freight of the received note";
+    const QString arquivo = QDir(xml->path()).filePath("cte-912.xml");
+    edoc::gravarArquivo(arquivo, guardado);
+    QProcess lint;
+    lint.setProcessChannelMode(QProcess::MergedChannels);
+    lint.start("xmllint",
+               {"--noout", "--schema", QStringLiteral(KEVRA_SCHEMAS_DIR "/cte-4.00/procCTe_v4.00.xsd"), arquivo});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAll().toStdString();
+}
+
 TEST_F(DocumentosRecebidos, ExportSavesTheStoredXmlOrSaysItIsNotAvailableYet) {
+    db.exec(QStringLiteral("DELETE FROM KEVRA_NFE.XML_MDE_EXPORTADOS WHERE CHAVE_ACESSO = '%1'").arg(kChaveCTe));
     const QString destino = QDir(xml->path()).filePath("recebido.xml");
     abrir(8800, [&](TF_eDoc_Nativo* f) {
         {
@@ -177,13 +212,13 @@ TEST_F(DocumentosRecebidos, TheDocumentOfAnOpenEntryNoteIsNotDrawn) {
 // writer, not to the received-documents store.
 TEST_F(DocumentosRecebidos, AReceivedCteXmlFoundByTheComponentGoesToTheCteOfItsKey) {
     const QString conteudo = QStringLiteral("<cteProc versao=\"4.00\"><CTe/></cteProc>");
-    db.exec(
-        QStringLiteral("INSERT INTO KEVRA_NFE.XML_MDE_EXPORTADOS (CHAVE_ACESSO, ARQUIVO_ZIP_NOME) VALUES ('%1', 'cte')")
-            .arg(kChaveCTe));
+    db.exec(QStringLiteral("UPDATE KEVRA_NFE.XML_MDE_EXPORTADOS SET ARQUIVO_XML = NULL WHERE CHAVE_ACESSO = '%1'")
+                .arg(kChaveCTe));
     db.exec(QStringLiteral("UPDATE KEVRA_FIS.CTE SET CHAVE_ACESSO = '%1', ARQUIVO_CTE = NULL WHERE ID_CTE = 91")
                 .arg(kChaveCTe));
     abrir(8800, [&](TF_eDoc_Nativo* f) {
         irPara(f, kChaveCTe);
+        f->spdCTe->DiretorioXmlDestinatario = QDir(xml->path()).filePath("cte");
         QDir().mkpath(f->spdCTe->DiretorioXmlDestinatario);
         edoc::gravarArquivo(QDir(f->spdCTe->DiretorioXmlDestinatario).filePath(kChaveCTe + "-cte.xml"), conteudo);
         f->btnPreview->Click();

@@ -271,7 +271,16 @@ TEST_F(TspdCTeTest, DactePdfShowsTheCteAndItsCodesDecode) {
     EXPECT_TRUE(codes.contains(QStringLiteral("QR-Code:https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=") + key))
         << codes.toStdString();
     EXPECT_THROW(cte.ExportarDACTEParaPDF(QStringLiteral("<CTe/>"), QString(), pdf, 1), Exception);
-    EXPECT_THROW(cte.ExportarDACTEParaPDF(proc, QStringLiteral("Dacte\\retrato.rtm"), pdf, 1), ENotSupportedException);
+    // The layout file the centre names draws the same DACTE (up to its printing time).
+    const QString withTemplate = dir->filePath(key + QStringLiteral("-retrato.pdf"));
+    cte.ExportarDACTEParaPDF(proc, QStringLiteral("Dacte\\retrato.rtm"), withTemplate, 1);
+    QString templateText;
+    ASSERT_EQ(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), withTemplate, QStringLiteral("-")}, &templateText),
+        0);
+    const QString printed = QStringLiteral("Impresso em");
+    ASSERT_TRUE(text.contains(printed));
+    EXPECT_EQ(templateText.section(printed, 0, 0).toStdString(), text.section(printed, 0, 0).toStdString());
 }
 
 // On a workstation in UTC, the CT-e emitted at 10:00 in Brasilia time and authorised by the
