@@ -139,8 +139,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     ComboBoxImpressoras->AddItem(QStringLiteral("Impressora Padrão eDoc"));
     ComboBoxImpressoras->setVisible(false);
     ComboBoxImpressoras->OnCloseUp = [this](TObject* s) { ComboBoxImpressorasCloseUp(s); };
-    // The person's row is written back by its key; a new one carries the user, screen and
-    // preference name too, by which the host keys its per-screen settings in the same table.
+    // The person's row is written back by its key; a new one with its four columns.
     auto* updPreferencias = new TUpdateSQL(this);
     updPreferencias->Name = QStringLiteral("UpdUsuarioPreferencias");
     updPreferencias->ModifySQL = {
@@ -149,9 +148,8 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
         QStringLiteral(" where ID_USUARIO_PREFERENCIAS = :OLD_ID_USUARIO_PREFERENCIAS")};
     updPreferencias->InsertSQL = {
         QStringLiteral("insert into KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
-                       "IMPRESSORA, ID_ENTIDADE, USERNAME, TELA, PREFERENCIA)"),
-        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE, "
-                       ":USERNAME, :TELA, :PREFERENCIA)")};
+                       "IMPRESSORA, ID_ENTIDADE)"),
+        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE)")};
     Q_UsuarioPreferencias->SetUpdateObject(updPreferencias);
     // The preference is written at every close; a database error goes to the application's
     // error dialog and keeps the centre open.
