@@ -291,6 +291,11 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
     }
 }
 
+bool TF_eDoc::verificaCertificadoDestinados() {
+    configurarConexaoManager(QString());
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Protocol.
 

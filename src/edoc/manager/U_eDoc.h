@@ -237,6 +237,8 @@ public:
     void imprimirCTeFacade() override;
     // A received document of the entry-note screen: its DANFE or DACTE from the service.
     void processarDocumentoDestinado() override { processarNotaImportada(); }
+    // A received note binds the connection to the company; no certificate is checked or shown.
+    bool verificaCertificadoDestinados() override;
 
     // Documents, e-mail, export, slips and the page shown (U_eDoc_Documentos.cpp).
     TFormaEmissao formaEmissaoNFe() override;
