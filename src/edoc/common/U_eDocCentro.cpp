@@ -529,10 +529,12 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     // A received document of the entry-note screen: no transport, no contingency monitor.
     if (paginaDFe->notaImportadaAtual()) {
         carregarPreferenciaUsuario();
+        lerModoManager();
         GroupBoxEdoc->setVisible(false);
         return;
     }
     carregarPreferenciaUsuario();
+    lerModoManager();
 
     BtnCertificados->setVisible(
         paginaAtiva(TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty() &&

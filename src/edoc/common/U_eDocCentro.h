@@ -285,6 +285,9 @@ public:
     // The printing preference row of the session's person opened for editing (a new row when
     // the person has none); the Manager centre reads its own with its printer boxes.
     virtual void carregarPreferenciaUsuario();
+    // The showing reads the transport's current mode right after the first preference load (the
+    // Manager centre asks its service; the native centre has nothing to read).
+    virtual void lerModoManager() {}
     // What the NF-e entry says when the id names no note of the company's own.
     virtual QString textoSemNotaPropria() const {
         return QStringLiteral("Não foi encontrado nenhum documento eletrônico a ser gerenciado");

@@ -12,6 +12,7 @@
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
 #include "platform/rtl/Exception.h"
 #include "framework/FormParts.h"
 #include "platform/rtl/SysUtils.h"
@@ -34,12 +35,14 @@
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
 #include "platform/vcl/TTimer.h"
+#include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/records/RetornoAutoridade.h"
 #include "platform/rtl/Variants.h"
 #include "platform/xml/XmlDocument.h"
+#include "shared/U_KEVRA.h"
 
 TF_eDoc* F_eDoc = nullptr;
 
@@ -104,6 +107,9 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     paginaCTe->remarcarAposEnvio = false;
     paginaCTe->enviarCTeRecusado = true;
     paginaCTe->carregarModosNFe = [this] { carregarModosNFe(); };
+    // The Manager's romaneio query has no count of pending bank slips, and its form no slip button.
+    btnGerarBoleto->setVisible(false);
+    paginaNFe->DBTVRomaneioBoletosPendentes->setVisible(false);
 
     // Without control of the service, the operations that change documents refuse first; the
     // rest of the page runs the native centre's handlers, which reach this centre's transport.
@@ -232,10 +238,9 @@ void TF_eDoc::gerenciarMDFe() {
     ShowModal();
 }
 
-void TF_eDoc::FormShow(TObject* Sender) {
-    // The shared showing loads the preference (carregarPreferenciaUsuario) twice.
-    TF_eDocCentro::FormShow(Sender);
-    lerModoManager();
+void TF_eDoc::gerenciarRomaneio() {
+    TF_eDocCentro::gerenciarRomaneio();
+    FechaConsultas(this);
 }
 
 void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {

@@ -32,7 +32,8 @@ public:
     QString ClassName() const override { return QStringLiteral("TF_eDoc"); }
 
     void gerenciarMDFe() override;
-    void FormShow(TObject* Sender) override;
+    // The romaneio entry closes the form's queries when it ends: the form lives on hidden.
+    void gerenciarRomaneio() override;
     // The Manager's preference is read with its printer boxes (carregaPreferenciasUsuario).
     void carregarPreferenciaUsuario() override;
     QString textoSemNotaPropria() const override {
@@ -56,8 +57,9 @@ public:
     void verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento);
     void VerificaVencimentoCertificado(const QString& tipo) override;
 
-    // Mode and reachability.
-    void lerModoManager();
+    // Mode and reachability: the showing reads the service's mode right after the first
+    // preference load.
+    void lerModoManager() override;
     void exibirStatusComunicacao(bool exibir, const QString& texto = QString()) {
         exibirFalhaComunicacao(exibir, texto);
     }
