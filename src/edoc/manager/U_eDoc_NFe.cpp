@@ -529,16 +529,10 @@ TContextoSeguimentos TF_eDoc::contextoSeguimentos() {
 // The NF-e pages' buttons on this centre's transport.
 
 void TF_eDoc::prepararModosNFe() {
-    carregarModosNFe();
-    comboModo->setItemIndex(0);
-    // An unreachable service is shown in the log; the page stays usable for what needs none.
-    try {
-        atualizarStatusNFe();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
-    }
+    // The order and romaneio entries fill the mode list; the NF-e entry leaves it as the form
+    // has it. The mode itself is the service's, read when the form is shown.
+    if (!paginaAtiva(TabSheetNFe))
+        carregarModosNFe();
 }
 
 TF_eDocNFeCancelamento* TF_eDoc::criarDialogoCancelamento(bool) {
