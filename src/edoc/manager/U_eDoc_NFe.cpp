@@ -299,15 +299,18 @@ bool TF_eDoc::resolverNFeFacade(TQuery* notas) {
 // Cancellation.
 
 void TF_eDoc::cancelarNFe(double id_nota) {
-    auto q = NovaConsulta({
-        QStringLiteral("select n.SITUACAO, n.CHAVE_ACESSO, n.CODIGO_EMPRESA, n.JUSTIFICATIVA_CANCELAMENTO,"),
+    TQuery* q = Q_cancelamento;
+    q->Close();
+    q->SQL = QStringList{
+        QStringLiteral("select n.CHAVE_ACESSO, n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO,"),
+        QStringLiteral("       n.JUSTIFICATIVA_CANCELAMENTO, n.DATA_EMISSAO,"),
         QStringLiteral(
             "       TO_CHAR(NVL(n.DATA_CANCELAMENTO, SYSDATE), 'dd/MM/YYYY HH24:MI:ss') DATA_CANCELAMENTO_NFE"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n where n.ID_NOTA_FISCAL = :id_nota"),
-    });
+    };
     q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
     q->Open();
-    if (q->IsEmpty() || texto(q.get(), "SITUACAO") != QLatin1String("A")) {
+    if (q->IsEmpty() || texto(q, "SITUACAO") != QLatin1String("A")) {
         avisar(
             QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
                            "\"Autorizada\"!"));
@@ -315,7 +318,7 @@ void TF_eDoc::cancelarNFe(double id_nota) {
     }
     if (paginaNFe->recusarCancelamentoPorMDFe(id_nota))
         return;
-    const QString chave = texto(q.get(), "CHAVE_ACESSO");
+    const QString chave = texto(q, "CHAVE_ACESSO");
     setarSituacaoNFeProcessamento(id_nota);
     ultimaMensagemCancelamento.clear();
     if (!cancelamentoConfirmado())
@@ -325,13 +328,12 @@ void TF_eDoc::cancelarNFe(double id_nota) {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
         t.iniciar();
         // The server's cancellation runs once, inside the transaction the request decides.
-        cancelarNotaFiscalBanco(id_nota, texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO"),
-                                texto(q.get(), "DATA_CANCELAMENTO_NFE"));
+        cancelarNotaFiscalBanco(id_nota, texto(q, "JUSTIFICATIVA_CANCELAMENTO"), texto(q, "DATA_CANCELAMENTO_NFE"));
         // The user's justification is encoded: an "&" in it cannot add a field to the form.
         const QStringList campos{
             QStringLiteral("ChaveNota=") + CodificarURLManager(chave) + QStringLiteral("&Justificativa=") +
                 CodificarURLManager(
-                    paginaNFe->justificativaCancelamentoNFe(texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO")).trimmed()),
+                    paginaNFe->justificativaCancelamentoNFe(texto(q, "JUSTIFICATIVA_CANCELAMENTO")).trimmed()),
             QStringLiteral("CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")),
             QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))};
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
