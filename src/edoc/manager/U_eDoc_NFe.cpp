@@ -12,6 +12,7 @@
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/EscritoresNFe.h"
 #include "edoc/common/U_eDoc_PDV.h"
+#include "edoc/common/U_eDocPagina.h"
 #include "edoc/tx2/Tx2NFe.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/manager/U_eDoc.h"
@@ -274,6 +275,7 @@ bool TF_eDoc::resolverNFeFacade(TQuery* notas) {
     }
     if (!paginaNFe->verificaSelecaoEnvioNFe(QStringLiteral("R")))
         return false;
+    const QList<QVariant> ids = TPaginaDocumento::idsDaSelecao(notas, QStringLiteral("ID_NOTA_FISCAL"));
     try {
         for (notas->First(); !notas->Eof(); notas->Next()) {
             const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
@@ -290,7 +292,10 @@ bool TF_eDoc::resolverNFeFacade(TQuery* notas) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
+        // A failed run has no follow-ups: the notes are ticked again and the caller stops.
+        reselecionarDocumentos(ids);
         exibirLog(e.Message, clRed);
+        return false;
     }
     return true;
 }
