@@ -170,8 +170,9 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
 }
 
 void TF_eDoc::setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma) {
-    // Through the server's package, which also makes the key follow the form.
-    edoc::setarFormaEmissaoNFe(id_nota, forma.codigo, forma.codigo == 1 ? QString() : motivoContingencia());
+    // Through the server's package, which also makes the key follow the form; the screen's
+    // contingency reason goes with every form (what the package keeps of it is its own).
+    edoc::setarFormaEmissaoNFe(id_nota, forma.codigo, motivoContingencia());
 }
 
 void TF_eDoc::gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar) {
