@@ -2,6 +2,9 @@
 // resend, the writers of each note's result and XML, resolve, discard, the cancellation (the
 // server's cancellation and the service's request in one transaction), e-mail, status and mode.
 
+#include <memory>
+#include <optional>
+
 #include <QRegularExpression>
 
 #include "edoc/common/EmailsEntidade.h"
@@ -530,6 +533,23 @@ TContextoSeguimentos TF_eDoc::contextoSeguimentos() {
     c.layoutsFormularioMonitoramento = {QStringLiteral("T"), QStringLiteral("A")};
     c.plugBoletoManager = true;
     c.boletosAposResolucao = false;
+    // The slips of a run read the return-slip setting once, for the company the run's walk asks
+    // first, and keep it for every note and for the last note's test (the documents button
+    // asks each note's company, through the members themselves).
+    auto devolucao = std::make_shared<std::optional<bool>>();
+    const auto configuracao = [this, devolucao](double empresa) {
+        if (!devolucao->has_value())
+            *devolucao = devolucaoEntradaBoleto(empresa);
+        return devolucao->value();
+    };
+    c.incluirNotaBoletos = [this, configuracao](double id_nota, double empresa) {
+        const bool boletos = configuracao(empresa);
+        return !notaDevolucao(id_nota) || boletos;
+    };
+    c.boletoNotaDevolucao = [this, configuracao](double id_nota, double empresa) {
+        const bool boletos = configuracao(empresa);
+        return notaDevolucao(id_nota) && boletos;
+    };
     return c;
 }
 
