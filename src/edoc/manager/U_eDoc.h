@@ -132,8 +132,8 @@ public:
     using TF_eDocCentro::validaRetornoCancelamento;
     TRetornoManager validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso, double id_nota);
     QString obterXmlCancelamentoNFe(const QString& chave_acesso);
-    // The leading document of a reply when its root is raiz; empty otherwise.
-    static QString cortarXmlProc(const QString& texto, const QString& raiz);
+    // A reply's XML field as the recipient's document of the page shown (CortarXmlProcManager).
+    QString cortarXmlProc(const QString& texto) { return CortarXmlProcManager(texto, paginaManager()); }
     // The note cancelled in the books with what the cancellation dialog stored: the note's own
     // justification when none was typed; the reception and destination order of the note's row
     // when the dialog listed several notes with reader items; a server error translated.

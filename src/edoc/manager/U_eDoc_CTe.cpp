@@ -180,7 +180,7 @@ void TF_eDoc::gravarXmlCTe(const TRetornoManager& retorno) {
         xml.clear();
     }
     // Only a whole authorised CT-e is stored: an error reply or a cut text keeps the stored XML.
-    xml = cortarXmlProc(xml, QStringLiteral("cteProc"));
+    xml = DocumentoXmlManager(xml, QStringLiteral("cteProc"));
     if (xml.isEmpty())
         return;
     paginaCTe->gravarXMLCTe(QStringList{xml}, retorno.id_documento);
@@ -206,7 +206,7 @@ QString TF_eDoc::obterXmlCancelamentoCTe(const QString& chave_acesso) {
             kCTe + QStringLiteral("consulta?limite=1&Campos=xmlctecancelamento&Visao=TspdCTe&Filtro=chave=") +
             CodificarURLManager(chave_acesso));
         validaException(resposta);
-        return cortarXmlProc(resposta.mid(9), QStringLiteral("procEventoCTe"));
+        return DocumentoXmlManager(resposta.mid(9), QStringLiteral("procEventoCTe"));
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {

@@ -215,7 +215,7 @@ void TF_eDoc::gravarXMLNFe(const TRetornoManager& retorno) {
     }
     // Only a whole authorised note is stored: an error reply, a cut text or another document
     // leaves the stored XML as it was.
-    const QString documento = cortarXmlProc(xml, QStringLiteral("nfeProc"));
+    const QString documento = DocumentoXmlManager(xml, QStringLiteral("nfeProc"));
     if (documento.isEmpty())
         return;
     edoc::gravarXMLNFe(retorno.id_documento, documento);
@@ -383,27 +383,12 @@ QString TF_eDoc::obterXmlCancelamentoNFe(const QString& chave_acesso) {
             kNFe + QStringLiteral("consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdNFe&Filtro=chave=") +
             CodificarURLManager(chave_acesso));
         validaException(resposta);
-        return cortarXmlProc(resposta.mid(9), QStringLiteral("procCancNFe"));
+        return DocumentoXmlManager(resposta.mid(9), QStringLiteral("procCancNFe"));
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {
         return {};
     }
-}
-
-QString TF_eDoc::cortarXmlProc(const QString& texto, const QString& raiz) {
-    // The document stands at the start; the service may append more after it. A text that is
-    // not the whole expected document gives nothing.
-    const QString t = texto.trimmed();
-    qsizetype fim = 0;
-    try {
-        const xml::Document doc = xml::Document::fromLeadingElement(t, &fim);
-        if (doc.root().name() != raiz)
-            return {};
-    } catch (const xml::EXmlError&) {
-        return {};
-    }
-    return t.left(fim);
 }
 
 void TF_eDoc::setarSituacaoNFeCancelada(const QString& chave_acesso, const QString& protocoloCancelamento,
