@@ -345,21 +345,18 @@ void TF_eDocCentro::criarComponentes() {
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
     Q_cancelamento = NovaConsulta(this, QStringLiteral("Q_cancelamento"));
-    Q_UsuarioPreferencias =
-        NovaConsulta(this, QStringLiteral("Q_UsuarioPreferencias"),
-                     {QStringLiteral("select ID_USUARIO_PREFERENCIAS, ID_ENTIDADE, USERNAME, TELA, PREFERENCIA, "
-                                     "UTILIZA_IMPRESSAO_EDOC, IMPRESSORA"),
-                      QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"),
-                      QStringLiteral(" where ID_ENTIDADE = :ID_ENTIDADE and ID_USUARIO_PREFERENCIAS is not null")});
+    Q_UsuarioPreferencias = NovaConsulta(
+        this, QStringLiteral("Q_UsuarioPreferencias"),
+        {QStringLiteral("select ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE"),
+         QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"), QStringLiteral(" where ID_ENTIDADE = :ID_ENTIDADE")});
     Q_UsuarioPreferencias->CachedUpdates = true;
-    // The row is written back by id; a new one with the user and screen the host keys it by.
+    // The row is written back by its id; a new one with its four columns.
     auto* updPreferencias = new TUpdateSQL(this);
     updPreferencias->Name = QStringLiteral("UPD_UsuarioPreferencias");
     updPreferencias->InsertSQL = {
         QStringLiteral("insert into KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
-                       "IMPRESSORA, ID_ENTIDADE, USERNAME, TELA, PREFERENCIA)"),
-        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE, "
-                       ":USERNAME, :TELA, :PREFERENCIA)")};
+                       "IMPRESSORA, ID_ENTIDADE)"),
+        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE)")};
     updPreferencias->ModifySQL = {
         QStringLiteral("update KEVRA.USUARIO_PREFERENCIAS set UTILIZA_IMPRESSAO_EDOC = :UTILIZA_IMPRESSAO_EDOC, "
                        "IMPRESSORA = :IMPRESSORA"),
@@ -370,11 +367,6 @@ void TF_eDocCentro::criarComponentes() {
             ->SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA.SQ_USUARIO_PREFERENCIAS")));
         d->FieldByName(QStringLiteral("ID_ENTIDADE"))
             ->SetValue(Q_UsuarioPreferencias->ParamByName(QStringLiteral("ID_ENTIDADE"))->Value());
-        d->FieldByName(QStringLiteral("USERNAME"))->SetAsString(UsuarioBanco().trimmed().toUpper());
-        d->FieldByName(QStringLiteral("TELA"))->SetAsString(QStringLiteral("F_EDOC"));
-        d->FieldByName(QStringLiteral("PREFERENCIA"))
-            ->SetAsString(QStringLiteral("IMPRESSAO_EDOC ") +
-                          d->FieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS"))->AsString());
         d->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->SetAsInteger(0);
     };
     Q_UsuarioPreferencias->AfterPost = [this](TDataSet* d) {
@@ -501,10 +493,12 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     // A received document of the entry-note screen: no transport, no contingency monitor.
     if (paginaDFe->notaImportadaAtual()) {
         carregarPreferenciaUsuario();
+        lerModoManager();
         GroupBoxEdoc->setVisible(false);
         return;
     }
     carregarPreferenciaUsuario();
+    lerModoManager();
 
     BtnCertificados->setVisible(
         paginaAtiva(TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty() &&

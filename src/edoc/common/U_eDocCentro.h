@@ -286,6 +286,9 @@ public:
     // The printing preference row of the session's person opened for editing (a new row when
     // the person has none); the Manager centre reads its own with its printer boxes.
     virtual void carregarPreferenciaUsuario();
+    // The showing reads the transport's current mode right after the first preference load (the
+    // Manager centre asks its service; the native centre has nothing to read).
+    virtual void lerModoManager() {}
     void Q_ParametrosAfterOpen(TDataSet* DataSet);
     void parametroControleCTe(double vEmitente_CTe);
     QString GetNomeDiretorioTemp();

@@ -632,7 +632,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
             // "Gerar Boleto" acts on the single note too: shown above it, beside the cancellation.
             btnGerarBoleto->setParentControl(TabSheetNFe);
             btnGerarBoleto->setBounds(420, 8, 100, 40);
-            btnGerarBoleto->setVisible(true);
+            btnGerarBoleto->setVisible(paginaNFe->mostraGerarBoleto);
             if (!layoutSomenteImpressao(this)) {
                 prepararEmpresa(QStringLiteral("nfe"));
                 pnlVerificaCertificado->setVisible(true);
@@ -1454,6 +1454,7 @@ bool TPaginaNFe::resolverNFeFacade(TQuery* notas) {
         return true;
     if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
         return false;
+    const QList<QVariant> ids = idsDaSelecao(notas, QStringLiteral("ID_NOTA_FISCAL"));
     try {
         for (notas->First(); !notas->Eof(); notas->Next()) {
             const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
@@ -1470,7 +1471,12 @@ bool TPaginaNFe::resolverNFeFacade(TQuery* notas) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
+        // A failure ends the walk: the notes are ticked again and its message is the red line;
+        // on a transport that runs no follow-ups after it, the run answers false.
+        f->reselecionarDocumentos(ids);
         f->exibirLog(e.Message, clRed);
+        if (!transporte->seguimentosAposFalhaResolve())
+            return false;
     }
     return true;
 }

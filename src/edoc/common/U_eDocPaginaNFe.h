@@ -165,7 +165,8 @@ public:
     // written: the Resolve button's and the EPEC batch dialog's. Only in a mode the transport
     // resolves in; a note without its key goes back to typing. False when the resolve was
     // refused before any note was looked at (its follow-ups then do not run either); a failure
-    // is logged in red and ends the walk.
+    // is logged in red, ends the walk and ticks the notes again (false too on a transport that
+    // runs no follow-ups after it).
     bool resolverNFeFacade(TQuery* notas);
     // One note cancelled: only an authorised one that no open manifest carries, then the
     // transport's cancellation.
@@ -335,6 +336,9 @@ public:
     // The native centre draws a note's pending slips (the slip's image and a red count); the
     // document manager's grid shows the count plainly.
     bool desenhaBoletosPendentes = false;
+    // "Gerar Boleto" is shown on the romaneio and single-note pages (the document manager's
+    // form has no slip button).
+    bool mostraGerarBoleto = true;
     // The merged DANFEs of a run in PDF mode are opened (the native centre) or sent to the
     // printer (the document manager's).
     bool abreDanfesJuntados = true;

@@ -59,6 +59,9 @@ public:
     virtual bool resolveNoModoNFe(int codigoForma) const { return codigoForma == 1; }
     virtual bool resolverLoteNFe(TQuery* /*notas*/) { return false; }
     virtual void resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso) = 0;
+    // Whether the resolve's follow-ups still run after a failure ended the walk of the notes;
+    // without them the run answers false.
+    virtual bool seguimentosAposFalhaResolve() const { return true; }
 
     // One authorised note cancelled with the cancellation dialog's answers (the page's
     // TPaginaNFe::cancelarNFe has checked its situation and its manifests).

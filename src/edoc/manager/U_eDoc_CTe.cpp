@@ -44,7 +44,7 @@ const char* const kCamposCTe =
 // The CT-e cancellation event of a consult's reply: the text after its first 9 characters
 // through the first "</procEventoCTe>", when that is one whole element.
 QString cortarXmlEventoCTe(const QString& resposta) {
-    return TF_eDoc::cortarXmlProc(resposta.mid(9), QStringLiteral("procEventoCTe"));
+    return DocumentoXmlManager(resposta.mid(9), QStringLiteral("procEventoCTe"));
 }
 
 // A CT-e the service reports cancelled: its cancellation date from the consult, its event XML,
@@ -196,7 +196,7 @@ void TF_eDoc::gravarXmlCTe(const TRetornoManager& retorno) {
         xml.clear();
     }
     // Only a whole authorised CT-e is stored: an error reply or a cut text keeps the stored XML.
-    xml = cortarXmlProc(xml, QStringLiteral("cteProc"));
+    xml = DocumentoXmlManager(xml, QStringLiteral("cteProc"));
     if (xml.isEmpty())
         return;
     paginaCTe->gravarXMLCTe(QStringList{xml}, retorno.id_documento);

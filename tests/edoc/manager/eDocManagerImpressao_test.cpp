@@ -115,6 +115,25 @@ TEST_F(ManagerImpressao, PreviewsOpenTheirOwnMergedFiles) {
     EXPECT_TRUE(executar("pdftotext", {guardado(0), "-"}).remove(' ').contains(nota("CHAVE_ACESSO", 9104).toString()));
 }
 
+// A note whose PDF cannot be fetched into its file is left out of the preview: the others are
+// merged and opened without it.
+TEST_F(ManagerImpressao, APreviewLeavesOutTheNoteWhosePdfCouldNotBeFetched) {
+    romaneioComNotas({9104, 9105}, {9104, 9105});
+    const QString falha = nota("CHAVE_ACESSO", 9105).toString();
+    // Its file's place is taken by a folder: the download cannot write it.
+    ASSERT_TRUE(QDir().mkpath(form->GetNomeDiretorioTemp() + falha + QStringLiteral(".pdf")));
+    screen::ScreenScript script;
+    form->paginaNFe->previewNFe();
+    ASSERT_EQ(shell.pedidos.size(), 1) << log().toStdString();
+    EXPECT_EQ(shell.pedidos.first().verbo, "open");
+    const QString pdf = guardado(0);
+    EXPECT_TRUE(executar("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    const QString texto = executar("pdftotext", {pdf, "-"}).remove(' ');
+    EXPECT_TRUE(texto.contains(nota("CHAVE_ACESSO", 9104).toString()));
+    EXPECT_FALSE(texto.contains(falha));
+    QDir(form->GetNomeDiretorioTemp() + falha + QStringLiteral(".pdf")).removeRecursively();
+}
+
 TEST_F(ManagerImpressao, TheTripsDactesComeFromTheServiceAndOpenMerged) {
     paginaViagem();
     marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {91, 93});
