@@ -620,8 +620,12 @@ void TF_eDocCentro::abrirParametros(const QVariant& codigo_empresa) {
     Q_Parametros->Open();
 }
 
-void TF_eDocCentro::prepararEmpresa(const QString& tipo) {
+void TF_eDocCentro::abrirParametrosEmpresa() {
     abrirParametros(empresaListaAtiva());
+}
+
+void TF_eDocCentro::prepararEmpresa(const QString& tipo) {
+    abrirParametrosEmpresa();
     VerificaVencimentoCertificado(tipo);
     carregarMotivosContingencia();
 }
@@ -759,7 +763,7 @@ void TF_eDocCentro::TimerStandByTimer(TObject*) {
 
 void TF_eDocCentro::HabilitarControleContingenciaEPEC(bool Habilitar) {
     if (!Q_Parametros->Active())
-        abrirParametros(empresaListaAtiva());
+        abrirParametrosEmpresa();
     const bool ativo =
         !Q_Parametros->IsEmpty() && Q_Parametros->FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC"))->AsInteger() == 1;
     if (!ativo) {
@@ -781,7 +785,7 @@ void TF_eDocCentro::HabilitarControleContingenciaEPEC(bool Habilitar) {
 
 void TF_eDocCentro::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
     if (!Q_Parametros->Active())
-        abrirParametros(empresaListaAtiva());
+        abrirParametrosEmpresa();
     if (forma.codigo != 1 || Q_Parametros->IsEmpty() ||
         Q_Parametros->FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC"))->AsInteger() != 1)
         return;
@@ -893,13 +897,13 @@ void TF_eDocCentro::btnContingenciaClick(TObject*) {
         return;
     }
     if (!Q_Parametros->Active())
-        abrirParametros(empresaListaAtiva());
+        abrirParametrosEmpresa();
     // The same company as the banner's count.
     const double empresa = Q_Parametros->IsEmpty()
                                ? empresaListaAtiva().toDouble()
                                : Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
     F_eDocContingenciaEPEC = TForm::Create<TF_eDocContingenciaEPEC>(
-        this, empresa, [this](TQuery* notas) { paginaNFe->resolverNFeComSeguimentos(notas); }, RichProgresso,
+        this, empresa, [this](TQuery* notas) { paginaNFe->resolverNFeFacade(notas); }, RichProgresso,
         paginaNFe->Q_NFeSelecionada);
     struct Libera {
         ~Libera() {

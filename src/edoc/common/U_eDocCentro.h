@@ -377,6 +377,8 @@ protected:
     void mostrarPaginaMDFe();
     void prepararEmpresa(const QString& tipo);
     void abrirParametros(const QVariant& codigo_empresa);
+    // The company's parameters (Q_Parametros) reopened for the company of the active list.
+    void abrirParametrosEmpresa();
     QVariant empresaListaAtiva();
     void criarComponentes();
 

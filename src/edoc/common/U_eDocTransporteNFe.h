@@ -64,7 +64,8 @@ public:
     virtual bool seguimentosAposFalhaResolve() const { return true; }
 
     // One authorised note cancelled with the cancellation dialog's answers (the page's
-    // TPaginaNFe::cancelarNFe has checked its situation and its manifests).
+    // TPaginaNFe::cancelarNFe has checked its situation and its manifests); once the authority
+    // cancelled it, its Supplier Pay cancellation is asked for (only a note the platform financed).
     virtual void cancelarNFe(double id_nota_fiscal) = 0;
 
     // The DANFE of the selection's current note (its ARQUIVO_NFE) on the printer chosen, and as

@@ -43,7 +43,6 @@
 #include "edoc/records/RetornoAutoridade.h"
 #include "platform/rtl/Variants.h"
 #include "platform/xml/XmlDocument.h"
-#include "shared/U_KEVRA.h"
 
 TF_eDoc* F_eDoc = nullptr;
 
@@ -107,6 +106,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     paginaNFe->recusaRemessaFechadaNoDesfazer = false;
     // A run of DANFEs in PDF mode prints the merged file.
     paginaNFe->abreDanfesJuntados = false;
+    paginaNFe->conferenciaDeNaoImprimiveis = false;
     paginaCTe->reiniciaModoAoTrocarPagina = false;
     paginaCTe->remarcarAposEnvio = false;
     paginaCTe->enviarCTeRecusado = true;
@@ -243,11 +243,6 @@ void TF_eDoc::gerenciarMDFe() {
     carregarMotivosContingencia();
     paginaMDFe->carregarModosMDFe();
     ShowModal();
-}
-
-void TF_eDoc::gerenciarRomaneio() {
-    TF_eDocCentro::gerenciarRomaneio();
-    FechaConsultas(this);
 }
 
 void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {

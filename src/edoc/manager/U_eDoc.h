@@ -34,8 +34,6 @@ public:
     QString ClassName() const override { return QStringLiteral("TF_eDoc"); }
 
     void gerenciarMDFe() override;
-    // The romaneio entry closes the form's queries when it ends: the form lives on hidden.
-    void gerenciarRomaneio() override;
     // The Manager's preference is read with its printer boxes (carregaPreferenciasUsuario).
     void carregarPreferenciaUsuario() override;
     QString textoSemNotaPropria() const override {

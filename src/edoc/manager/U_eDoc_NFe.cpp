@@ -319,6 +319,8 @@ void TF_eDoc::cancelarNFe(double id_nota) {
         } else {
             t.confirmar();
             setarSituacaoNFeCancelada(chave, r.protocoloCancelamento, r.dataCancelamento, id_nota);
+            // The financing platform is told of the cancellation (only a note it financed).
+            TSeguimentosNFe(paginaNFe->contextoSeguimentos()).aposCancelamentoNota(id_nota);
             exibirLog(QString(), clGreen);
         }
         exibirLog(ultimaMensagemCancelamento, clGreen);
