@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -29,6 +32,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s CORPUS-FOLDER-OR-FILE...\n", argv[0]);
         return 2;
     }
+    // The run has a temporary folder of its own, removed when it ends: what a target and Qt put
+    // in "the temporary folder" (a report's PDF, the runtime folder of a GUI application started
+    // without one) goes there and not into the system's.
+    QTemporaryDir temporaryFolder(QDir::tempPath() + QStringLiteral("/kevra-fuzz-") + QString::number(::getpid()) +
+                                  QStringLiteral("-XXXXXX"));
+    if (!temporaryFolder.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder in %s\n", qPrintable(QDir::tempPath()));
+        return 1;
+    }
+    qputenv("TMPDIR", QFile::encodeName(temporaryFolder.path()));
     for (const QString& path : files) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {

@@ -1266,6 +1266,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
     }
     habilitarBotoes(false, 0);
     TDatabase* db = NovaConsulta()->Database();
+    auto Q_VerificaControle = TSeguimentosNFe::Q_VerificaControle(paginaNFe->Q_Romaneio);
     for (paginaNFe->Q_Romaneio->First(); !paginaNFe->Q_Romaneio->Eof(); paginaNFe->Q_Romaneio->Next()) {
         if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("SEL"))->AsInteger() != 1)
             continue;
@@ -1278,7 +1279,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
             if (paginaNFe->recusaRemessaFechadaNoDesfazer)
                 paginaNFe->recusarDesfazerRemessaFechada(paginaNFe->Q_Romaneio);
             // The stock service hears of the undo first: its refusal stops the row.
-            paginaNFe->enviarReclassificacaoWebhook(romaneio, QStringLiteral("D"));
+            paginaNFe->enviarReclassificacao(romaneio, QStringLiteral("D"));
             auto desfazer = NovaConsulta({QStringLiteral(
                 "begin KEVRA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(:seq_romaneio, :sequencial_pedido); "
                 "end;")});
@@ -1286,11 +1287,15 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
             desfazer->ParamByName(QStringLiteral("sequencial_pedido"))
                 ->SetAsInteger(paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("SEQUENCIAL_PEDIDO"))->AsInteger());
             desfazer->ExecSQL();
-            // The retained ICMS-ST units go back inside the row's transaction: a failure leaves
-            // the row as it was, units included.
+            // The retained ICMS-ST units go back inside the row's transaction, for an output note
+            // that used any: a failure leaves the row as it was, units included.
             if (paginaNFe->Q_Romaneio->FieldByName(QStringLiteral("REENTREGA"))->AsString() == QStringLiteral("Não")) {
-                paginaNFe->recalcularICMSSTRetido(QString::number(notaSaida));
-                paginaNFe->excluirControleICMSSTRetido(notaSaida);
+                Q_VerificaControle->Close();
+                Q_VerificaControle->Open();
+                if (!Q_VerificaControle->IsEmpty()) {
+                    paginaNFe->recalcularICMSSTRetido(QString::number(notaSaida));
+                    paginaNFe->excluirControleICMSSTRetido(notaSaida);
+                }
             }
             if (propria)
                 db->Commit();
@@ -1407,6 +1412,10 @@ void TPaginaNFe::enviarReclassificacaoWebhook(const QString& AId_Reclassificacao
     } catch (const Exception& e) {
         throw Exception(QStringLiteral("Erro ao comunicar com o WebHooks \r") + e.Message);
     }
+}
+
+void TPaginaNFe::enviarReclassificacao(const QString& romaneio, const QString& operacao) {
+    enviarReclassificacaoWebhook(romaneio, operacao);
 }
 
 // ---------------------------------------------------------------------------------------------

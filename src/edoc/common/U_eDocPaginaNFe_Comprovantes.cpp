@@ -33,15 +33,18 @@ QVariant valorDaNota(const char* sql, const QVariant& idNota) {
     return q->IsEmpty() ? QVariant() : q->FieldByName(QStringLiteral("V"))->Value();
 }
 
-// A report that cannot be made or printed is named with the reason; the others still print.
-void imprimirMostrandoFalha(const QString& relatorio, const std::function<void()>& imprimir) {
+// A report that cannot be made or printed ends the receipts: it is named with the reason and
+// the reports after it are not run. False when it failed.
+bool imprimirMostrandoFalha(const QString& relatorio, const std::function<void()>& imprimir) {
     try {
         imprimir();
+        return true;
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
         MessageDlg(QStringLiteral("Não foi possível imprimir ") + relatorio + QStringLiteral(":\r") + e.Message,
                    mtError, mbOK);
+        return false;
     }
 }
 
@@ -176,20 +179,23 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
     selecao->First();
     const int empresa = selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
     const QString dia = dataCurta(selecao->FieldByName(QStringLiteral("DATA_EMISSAO")));
-    if (escolha->cbxComprovanteEntrega->Checked())
-        imprimirMostrandoFalha(QStringLiteral("o Comprovante de Entrega"),
-                               [&] { paginaNFe->imprimeComprovante(TRelatoriosNFe::kLinhasComprovante, visualiza); });
-    if (escolha->cbxRelacaoCanhotos->Checked())
-        imprimirMostrandoFalha(QStringLiteral("a Relação de Canhotos"),
-                               [&] { paginaNFe->imprimirRelacaoCanhotos(visualiza); });
+    if (escolha->cbxComprovanteEntrega->Checked() &&
+        !imprimirMostrandoFalha(QStringLiteral("o Comprovante de Entrega"),
+                                [&] { paginaNFe->imprimeComprovante(TRelatoriosNFe::kLinhasComprovante, visualiza); }))
+        return;
+    if (escolha->cbxRelacaoCanhotos->Checked() && !imprimirMostrandoFalha(QStringLiteral("a Relação de Canhotos"), [&] {
+            paginaNFe->imprimirRelacaoCanhotos(visualiza);
+        }))
+        return;
     // The stub control and the loading list belong to the romaneio's receipts.
     if (!doRomaneio)
         return;
-    if (escolha->cbxControleCanhoto->Checked())
-        imprimirMostrandoFalha(QStringLiteral("o Controle de Canhotos"), [&] {
+    if (escolha->cbxControleCanhoto->Checked() &&
+        !imprimirMostrandoFalha(QStringLiteral("o Controle de Canhotos"), [&] {
             paginaNFe->imprimirControleCanhotos(Sender, empresa, romaneios.isEmpty() ? 0 : int(romaneios.first()), dia,
                                                 dia);
-        });
+        }))
+        return;
     if (escolha->cbxRomaneioExpedicao->Checked()) {
         // The loading list of the romaneios under key 12, for the note's company and day.
         imprimirMostrandoFalha(QStringLiteral("o Romaneio por Expedição"),

@@ -145,8 +145,9 @@ TEST_F(RelatoriosNFeNativo, PaymentReceiptFollowsTheSettingWhenNoTraceabilityIsS
     }
 }
 
-// A receipt that cannot reach its printer says why.
-TEST_F(RelatoriosNFeNativo, APrinterFailureOfTheReceiptIsShown) {
+// A receipt that cannot reach its printer says why and ends the receipts: the stub relation
+// ticked after it is not printed.
+TEST_F(RelatoriosNFeNativo, APrinterFailureOfTheReceiptIsShownAndEndsTheReceipts) {
     screen::ScreenScript script;
     abrirRomaneio(
         {8701},
@@ -156,7 +157,7 @@ TEST_F(RelatoriosNFeNativo, APrinterFailureOfTheReceiptIsShown) {
             recibo->PrinterSetup.PrinterName = QStringLiteral("SEM_IMPRESSORA_8701");
             script.expectModal<TF_eDoc_Impressao_Comprovantes>([](TF_eDoc_Impressao_Comprovantes* d) {
                 d->cbxComprovanteEntrega->setChecked(true);
-                d->cbxRelacaoCanhotos->setChecked(false);
+                d->cbxRelacaoCanhotos->setChecked(true);
                 d->B_Imprime->Click();
             });
             script.expectMessage(
