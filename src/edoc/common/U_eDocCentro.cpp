@@ -549,16 +549,12 @@ void TF_eDocCentro::parametroControleDataFaturamento(int pParametroDataFaturamen
     paginaNFe->vCodigoEmpresa = pCodigoEmpresa;
 }
 
-void TF_eDocCentro::parametroControleCTe(double vEmitente_CTe) {
-    FEmitente_CTe = vEmitente_CTe;
-}
-
 void TF_eDocCentro::fncSetIdentificador(const QString& pIdentificador) {
     vIdentificador = pIdentificador;
 }
 
 void TF_eDocCentro::fncSetEmitenteCTe(double pEmitente) {
-    FEmitente_CTe = pEmitente;
+    paginaCTe->parametroControleCTe(pEmitente);
 }
 
 TQuery* TF_eDocCentro::selecionarNFe() {

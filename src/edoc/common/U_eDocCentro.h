@@ -216,7 +216,6 @@ public:
 
     // Fields of the form.
     QString vIdentificador;
-    double FEmitente_CTe = 0;
     bool FSemControle = false;
     int FIntervaloConsultaSefaz = 5000;
     int FNumeroTentativas = 2;
@@ -290,7 +289,6 @@ public:
     // Manager centre asks its service; the native centre has nothing to read).
     virtual void lerModoManager() {}
     void Q_ParametrosAfterOpen(TDataSet* DataSet);
-    void parametroControleCTe(double vEmitente_CTe);
     QString GetNomeDiretorioTemp();
     void btnAtualizaStatusClick(TObject* Sender);
     void atualizarStatusFacade();
@@ -319,7 +317,6 @@ public:
     // Selection rules that more than one page runs (NF-e and NFS-e, NF-e and CT-e; each page's
     // own are the page's), and the operation buttons: one dispatch to the page shown.
     void verificaSelecaoExportaXml(TQuery* selecao);
-    void verificaSelecaoCancelamentoCTe(TQuery* selecao);
     void verificaSelecaoAutorizada(TQuery* selecao);
     void verificaSelecaoFaturamento(TQuery* selecao);
     // Each document of the selection as "<key>.xml" in the folder: the page's stored XML, or
@@ -341,7 +338,6 @@ public:
     void carregarMotivosContingencia();
     void carregarMotivosContingencia(const QString& motivos);
     QString motivoContingencia();
-    void formaEmissaoCTe(TFormaEmissao& forma);  // no item chosen: the record stays as it came
     void comboModoChange(TObject* Sender);
     void comboModoCloseUp(TObject* Sender);
     void alterarModoFacade();
@@ -383,14 +379,9 @@ protected:
     void criarComponentes();
 
 public:
-    // CT-e and trip pages (their routines and queries: TPaginaCTe, U_eDocPaginaCTe.h): what each
-    // centre answers for them, the handlers of their buttons and the TX2 text
-    // (U_eDocPaginaCTe_Tx2.cpp).
-    // The CT-e emission modes of the mode box (the document manager's list is its own).
-    virtual void carregarModosCTe();
-    // The document-manager centre asks the service's CT-e status before a CT-e send or resolve,
-    // and before the insurance walk that follows a send, resolve or cancellation.
-    virtual bool atualizaStatusCTeAntes() const { return false; }
+    // CT-e and trip pages (their routines, queries and transport: TPaginaCTe, U_eDocPaginaCTe.h;
+    // TTransporteCTe, U_eDocTransporteCTe.h): the page change, the invalidation and the
+    // handlers of their buttons.
     void PageControl1Change(TObject* Sender);
     // What a centre does on the page just shown, after the shared set-up.
     virtual void ajustarAbaAtiva() {}
@@ -399,47 +390,14 @@ public:
     [[noreturn]] void falhaExportacaoXml(const QString& mensagem);
     virtual void inutilizarFacade();
 
-    // The CT-e's TX2 (the rules and queries live in TMontadorTX2CTe).
-    bool validarTX2CTe(const QString& chave, double id_cte);
-    virtual void montarTX2CTe(TCTe& cte);
-
     // The freight letters' documents dialog, undoing the trip CT-e's invoicing and the
     // cargo-insurance registration (U_eDocPaginaCTe_CartaFrete.cpp, U_eDocPaginaCTe_Averbacao.cpp).
     void btnDocumentosClick(TObject* Sender);
     void btnDesfazerFaturamentoCTeClick(TObject* Sender);
     void btnAverbarSeguroClick(TObject* Sender);
 
-    // The page's queries, grids, working state and routines, owned by the form.
+    // The page's queries, grids, working state, routines and transport, owned by the form.
     TPaginaCTe* paginaCTe = nullptr;
-
-    // What the CT-e and trip entries do once their list (Q_Cte or Q_Viagem) holds a CT-e: the
-    // company's settings, the certificate notice, the reasons, the modes and the status.
-    virtual void prepararEntradaCTe(TQuery* lista);
-    // The CT-e transport's steps; a centre without a CT-e transport refuses them. The frames of
-    // the send and the cancellation are the page's (TPaginaCTe::enviarCTe, cancelarCTe).
-    // Before a send: the transport's checks and, when it sends the selection as one lot, that
-    // lot (true: the selection was sent).
-    virtual bool enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno);
-    // One built CT-e asked of the authority; its reply read (a failure ends the send).
-    virtual TRetornoManager requisitarEnvioCTe(const TCTe& cte);
-    // The reply as the CT-e's return, its authorised XML stored; false: the reply leaves the
-    // CT-e as it stands.
-    virtual bool retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, const QString& formaEmissao);
-    // A CT-e whose reply could not be written.
-    virtual void envioCTeNaoAplicado(const TCTe& cte) {}
-    virtual void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno);
-    virtual void alterarModoCTe(const QString& modo);
-    virtual void atualizarStatusCTe();
-    // The cancellation event of the CT-e row (Q_CancelamentoCTe) with the justification, and its
-    // answer; a refusal the transport cannot write raises its message.
-    virtual TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa);
-    // Once a registered event is committed: the cancellation XML to store (none: the stored one
-    // stays) and its time (in: the answer's or the books'; the transport may give its own).
-    virtual QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte,
-                                           const TRespostaCancelamentoCTe& resposta, QString& dataCancelamento);
-    virtual void previewCTe();
-    virtual void imprimirCTeFacade();
-    virtual void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao);
     // End of the CT-e and trip pages section.
 
     // NF-e, romaneio and purchase-order pages: the handlers of their buttons and lists; the
@@ -476,8 +434,6 @@ public:
     // or DACTE of its current document is each centre's transport's (TTransporteDFe).
     TPaginaDFe* paginaDFe = nullptr;
 
-    // Whether a confirmed CT-e cancellation refreshes the CT-e service's status first.
-    virtual bool atualizaStatusAntesCancelamentoCTe() const { return false; }
     // NFS-e page (U_eDoc_NFSe.cpp): its operations, the RPS text and what it asks of the
     // centre (TTransporteNFSe) are TPaginaNFSe's.
     TPaginaNFSe* paginaNFSe = nullptr;

@@ -102,31 +102,6 @@ void TF_eDocCentro::verificaSelecaoAutorizada(TQuery* selecao) {
         recusar(kSelecioneNota);
 }
 
-void TF_eDocCentro::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
-    QStringList lista;
-    bool scan = false;
-    const int n = percorrer(
-        selecao,
-        [&scan](TQuery* q) {
-            if (edoc::textoSeHouver(q, "FORMA_EMISSAO") == QLatin1String("3"))
-                scan = true;
-            return edoc::textoSeHouver(q, "SITUACAO") != QLatin1String("A");
-        },
-        lista);
-    if (!lista.isEmpty())
-        recusar(QStringLiteral("Não é permitido o cancelamento da(s) CTe(s) ") + lista.join(QLatin1Char(',')) +
-                QStringLiteral(" pois somente é permitido o cancelamento de CTe Autorizadas! "));
-    if (n == 0)
-        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
-    // The CT-e's own emission mode decides (its code 3 is NFF).
-    TFormaEmissao modoCTe;
-    formaEmissaoCTe(modoCTe);
-    if (scan && modoCTe.codigo != 3)
-        recusar(
-            QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
-                           "transmitida em Contigência SCAN "));
-}
-
 void TPaginaNFe::verificaSelecaoCancelamento(TQuery* selecao) {
     QStringList lista;
     int n = 0;

@@ -74,26 +74,6 @@ QString TF_eDocCentro::motivoContingencia() {
     return ComboBoxMotivoContingencia->Text();
 }
 
-void TF_eDocCentro::formaEmissaoCTe(TFormaEmissao& forma) {
-    const int indice = comboModo->ItemIndex();
-    if (indice < 0)
-        return;
-    const QString modo = comboModo->Text();
-    const struct {
-        const char* item;
-        short codigo;
-    } formas[] = {{"Normal", 1}, {"FS-DA", 5}, {"SVC-RS", 7}, {"SVC-SP", 8}, {"EPEC", 2}, {"NFF", 3}};
-    for (const auto& f : formas) {
-        const QString item = QLatin1String(f.item);
-        // A marked FS-DA item still names FS-DA.
-        if (modo == item || (f.codigo == 5 && modo == item + QStringLiteral(" (Desabilitado)"))) {
-            forma.codigo = f.codigo;
-            forma.descricao = item;
-            return;
-        }
-    }
-}
-
 void TF_eDocCentro::comboModoChange(TObject*) {
     if (vPermiteContigenciaFSDA)
         return;

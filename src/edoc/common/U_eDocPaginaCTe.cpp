@@ -1,8 +1,9 @@
 // The CT-e and trip pages of the centre: the handed-over CT-e and the CT-e of the trips, their
 // selection, the checks before a send or a resolve, the send and resolve drivers, the
 // situations kept in KEVRA_FIS.CTE, the cancellation in the host's books and its answer, and the
-// export and e-mail checks. What reaches the tax authority is the transport's step
-// (requisitarEnvioCTe, resolverCTe, requisitarCancelamentoCTe, ...); the frame around it is here.
+// export and e-mail checks, the DACTE's preview and print and the takers' e-mail. What reaches the
+// tax authority is the transport's step (TTransporteCTe: requisitarEnvioCTe,
+// requisitarResolucaoCTe, requisitarCancelamentoCTe, ...); the frame around it is here.
 
 #include <functional>
 #include <initializer_list>
@@ -296,8 +297,48 @@ TcxGridDBTableView* criarGrade(TF_eDocCentro* form, TTabSheet* pagina, const QSt
 
 }  // namespace
 
-TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento(form) {
+namespace {
+
+[[noreturn]] void semTransporteCTe() {
+    throw Exception(QStringLiteral("A transmissão de CT-e não está disponível neste Gerenciador e-Doc."));
+}
+
+// The CT-e transport of a centre that has none: the entries set up as the page does and the
+// modes of the company's state; every request is refused.
+class TTransporteCTeAusente : public TTransporteCTe {
+public:
+    explicit TTransporteCTeAusente(TPaginaCTe* pagina) : pagina_(pagina) {}
+    void prepararEntradaCTe(TQuery* lista) override { pagina_->prepararEntradaPadraoCTe(lista); }
+    QStringList modosCTe() override { return pagina_->modosCTeDoEstado(); }
+    void alterarModoCTe(const QString&) override { semTransporteCTe(); }
+    void atualizarStatusCTe() override { semTransporteCTe(); }
+    void verificarEnvioCTe() override { semTransporteCTe(); }
+    TRetornoManager requisitarEnvioCTe(const TCTe&) override { semTransporteCTe(); }
+    bool retornoEnvioCTe(const TCTe&, TRetornoManager&, const QString&) override { semTransporteCTe(); }
+    TRetornoManager consultarCTe(const QString&, double) override { semTransporteCTe(); }
+    bool resolucaoPendenteCTe(const TRetornoManager&) override { semTransporteCTe(); }
+    TRetornoManager requisitarResolucaoCTe(int, const QString&) override { semTransporteCTe(); }
+    TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery*, const QString&) override { semTransporteCTe(); }
+    QStringList xmlCancelamentoCTe(const QString&, double, const TRespostaCancelamentoCTe&, QString&) override {
+        semTransporteCTe();
+    }
+    QString exportarDACTE(TQuery*) override { semTransporteCTe(); }
+    void imprimirDACTE(TQuery*) override { semTransporteCTe(); }
+    void enviarEmailCTe(const QString&, double, double, const QString&, const QString&, double, const QStringList&,
+                        bool) override {
+        semTransporteCTe();
+    }
+
+private:
+    TPaginaCTe* pagina_;
+};
+
+}  // namespace
+
+TPaginaCTe::TPaginaCTe(TF_eDocCentro* form)
+    : TComponent(form), TPaginaDocumento(form), semTransporte_(std::make_unique<TTransporteCTeAusente>(this)) {
     Name = QStringLiteral("PaginaCTe");
+    transporte = semTransporte_.get();
     Q_Cte = NovaConsulta(form, QStringLiteral("Q_Cte"));
     Q_Cte->SQL = sqlListaCTe();
     Q_Cte->CachedUpdates = true;
@@ -351,6 +392,13 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
     }
 }
 
+TPaginaCTe::~TPaginaCTe() = default;
+
+void TPaginaCTe::exigirTransporteCTe() {
+    if (transporte == semTransporte_.get())
+        semTransporteCTe();
+}
+
 // ---------------------------------------------------------------------------------------
 // Entries
 
@@ -384,7 +432,7 @@ void TF_eDocCentro::gerenciarCTe() {
             Release();
             return;
         }
-        prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem);
+        paginaCTe->transporte->prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem);
     } catch (...) {
         Release();
         throw;
@@ -402,7 +450,7 @@ void TF_eDocCentro::gerenciarViagem() {
             Release();
             return;
         }
-        prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem);
+        paginaCTe->transporte->prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem);
         // The trip's manifests on the manifest page.
         paginaCTe->verificaMDFeViagem(0,
                                       paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
@@ -413,13 +461,17 @@ void TF_eDocCentro::gerenciarViagem() {
     ShowModal();
 }
 
-void TF_eDocCentro::prepararEntradaCTe(TQuery* lista) {
-    prepararEmpresa(QStringLiteral("cte"));
+void TPaginaCTe::prepararEntradaPadraoCTe(TQuery* lista) {
+    f->prepararEmpresa(QStringLiteral("cte"));
     // The company's FS-DA switch is read before the mode list is filled, which marks the item.
     TField* empresa = lista ? lista->FindField(QStringLiteral("CODIGO_EMPRESA")) : nullptr;
-    vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa ? empresa->AsFloat() : 0);
+    f->vPermiteContigenciaFSDA = f->permiteContingenciaFSDA(empresa ? empresa->AsFloat() : 0);
     carregarModosCTe();
-    comboModo->setItemIndex(0);
+    f->comboModo->setItemIndex(0);
+}
+
+void TPaginaCTe::parametroControleCTe(double vEmitente_CTe) {
+    FEmitente_CTe = vEmitente_CTe;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -552,25 +604,49 @@ bool ufServidaSvcRSCTe(const QString& uf) {
     return !uf.isEmpty() && lista.contains(uf);
 }
 
-void TF_eDocCentro::carregarModosCTe() {
-    comboModo->Clear();
-    comboModo->AddItem(QStringLiteral("Normal"));
-    comboModo->AddItem(QStringLiteral("FS-DA"));
+void TPaginaCTe::carregarModosCTe() {
+    f->comboModo->Clear();
+    for (const QString& modo : transporte->modosCTe())
+        f->comboModo->AddItem(modo);
+    if (!f->vPermiteContigenciaFSDA)
+        f->desabilitarItemCombo(f->comboModo, 1, true);
+}
+
+void TPaginaCTe::formaEmissaoCTe(TFormaEmissao& forma) {
+    const int indice = f->comboModo->ItemIndex();
+    if (indice < 0)
+        return;
+    const QString modo = f->comboModo->Text();
+    const struct {
+        const char* item;
+        short codigo;
+    } formas[] = {{"Normal", 1}, {"FS-DA", 5}, {"SVC-RS", 7}, {"SVC-SP", 8}, {"EPEC", 2}, {"NFF", 3}};
+    for (const auto& forma_ : formas) {
+        const QString item = QLatin1String(forma_.item);
+        // A marked FS-DA item still names FS-DA.
+        if (modo == item || (forma_.codigo == 5 && modo == item + QStringLiteral(" (Desabilitado)"))) {
+            forma.codigo = forma_.codigo;
+            forma.descricao = item;
+            return;
+        }
+    }
+}
+
+QStringList TPaginaCTe::modosCTeDoEstado() {
+    QStringList modos{QStringLiteral("Normal"), QStringLiteral("FS-DA")};
     // The virtual contingency authoriser of the CT-e component's UF; a UF on neither list has none.
-    const QString uf = paginaCTe->ufComponenteCTe ? paginaCTe->ufComponenteCTe().trimmed().toUpper()
-                                                  : ParametrosEmpresaEdoc().UF.trimmed().toUpper();
+    const QString uf =
+        ufComponenteCTe ? ufComponenteCTe().trimmed().toUpper() : ParametrosEmpresaEdoc().UF.trimmed().toUpper();
     if (ufServidaSvcSPCTe(uf)) {
-        comboModo->AddItem(QStringLiteral("SVC-SP"));
-        Label22->setCaption(QStringLiteral("Situação SVC-SP"));
+        modos << QStringLiteral("SVC-SP");
+        f->Label22->setCaption(QStringLiteral("Situação SVC-SP"));
     }
     if (ufServidaSvcRSCTe(uf)) {
-        comboModo->AddItem(QStringLiteral("SVC-RS"));
-        Label22->setCaption(QStringLiteral("Situação SVC-RS"));
+        modos << QStringLiteral("SVC-RS");
+        f->Label22->setCaption(QStringLiteral("Situação SVC-RS"));
     }
-    comboModo->AddItem(QStringLiteral("EPEC"));
-    comboModo->AddItem(QStringLiteral("NFF"));
-    if (!vPermiteContigenciaFSDA)
-        desabilitarItemCombo(comboModo, 1, true);
+    modos << QStringLiteral("EPEC") << QStringLiteral("NFF");
+    return modos;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -627,7 +703,7 @@ bool TPaginaCTe::validarSelecaoCTe(const QString& operacao) {
     }
     if (operacao == QLatin1String("E")) {
         TFormaEmissao forma;
-        f->formaEmissaoCTe(forma);
+        formaEmissaoCTe(forma);
         if (forma.descricao == QLatin1String("FS-DA") && f->motivoContingencia().trimmed().isEmpty()) {
             avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
             resultado = false;
@@ -641,12 +717,12 @@ bool TPaginaCTe::enviarCTeSelecionados(TQuery* selecao) {
         return false;
     try {
         f->RichProgresso->Clear();
-        if (f->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
-            f->atualizarStatusCTe();
+        if (transporte->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
+            transporte->atualizarStatusCTe();
         TRetornoManager retorno;
         enviarCTe(selecao, retorno);
         f->exibirLog(QString(), clBlack);
-        if (remarcarAposEnvio)
+        if (transporte->remarcaAposEnvioCTe())
             remarcarSelecaoCTe(selecao);
         return true;
     } catch (const EAbort&) {
@@ -662,7 +738,7 @@ bool TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
     f->RichProgresso->Clear();
     TFormaEmissao forma;
     forma.codigo = 1;
-    f->formaEmissaoCTe(forma);
+    formaEmissaoCTe(forma);
     if (forma.codigo != 1) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
         return false;
@@ -670,12 +746,13 @@ bool TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
     if (!validarSelecaoCTe(QStringLiteral("R")))
         return false;
     try {
-        if (f->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
-            f->atualizarStatusCTe();
+        if (transporte->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
+            transporte->atualizarStatusCTe();
+        exigirTransporteCTe();
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             TRetornoManager retorno;
-            f->resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
-                           retorno);
+            resolverCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger(), texto(selecao, "CHAVE_ACESSO"),
+                        retorno);
             f->exibirLog(QString(), clBlack);
         }
         return true;
@@ -688,18 +765,21 @@ bool TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
     return false;
 }
 
-// The frame of a send, the same through either transport: the transport's own lot (when it
-// sends one), else each ticked CT-e in the order the list shows it, checked, written with the
-// emission form in force, put in processing and built, then the transport's request and the
-// reply written to its row. A request that fails ends the send; a reply that cannot be
-// written is logged in red and the next CT-e follows.
+// The frame of a send, the same through either transport: the transport's checks, then one lot
+// (when the transport sends one), else each ticked CT-e in the order the list shows it,
+// checked, written with the emission form in force, put in processing and built, then the
+// transport's request and the reply written to its row. A request that fails ends the send; a
+// reply that cannot be written is logged in red and the next CT-e follows.
 void TPaginaCTe::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
-    if (f->enviarLoteCTe(selecao, retorno))
+    transporte->verificarEnvioCTe();
+    if (transporte->envioEmLoteCTe()) {
+        enviarLoteCTe(selecao, retorno);
         return;
+    }
     TFormaEmissao forma;
     forma.codigo = 1;
     forma.descricao = QStringLiteral("Normal");
-    f->formaEmissaoCTe(forma);
+    formaEmissaoCTe(forma);
     selecao->First();
     for (const QVariant& id : idsCTeNaOrdemDaGrade()) {
         if (!selecao->Locate(QStringLiteral("ID_CTE"), id))
@@ -710,19 +790,19 @@ void TPaginaCTe::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
         const QString numero = texto(selecao, "NUMERO_DOCUMENTO");
         // A CT-e the check refuses is left in typing (the log says why); the rest go on, unless
         // the transport asks for its request anyway (with no CT-e text in it).
-        const bool valido = f->validarTX2CTe(cte.chave_acesso, cte.id_cte);
-        if (!valido && !enviarCTeRecusado)
+        const bool valido = validarTX2CTe(cte.chave_acesso, cte.id_cte);
+        if (!valido && !transporte->enviaCTeRecusado())
             continue;
         if (valido) {
             setarFormaEmissaoCTe(cte);
             setarSituacaoCTeProcessamento(cte.id_cte);
-            f->montarTX2CTe(cte);
+            montarTX2CTe(cte);
             f->exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" enviado a SEFAZ."), clBlack);
             f->exibirLog(QStringLiteral("CTe ") + numero + QStringLiteral(" aguardando retorno da SEFAZ"), clBlack);
         }
-        TRetornoManager documento = f->requisitarEnvioCTe(cte);
+        TRetornoManager documento = transporte->requisitarEnvioCTe(cte);
         try {
-            if (!f->retornoEnvioCTe(cte, documento, forma.descricao))
+            if (!transporte->retornoEnvioCTe(cte, documento, forma.descricao))
                 continue;
             aplicarSituacaoCTe(documento, false);
             exibirRetornoCTe(documento);
@@ -731,12 +811,107 @@ void TPaginaCTe::enviarCTe(TQuery* selecao, TRetornoManager& retorno) {
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            f->envioCTeNaoAplicado(cte);
+            transporte->envioCTeNaoAplicado(cte);
             f->exibirLog(e.Message, clRed);
         }
     }
     // The authorised CT-e of the selection go to their takers by e-mail.
-    f->gerenciaReenvioEmailsCte(f->selecionarCTe(), true);
+    gerenciaReenvioEmailsCte(f->selecionarCTe(), true);
+}
+
+void TPaginaCTe::enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno) {
+    TFormaEmissao forma;
+    forma.codigo = 1;
+    forma.descricao = QStringLiteral("Normal");
+    if (!transporte->formaEmissaoLoteCTe(forma))
+        formaEmissaoCTe(forma);
+    f->exibirLog(QStringLiteral("Montando lote de envio CTe..."), clBlack);
+    double numeroLote = 0;
+    QStringList lote = transporte->cabecalhoLoteCTe(numeroLote);
+    int adicionados = 0;
+    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
+        TCTe cte;
+        cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
+        cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
+        const QString numeroCTe = texto(selecao, "NUMERO_DOCUMENTO");
+        if (!validarTX2CTe(numeroCTe, cte.id_cte))
+            continue;
+        setarFormaEmissaoCTe(cte);
+        setarSituacaoCTeProcessamento(cte.id_cte);
+        montarTX2CTe(cte);
+        lote << cte.CTe;
+        ++adicionados;
+        f->exibirLog(QStringLiteral("CTe ") + numeroCTe + QStringLiteral(" adicionado ao lote."), clBlack);
+    }
+    if (adicionados > 0)
+        f->exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+    const QList<TRespostaLoteCTe> respostas = transporte->requisitarLoteCTe(lote, numeroLote);
+    selecao->Close();
+    selecao->Open();
+    for (const TRespostaLoteCTe& resposta : respostas) {
+        if (resposta.chave_acesso.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), resposta.chave_acesso))
+            continue;
+        const double id = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
+        try {
+            const TRetornoManager documento = transporte->lerRespostaLoteCTe(resposta, id, forma.descricao);
+            aplicarSituacaoCTe(documento, false);
+            exibirRetornoCTe(documento);
+            retorno = documento;
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            TCTe cte;
+            cte.id_cte = static_cast<int>(id);
+            transporte->envioCTeNaoAplicado(cte);
+            f->exibirLog(e.Message, clRed);
+        }
+    }
+}
+
+bool TPaginaCTe::validarTX2CTe(const QString& chave, double id_cte) {
+    return montadorTX2->validarTX2CTe(chave, id_cte,
+                                      [this](const QString& texto, TColor cor) { f->exibirLog(texto, cor); });
+}
+
+void TPaginaCTe::montarTX2CTe(TCTe& cte) {
+    std::function<void(TCTe&)> antesDeGravar;
+    if (transporte->emailDestinatarioTX2CTe())
+        antesDeGravar = [this](TCTe& texto) { montarEmailDestinatarioCTe(texto); };
+    montadorTX2->montarTX2CTe(cte, f->Q_Parametros, antesDeGravar, transporte->reformaTributariaTX2CTe());
+}
+
+// ---------------------------------------------------------------------------------------
+// Resolve
+
+void TPaginaCTe::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) {
+    try {
+        f->exibirLog(QStringLiteral("Consultando CTe ..."), clBlack);
+        TRetornoManager documento = transporte->consultarCTe(chave_acesso, id_cte);
+        if (transporte->resolucaoPendenteCTe(documento)) {
+            f->exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
+            f->exibirLog(QStringLiteral("Resolvendo CTe..."), clBlack);
+            try {
+                documento = transporte->requisitarResolucaoCTe(id_cte, chave_acesso);
+            } catch (const ERecusaResolucaoCTe& e) {
+                if (e.descartar)
+                    transporte->descartarCTe(chave_acesso);
+                setarSituacaoCTeDigitacao(id_cte);
+                if (!e.Message.isEmpty())
+                    f->exibirLog(e.Message, clRed);
+                return;
+            }
+        } else if (documento.descricaoRetorno.isEmpty()) {
+            documento.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
+        }
+        f->exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        aplicarSituacaoCTe(documento, true);
+        exibirRetornoCTe(documento);
+        retorno = documento;
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        f->exibirLog(e.Message, clRed);
+    }
 }
 
 void TPaginaCTe::remarcarSelecaoCTe(TQuery* selecao) {
@@ -761,19 +936,30 @@ void TPaginaCTe::restaurarSelecaoCTe(const QList<QVariant>& ids) {
 // Situations
 
 void TPaginaCTe::aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo) {
+    gravarXMLRetornoCTe(retorno);
     const QString& s = retorno.situacao;
     if (s == QLatin1String("A"))
         setarSituacaoCTeAutorizada(retorno);
     else if (s == QLatin1String("G"))
         setarSituacaoCTeDenegado(retorno.id_documento);
     else if (s == QLatin1String("C")) {
-        const QStringList xml = retorno.XML;
+        QStringList xml = retorno.XML;
+        QString data = retorno.dataCancelamento;
+        transporte->cancelamentoRetornoCTe(retorno, xml, data);
         setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"),
-                                  xml.isEmpty() ? nullptr : &xml, retorno.dataCancelamento);
+                                  xml.isEmpty() ? nullptr : &xml, data);
     } else if (s == QLatin1String("P"))
         setarSituacaoCTeProcessamento(retorno.id_documento);
-    else if (s == QLatin1String("D") && resolvendo)
+    else if (s == QLatin1String("D") && resolvendo) {
+        transporte->descartarCTe(retorno.chaveAcesso);
         setarSituacaoCTeDigitacao(retorno.id_documento);
+    }
+}
+
+void TPaginaCTe::gravarXMLRetornoCTe(const TRetornoManager& retorno) {
+    const QString xml = transporte->xmlRetornoCTe(retorno);
+    if (!xml.isEmpty())
+        gravarXMLCTe(QStringList{xml}, retorno.id_documento);
 }
 
 void TPaginaCTe::exibirRetornoCTe(const TRetornoManager& retorno) {
@@ -869,7 +1055,7 @@ void TPaginaCTe::setarFormaEmissaoCTe(TCTe& cte) {
     TFormaEmissao forma;
     forma.codigo = 1;
     forma.descricao = QStringLiteral("Normal");
-    f->formaEmissaoCTe(forma);
+    formaEmissaoCTe(forma);
     cte.descricaoFormaEmissao = forma.descricao;
     const bool fsda = forma.codigo == 5;
     // The access key carries the emission type (its 35th digit) and its check digit: they
@@ -991,10 +1177,36 @@ bool TPaginaCTe::documentoEmitidoForaSistema(double id_cte) {
     return !q->IsEmpty() && q->FieldByName(QStringLiteral("FORA"))->AsInteger() == 1;
 }
 
+void TPaginaCTe::verificaSelecaoCancelamentoCTe(TQuery* selecao) {
+    QStringList lista;
+    int n = 0;
+    bool scan = false;
+    if (selecao->Active())
+        for (; !selecao->Eof(); selecao->Next()) {
+            ++n;
+            if (textoSeHouver(selecao, "FORMA_EMISSAO") == QLatin1String("3"))
+                scan = true;
+            if (textoSeHouver(selecao, "SITUACAO") != QLatin1String("A"))
+                lista << textoSeHouver(selecao, "NUMERO_DOCUMENTO");
+        }
+    if (!lista.isEmpty())
+        recusar(QStringLiteral("Não é permitido o cancelamento da(s) CTe(s) ") + lista.join(QLatin1Char(',')) +
+                QStringLiteral(" pois somente é permitido o cancelamento de CTe Autorizadas! "));
+    if (n == 0)
+        recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
+    // The CT-e's own emission mode decides (its code 3 is NFF).
+    TFormaEmissao modoCTe;
+    formaEmissaoCTe(modoCTe);
+    if (scan && modoCTe.codigo != 3)
+        recusar(
+            QStringLiteral("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
+                           "transmitida em Contigência SCAN "));
+}
+
 void TPaginaCTe::cancelarCTeFacade() {
     TQuery* selecao = f->selecionarCTe();
     selecao->First();
-    f->verificaSelecaoCancelamentoCTe(selecao);
+    verificaSelecaoCancelamentoCTe(selecao);
     if (!confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) CTe(s)?")))
         return;
     try {
@@ -1031,8 +1243,8 @@ void TPaginaCTe::gerenciaCancelamentoCTe(TQuery* selecao) {
     }
     if (!f->respostasCancelamento().confirmado)
         return;
-    if (f->atualizaStatusAntesCancelamentoCTe())
-        f->atualizarStatusCTe();
+    if (transporte->atualizaStatusAntesCancelamentoCTe())
+        transporte->atualizarStatusCTe();
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         cancelarCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
     remarcarSelecaoCTe(selecao);
@@ -1083,7 +1295,7 @@ void TPaginaCTe::cancelarCTe(double id_cte) {
         }
         f->exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
         f->exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-        const TRespostaCancelamentoCTe resposta = f->requisitarCancelamentoCTe(q, justificativa);
+        const TRespostaCancelamentoCTe resposta = transporte->requisitarCancelamentoCTe(q, justificativa);
         mensagemCancelamento = resposta.mensagem;
         const QString codigo = resposta.codigo.trimmed();
         if (codigo != QLatin1String("101") && codigo != QLatin1String("135")) {
@@ -1095,7 +1307,7 @@ void TPaginaCTe::cancelarCTe(double id_cte) {
         QString data = resposta.dataCancelamento.isEmpty() ? dataLivros : resposta.dataCancelamento;
         validaRetornoCancelamentoCTe(resposta.protocolo, codigo, resposta.mensagem, justificativa, id_cte, data);
         transacao.confirmar();
-        const QStringList xml = f->xmlCancelamentoCTe(chave, id_cte, resposta, data);
+        const QStringList xml = transporte->xmlCancelamentoCTe(chave, id_cte, resposta, data);
         setarSituacaoCTeCancelado(id_cte, chave, QStringLiteral("N"), &xml, data);
     } catch (const EAbort&) {
         desfazerCancelamento();
@@ -1207,7 +1419,22 @@ void TPaginaCTe::reenviarEmailCTeFacade() {
     if (!confirmar(QStringLiteral("Deseja reenviar o email da CTe?")))
         return;
     f->RichProgresso->Clear();
-    f->comBotoesDesabilitados([&] { f->gerenciaReenvioEmailsCte(selecao, false); });
+    f->comBotoesDesabilitados([&] { gerenciaReenvioEmailsCte(selecao, false); });
+}
+
+void TPaginaCTe::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao) {
+    if (pEnviandoAposAutorizacao && !transporte->emailAposEnvioCTe())
+        return;
+    for (query->First(); !query->Eof(); query->Next()) {
+        if (pEnviandoAposAutorizacao && texto(query, "SITUACAO") != QLatin1String("A"))
+            continue;
+        double entidade = 0;
+        QString nome;
+        tomadorCTe(query, entidade, nome);
+        transporte->enviarEmailCTe(texto(query, "CHAVE_ACESSO"), numero(query, "ID_CTE"), entidade,
+                                   texto(query, "NUMERO_DOCUMENTO"), nome, numero(query, "CODIGO_EMPRESA"),
+                                   QStringList{texto(query, "ARQUIVO_CTE")}, !pEnviandoAposAutorizacao);
+    }
 }
 
 void TPaginaCTe::tomadorCTe(TQuery* selecao, double& id_entidade, QString& nome) {
@@ -1370,7 +1597,7 @@ void TPaginaCTe::configurarPaginaAtiva() {
     posicionarImpressaoCTe(f, QStringLiteral("DACTE"), 273);
     f->abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     const int modo = f->comboModo->ItemIndex();
-    f->carregarModosCTe();
+    carregarModosCTe();
     if (!reiniciaModoAoTrocarPagina) {
         // The document-manager centre keeps the mode; its status comes once its connection is
         // set up for the trip's issuer (ajustarAbaAtiva).
@@ -1380,7 +1607,7 @@ void TPaginaCTe::configurarPaginaAtiva() {
     f->comboModo->setItemIndex(0);
     TFormaEmissao forma;
     forma.codigo = 1;
-    f->formaEmissaoCTe(forma);
+    formaEmissaoCTe(forma);
     f->GroupBoxMotivoContingencia->setVisible(componenteCTeEmContingencia ? componenteCTeEmContingencia()
                                                                           : forma.codigo != 1);
 }
@@ -1518,40 +1745,39 @@ void TPaginaCTe::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
 }
 
 // ---------------------------------------------------------------------------------------
-// The transport's steps where the centre has no CT-e transport
+// DACTE
 
-namespace {
-[[noreturn]] void semTransporteCTe() {
-    throw Exception(QStringLiteral("A transmissão de CT-e não está disponível neste Gerenciador e-Doc."));
+void TPaginaCTe::previewCTe() {
+    exigirTransporteCTe();
+    previewCTeEmPdf([this](TQuery* selecao) { return transporte->exportarDACTE(selecao); });
 }
-}  // namespace
 
-bool TF_eDocCentro::enviarLoteCTe(TQuery*, TRetornoManager&) {
-    semTransporteCTe();
-}
-TRetornoManager TF_eDocCentro::requisitarEnvioCTe(const TCTe&) {
-    semTransporteCTe();
-}
-bool TF_eDocCentro::retornoEnvioCTe(const TCTe&, TRetornoManager&, const QString&) {
-    semTransporteCTe();
-}
-void TF_eDocCentro::resolverCTe(int, const QString&, TRetornoManager&) {
-    semTransporteCTe();
-}
-void TF_eDocCentro::alterarModoCTe(const QString&) {
-    semTransporteCTe();
-}
-void TF_eDocCentro::atualizarStatusCTe() {
-    semTransporteCTe();
-}
-TRespostaCancelamentoCTe TF_eDocCentro::requisitarCancelamentoCTe(TQuery*, const QString&) {
-    semTransporteCTe();
-}
-QStringList TF_eDocCentro::xmlCancelamentoCTe(const QString&, double, const TRespostaCancelamentoCTe&, QString&) {
-    semTransporteCTe();
-}
-void TF_eDocCentro::previewCTe() {
-    semTransporteCTe();
+void TPaginaCTe::imprimirCTeFacade() {
+    exigirTransporteCTe();
+    f->habilitarBotoes(false, 0);
+    struct Botoes {
+        TF_eDocCentro* f;
+        ~Botoes() { f->habilitarBotoes(true, 0); }
+    } voltar{f};
+    TQuery* selecao = f->selecionarCTe();
+    selecao->First();
+    if (selecao->IsEmpty())
+        recusar(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
+    // Only a CT-e authorised or cancelled, or issued in contingency, reaches paper; a failure
+    // ends the run.
+    QStringList naoImpressos;
+    int impressos = 0;
+    for (; !selecao->Eof(); selecao->Next()) {
+        const QString situacao = texto(selecao, "SITUACAO");
+        if (situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
+            selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
+            naoImpressos << texto(selecao, "NUMERO_DOCUMENTO");
+            continue;
+        }
+        transporte->imprimirDACTE(selecao);
+        ++impressos;
+    }
+    f->paginaNFe->avisarImpressao(naoImpressos, impressos);
 }
 
 // The selected CT-e: the valid ones (authorised, cancelled, FS-DA) as PDFs by pdfDoCTe (empty:
@@ -1613,18 +1839,12 @@ void TPaginaCTe::mostrarConferenciaCTe(bool conferencia, bool manuais) {
         VisualizaRelatorio(*relatorio);
     }
 }
-void TF_eDocCentro::imprimirCTeFacade() {
-    semTransporteCTe();
-}
-void TF_eDocCentro::gerenciaReenvioEmailsCte(TQuery*, bool) {
-    semTransporteCTe();
-}
 
 // ---------------------------------------------------------------------------------------------
 // The page's operations (the CT-e page and the trip page alike).
 
 void TPaginaCTe::registrarAverbacaoCTe(TQuery* selecao) {
-    averbarSeguroCTe(selecao, f->atualizaStatusCTeAntes());
+    averbarSeguroCTe(selecao, transporte->atualizaStatusCTeAntes());
 }
 
 void TPaginaCTe::Q_CteAfterOpen(TDataSet* DataSet) {
@@ -1669,11 +1889,11 @@ void TPaginaCTe::exportarXml() {
 }
 
 void TPaginaCTe::visualizar() {
-    f->previewCTe();
+    previewCTe();
 }
 
 void TPaginaCTe::imprimir() {
-    f->imprimirCTeFacade();
+    imprimirCTeFacade();
 }
 
 void TPaginaCTe::reenviarEmail() {
@@ -1681,11 +1901,11 @@ void TPaginaCTe::reenviarEmail() {
 }
 
 void TPaginaCTe::atualizarStatus() {
-    f->atualizarStatusCTe();
+    transporte->atualizarStatusCTe();
 }
 
 void TPaginaCTe::alterarModo() {
     TFormaEmissao forma;
-    f->formaEmissaoCTe(forma);
-    f->alterarModoCTe(forma.descricao);
+    formaEmissaoCTe(forma);
+    transporte->alterarModoCTe(forma.descricao);
 }

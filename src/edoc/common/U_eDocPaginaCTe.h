@@ -4,9 +4,9 @@
 // builder of the CT-e's TX2 text, the pages' grids, their operations (selection, checks, send
 // and resolve, the situations kept in KEVRA_FIS.CTE, cancellation, export, e-mail, freight
 // letters, insurance registration, the romaneio's and trip's links) and what those keep between
-// two calls. What reaches the tax authority is each centre's transport step (TF_eDocCentro's
-// CT-e steps: the fiscal component, the document-manager service); the TX2 text's rules and
-// queries are TMontadorTX2CTe's (edoc/tx2).
+// two calls. What reaches the tax authority is the centre's transport (TTransporteCTe: the
+// fiscal component or the document-manager service), which the page holds; the frame around each
+// step is this page's. The TX2 text's rules and queries are TMontadorTX2CTe's (edoc/tx2).
 
 #include <functional>
 #include <memory>
@@ -19,6 +19,7 @@
 #include "platform/rtl/TComponent.h"
 #include "edoc/records/EdocRegistros.h"
 #include "edoc/common/U_eDocPagina.h"
+#include "edoc/common/U_eDocTransporteCTe.h"
 #include "edoc/tx2/Tx2CTe.h"
 #include "shared/U_KEVRA.h"
 
@@ -47,8 +48,6 @@ namespace U_AverbacaoSeguro {
 struct TXMLAverbacao;
 }
 
-// The authority's (or the service's) answer to a CT-e cancellation event, with the reply as it
-// came (the native centre keeps it as the event's XML when the component wrote no file).
 // A CT-e access key (model 57) with the emission form as its 35th digit and its check digit
 // computed again; any other text comes back as it was.
 QString chaveComFormaEmissaoCTe(const QString& chave, int forma);
@@ -62,14 +61,15 @@ bool ufServidaSvcRSCTe(const QString& uf);
 // the centre's environment label, mode combo and contingency group set so; "NORMAL" otherwise.
 QString modoCTeDoManager(TF_eDocCentro* f);
 
-struct TRespostaCancelamentoCTe : TRespostaCancelamento {
-    QString resposta;
-};
-
 class TPaginaCTe : public TComponent, public TPaginaDocumento {
 public:
     // The page makes its queries and grids on the form (under their own names).
     explicit TPaginaCTe(TF_eDocCentro* form);
+    ~TPaginaCTe() override;
+
+    // The centre's CT-e transport, set by the centre when it is made (until then, one that
+    // refuses every request).
+    TTransporteCTe* transporte = nullptr;
 
     bool ativa() override;
     // The CT-e page, or the trip page while its tab is shown.
@@ -87,6 +87,22 @@ public:
     void reenviarEmail() override;
     void atualizarStatus() override;
     void alterarModo() override;
+
+    // Entries and modes. The set-up the transports share once the entry's list holds a CT-e
+    // (the company's settings, the certificate notice, the reasons, the FS-DA switch, the modes
+    // on their first item and the status); the transport's modes in the mode box, FS-DA marked
+    // when the company does not allow it; and the modes of the company's state (Normal, FS-DA,
+    // SVC-SP for AP, MT, MS, PE, RR and SP, SVC-RS for the other states, none without a state,
+    // EPEC and NFF), which name the status label of the state's authoriser.
+    void prepararEntradaPadraoCTe(TQuery* lista);
+    void carregarModosCTe();
+    QStringList modosCTeDoEstado();
+    // The CT-e mode chosen in the mode box, by its text (no item chosen: the record stays as it
+    // came).
+    void formaEmissaoCTe(TFormaEmissao& forma);
+    // The CT-e emitter the caller handed in (nothing reads it).
+    double FEmitente_CTe = 0;
+    void parametroControleCTe(double vEmitente_CTe);
 
     // Lists and selection. The CT-e ids of the current CT-e or trip grid in the order it shows
     // its rows (groups expanded, as sorted by the user); the ticked rows of each grid under
@@ -131,14 +147,15 @@ public:
     bool validarSelecaoCTe(const QString& operacao);
     // True when the selection went through: the cargo-insurance follow-up runs after it only.
     bool enviarCTeSelecionados(TQuery* selecao);
-    // Whether a send that went through ticks its selection again (the document manager's leaves
-    // the list as it is; only a failed send re-ticks).
-    bool remarcarAposEnvio = true;
-    // Whether a CT-e the check refused still makes its transport's request, without its text
-    // (the document manager's: the service's answer to it is the send's).
-    bool enviarCTeRecusado = false;
     bool resolverCTeSelecionados(TQuery* selecao);
+    // The frame of one CT-e's resolve: the consult, the transport's resolve while the answer is
+    // still pending, then the situation and the result line. A refused resolve puts the CT-e
+    // back in typing; any failure is logged and the walk goes on.
+    void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno);
+    // The result written to the CT-e's row: the XML the transport keeps for it, then its
+    // situation (typing only while resolving, after the transport let the CT-e go).
     void aplicarSituacaoCTe(const TRetornoManager& retorno, bool resolvendo);
+    void gravarXMLRetornoCTe(const TRetornoManager& retorno);
     void exibirRetornoCTe(const TRetornoManager& retorno);
     void setarSituacaoCTeAutorizada(const TRetornoManager& retorno);
     void setarSituacaoCTeDenegado(double id_cte);
@@ -146,17 +163,28 @@ public:
     void setarSituacaoCTeCancelado(double id_cte, const QString& chave_acesso, const QString& tipo,
                                    const QStringList* pXmlCancelamento, const QString& pDataCancelamento);
     void setarSituacaoCTeProcessamento(double id_cte);
-    // The send of the selection: the transport's own lot when it sends one (enviarLoteCTe), else
-    // each ticked CT-e in the order the list shows it, checked, written with the emission form in
-    // force, put in processing and built, then the transport's request (requisitarEnvioCTe) and
-    // its reply written to the row. A request that fails ends the send; a reply that cannot be
-    // written is logged in red and the next CT-e follows. retorno: the last CT-e's.
+    // The send of the selection: after the transport's own checks, as one lot when the
+    // transport sends one (enviarLoteCTe), else each ticked CT-e in the order the list shows it,
+    // checked, written with the emission form in force, put in processing and built, then the
+    // transport's request (requisitarEnvioCTe) and its reply written to the row. A request that
+    // fails ends the send; a reply that cannot be written is logged in red and the next CT-e
+    // follows. retorno: the last CT-e's.
     void enviarCTe(TQuery* selecao, TRetornoManager& retorno);
+    // The lot: each ticked CT-e (in the selection's order) checked, written with the emission
+    // form, put in processing and built into the lot's text; the transport's one request; then
+    // each reply line of a selected CT-e written and logged (a line that cannot be written is
+    // logged in red and the next one follows).
+    void enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno);
+    // The CT-e's TX2: the builder's checks (each failure named in the log) and its text, with
+    // what the transport's text carries.
+    bool validarTX2CTe(const QString& chave, double id_cte);
+    void montarTX2CTe(TCTe& cte);
     void setarFormaEmissaoCTe(TCTe& cte);
     void gravarXMLCTe(const QStringList& xml, double id_cte);
     void remarcarSelecaoCTe(TQuery* selecao);
 
-    // Cancellation.
+    // Cancellation. Only authorised CT-e, and a CT-e sent in SCAN only in that mode.
+    void verificaSelecaoCancelamentoCTe(TQuery* selecao);
     QString validaRetornoCancelamentoCTe(const QString& p_numero_protocolo, const QString& p_codigo_retorno_sefaz,
                                          const QString& p_mensagem_cancelamento,
                                          const QString& p_justificativa_cancelamento, double id_cte,
@@ -190,6 +218,14 @@ public:
     // The party the CT-e's taker role (TOMADOR_PAPEL 0-4) names in a row of the selection: its
     // entity and name; another role names none (0 and empty).
     static void tomadorCTe(TQuery* selecao, double& id_entidade, QString& nome);
+    // Each CT-e of the query to its taker: after a send only the authorised ones, silently, and
+    // only when the transport mails them.
+    void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao);
+    // The DACTE of the selected CT-e: the preview of the transport's PDFs (previewCTeEmPdf), and
+    // the print of those authorised, cancelled or issued in contingency, the buttons waiting
+    // meanwhile; the user is told which were not printed.
+    void previewCTe();
+    void imprimirCTeFacade();
     // The conference reports of the CT-e the preview could not show as PDFs.
     void mostrarConferenciaCTe(bool conferencia, bool manuais);
     void previewCTeEmPdf(const std::function<QString(TQuery*)>& pdfDoCTe);
@@ -208,13 +244,20 @@ public:
     void ppCartaFreteBeforePrint();
     void geraNotaEntradaCartaFrete();
     void desfazerFaturamentoCTe(int id_viagem, int id_cte);
+    // "Documentos" of the CT-e pages: the ticked CT-e under key 16, the freight letters' and
+    // fuelling orders' dialog, then the entry notes of the letters printed. "Desfazer
+    // Faturamento": the ticked trip CT-e undone one by one, the selection ticked again.
+    void documentosCTe();
+    void desfazerFaturamentoCTeSelecionados();
     // The fuelling orders of the trips of the selected CT-e, printed without the print dialog
     // (p_imprimir) or previewed, and their report, made on first use and owned by the form
     // (U_eDocCentro_Abastecimento.cpp).
     void previewAbastecimentoViagem(bool p_imprimir);
     class TRelatorioAbastecimento& relatorioAbastecimento();
 
-    // Cargo-insurance registration of the CT-e (U_eDocPaginaCTe_Averbacao.cpp).
+    // Cargo-insurance registration of the CT-e (U_eDocPaginaCTe_Averbacao.cpp); "Averbar Seguro"
+    // registers the selected CT-e, refused while the centre runs without control.
+    void averbarSeguroSelecionados();
     void averbarSeguroCTe(TQuery* query, bool atualizarStatus);
     // The insurance follow-up of a send, resolve or cancellation: the batch on the selection,
     // with the centre's status refresh where it has one.
@@ -332,6 +375,12 @@ public:
     TQuery* Q_VerificaFatVia_MDFe = nullptr;
     TQuery* Q_MDFeRomaneioViagem = nullptr;
     int v_sequencial_viagem_selecionada = 0;
+
+private:
+    // The transport of a centre without a CT-e transport (every request refused), and the
+    // refusal of a walk that would reach it, before the walk starts.
+    std::unique_ptr<TTransporteCTe> semTransporte_;
+    void exigirTransporteCTe();
 };
 
 // The freight letters, the insurance registration, the DACTE conference report and the

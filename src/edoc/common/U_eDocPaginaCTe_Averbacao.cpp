@@ -80,16 +80,20 @@ void criarAverbacaoCTe(TF_eDocCentro* form, TPaginaCTe* p) {
 }
 
 void TF_eDocCentro::btnAverbarSeguroClick(TObject*) {
-    if (FSemControle) {
+    paginaCTe->averbarSeguroSelecionados();
+}
+
+void TPaginaCTe::averbarSeguroSelecionados() {
+    if (f->FSemControle) {
         framework::avisar(
             QStringLiteral("Atenção! \"Não poder ser efetuada a Averbação do Documento Fiscal\"! Processo "
                            "sem Controle."));
         return;
     }
     try {
-        RichProgresso->Clear();
-        exibirLog(QStringLiteral("Iniciando processo de Averbação Seguro CTe..."), clBlack);
-        paginaCTe->averbarSeguroCTe(selecionarCTe(), false);
+        f->RichProgresso->Clear();
+        f->exibirLog(QStringLiteral("Iniciando processo de Averbação Seguro CTe..."), clBlack);
+        averbarSeguroCTe(f->selecionarCTe(), false);
     } catch (const Exception&) {
         // The batch wrote its own failure in the log.
     }
@@ -105,7 +109,7 @@ void TPaginaCTe::averbarSeguroCTe(TQuery* query, bool atualizarStatus) {
     };
     try {
         if (atualizarStatus && query->Active() && !query->IsEmpty())
-            f->atualizarStatusCTe();
+            transporte->atualizarStatusCTe();
         processarAverbacaoCTe(query);
         processarAverbacaoCTe(selecionarCTeAverbacaoPendente());
         restaurar();

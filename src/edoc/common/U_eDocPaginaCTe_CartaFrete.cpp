@@ -573,49 +573,54 @@ void TPaginaCTe::geraNotaEntradaCartaFrete() {
 }
 
 void TF_eDocCentro::btnDocumentosClick(TObject*) {
-    if (!paginaCTe->paginaCTeAtiva()) {
-        if (paginaNFe->ativa())
-            btnDocumentosNFeClick();
-        return;
-    }
-    TQuery* selecao = selecionarCTe();
+    if (paginaCTe->paginaCTeAtiva())
+        paginaCTe->documentosCTe();
+    else if (paginaNFe->ativa())
+        btnDocumentosNFeClick();
+}
+
+void TPaginaCTe::documentosCTe() {
+    TQuery* selecao = f->selecionarCTe();
     LimpaClausulaIn(16);
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         InsereClausulaIn(16, numero(selecao, "ID_CTE"));
-    comBotoesDesabilitados([&] {
+    f->comBotoesDesabilitados([&] {
         std::unique_ptr<TF_eDocImpressaoDocumentos> dialogo(new TF_eDocImpressaoDocumentos(
-            this, [this](bool imprimir) { paginaCTe->imprimeCartaFrete(imprimir); },
-            [this](bool imprimir) { paginaCTe->previewAbastecimentoViagem(imprimir); }));
+            f, [this](bool imprimir) { imprimeCartaFrete(imprimir); },
+            [this](bool imprimir) { previewAbastecimentoViagem(imprimir); }));
         dialogo->ShowModal();
     });
-    paginaCTe->geraNotaEntradaCartaFrete();
+    geraNotaEntradaCartaFrete();
 }
 
 // ---------------------------------------------------------------------------------------
 // Undoing the invoicing of the trip's CT-e
 
 void TF_eDocCentro::btnDesfazerFaturamentoCTeClick(TObject*) {
+    paginaCTe->desfazerFaturamentoCTeSelecionados();
+}
+
+void TPaginaCTe::desfazerFaturamentoCTeSelecionados() {
     VerificaPermissaoCTe();
-    TQuery* selecao = selecionarCTe();
+    TQuery* selecao = f->selecionarCTe();
     selecao->First();
-    verificaSelecaoFaturamento(selecao);
+    f->verificaSelecaoFaturamento(selecao);
     if (!confirmar(QStringLiteral("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?")))
         return;
-    habilitarBotoes(false, 0);
+    f->habilitarBotoes(false, 0);
     try {
-        for (paginaCTe->Q_Viagem->First(); !paginaCTe->Q_Viagem->Eof(); paginaCTe->Q_Viagem->Next())
-            if (paginaCTe->Q_Viagem->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1)
-                paginaCTe->desfazerFaturamentoCTe(
-                    paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger(),
-                    paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE"))->AsInteger());
+        for (Q_Viagem->First(); !Q_Viagem->Eof(); Q_Viagem->Next())
+            if (Q_Viagem->FieldByName(QStringLiteral("SEL"))->AsInteger() == 1)
+                desfazerFaturamentoCTe(Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger(),
+                                       Q_Viagem->FieldByName(QStringLiteral("ID_CTE"))->AsInteger());
     } catch (...) {
-        habilitarBotoes(true, 0);
-        paginaCTe->remarcarSelecaoCTe(selecao);
+        f->habilitarBotoes(true, 0);
+        remarcarSelecaoCTe(selecao);
         throw;
     }
     MessageDlg(QStringLiteral("Processamento Concluído!"), mtInformation, mbOK);
-    paginaCTe->remarcarSelecaoCTe(selecao);
-    habilitarBotoes(true, 0);
+    remarcarSelecaoCTe(selecao);
+    f->habilitarBotoes(true, 0);
 }
 
 void TPaginaCTe::desfazerFaturamentoCTe(int id_viagem, int id_cte) {

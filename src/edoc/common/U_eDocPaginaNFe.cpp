@@ -1279,7 +1279,7 @@ void TF_eDocCentro::btnDesfazerClick(TObject*) {
             if (paginaNFe->recusaRemessaFechadaNoDesfazer)
                 paginaNFe->recusarDesfazerRemessaFechada(paginaNFe->Q_Romaneio);
             // The stock service hears of the undo first: its refusal stops the row.
-            paginaNFe->enviarReclassificacao(romaneio, QStringLiteral("D"));
+            paginaNFe->enviarReclassificacaoWebhook(romaneio, QStringLiteral("D"));
             auto desfazer = NovaConsulta({QStringLiteral(
                 "begin KEVRA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(:seq_romaneio, :sequencial_pedido); "
                 "end;")});
@@ -1412,10 +1412,6 @@ void TPaginaNFe::enviarReclassificacaoWebhook(const QString& AId_Reclassificacao
     } catch (const Exception& e) {
         throw Exception(QStringLiteral("Erro ao comunicar com o WebHooks \r") + e.Message);
     }
-}
-
-void TPaginaNFe::enviarReclassificacao(const QString& romaneio, const QString& operacao) {
-    enviarReclassificacaoWebhook(romaneio, operacao);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -229,8 +229,6 @@ public:
     // in the database; only for such a load and when the webhooks integration is configured. A
     // failure raises "Erro ao comunicar com o WebHooks" with its reason.
     void enviarReclassificacaoWebhook(const QString& AId_Reclassificacao, const QString& AOperacao);
-    // The undo's name for the same step: the load's number as text and the operation ("D").
-    void enviarReclassificacao(const QString& romaneio, const QString& operacao);
 
     // "Observações" of the romaneio and purchase-order pages: the first selected note's text in
     // the observation editor (entry or output note).

@@ -146,11 +146,18 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
         LimpaClausulaIn(12);
     QList<double> romaneios;
     QStringList recusadas;
+    // The stub control and the loading list are made for the note the walk ends on.
+    int empresa = 0;
+    int romaneioDaNota = 0;
+    QString dia;
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         const QVariant id = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value();
+        empresa = selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
+        dia = dataCurta(selecao->FieldByName(QStringLiteral("DATA_EMISSAO")));
         if (doRomaneio) {
             const QVariant romaneio = valorDaNota(
                 "select SEQUENCIAL_ROMANEIO V from kevra_mat.nota_saida where ID_NOTA_FISCAL = :ID_NOTA_FISCAL", id);
+            romaneioDaNota = romaneio.isNull() ? 0 : romaneio.toInt();
             if (!romaneio.isNull() && !romaneios.contains(romaneio.toDouble())) {
                 romaneios << romaneio.toDouble();
                 InsereClausulaIn(12, romaneio);
@@ -176,9 +183,6 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
     if (escolha->ShowModal() != mrOk)
         return;
     const bool visualiza = escolha->vVisualiza;
-    selecao->First();
-    const int empresa = selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger();
-    const QString dia = dataCurta(selecao->FieldByName(QStringLiteral("DATA_EMISSAO")));
     if (escolha->cbxComprovanteEntrega->Checked() &&
         !imprimirMostrandoFalha(QStringLiteral("o Comprovante de Entrega"),
                                 [&] { paginaNFe->imprimeComprovante(TRelatoriosNFe::kLinhasComprovante, visualiza); }))
@@ -192,8 +196,7 @@ void TF_eDocCentro::btnComprovanteClick(TObject* Sender) {
         return;
     if (escolha->cbxControleCanhoto->Checked() &&
         !imprimirMostrandoFalha(QStringLiteral("o Controle de Canhotos"), [&] {
-            paginaNFe->imprimirControleCanhotos(Sender, empresa, romaneios.isEmpty() ? 0 : int(romaneios.first()), dia,
-                                                dia);
+            paginaNFe->imprimirControleCanhotos(Sender, empresa, romaneioDaNota, dia, dia);
         }))
         return;
     if (escolha->cbxRomaneioExpedicao->Checked()) {

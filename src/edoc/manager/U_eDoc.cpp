@@ -97,6 +97,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     integracoes::RegistrarCentroGerenciador(this);
     paginaNFe->transporte = this;
     paginaMDFe->transporte = this;
+    paginaCTe->transporte = this;
     paginaNFSe->transporte = this;
     paginaDFe->transporte = this;
     // The CT-e pages register cargo insurance with the insurer as the native centre does.
@@ -108,8 +109,6 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     paginaNFe->abreDanfesJuntados = false;
     paginaNFe->conferenciaDeNaoImprimiveis = false;
     paginaCTe->reiniciaModoAoTrocarPagina = false;
-    paginaCTe->remarcarAposEnvio = false;
-    paginaCTe->enviarCTeRecusado = true;
     paginaCTe->carregarModosNFe = [this] { carregarModosNFe(); };
     // The Manager's romaneio query has no count of pending bank slips, and its form no slip button.
     paginaNFe->mostraGerarBoleto = false;

@@ -14,6 +14,7 @@
 
 #include "edoc/manager/ManagerProtocolo.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocTransporteCTe.h"
 #include "edoc/common/U_eDocTransporteMDFe.h"
 #include "edoc/common/U_eDocTransporteNFe.h"
 #include "integrations/IProgressoCentroGerenciador.h"
@@ -25,6 +26,7 @@ class TSaveDialog;
 class TF_eDoc : public TF_eDocCentro,
                 public TTransporteMDFe,
                 public TTransporteNFe,
+                public TTransporteCTe,
                 public TTransporteNFSe,
                 public TTransporteDFe,
                 public IProgressoCentroGerenciador {
@@ -160,25 +162,39 @@ public:
     void alterarModoNFe(const QString& modo) override;
     void prepararNFCe() override;
 
-    // CT-e and trip pages (U_eDoc_CTe.cpp). A trimmed "versao_cte_modal" of "4.00" sends one
-    // request per CT-e in the order the grid shows them; any other value one lot.
-    // The entries bind the connection to the issuer of the list's first CT-e; the mode and
-    // status come from the service when the form is shown and at each refresh.
+    // CT-e and trip pages' transport (TTransporteCTe, U_eDoc_CTe.cpp); the page's frame runs
+    // these requests. A trimmed "versao_cte_modal" of "4.00" sends one request per CT-e in the
+    // order the grid shows them; any other value one lot. The entries bind the connection to the
+    // issuer of the list's first CT-e; the mode and status come from the service when the form
+    // is shown and at each refresh.
     void prepararEntradaCTe(TQuery* lista) override;
-    double montarLoteCTe(QStringList& lote);
-    bool enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno) override;
+    // Refuses a send while the service numbers the CT-e itself.
+    void verificarEnvioCTe() override;
+    bool envioEmLoteCTe() const override;
+    bool enviaCTeRecusado() const override { return true; }
+    bool remarcaAposEnvioCTe() const override { return false; }
+    // The lot's header with its number (KEVRA_FIS.SQ_CTE_NUMERO_LOTE) and the modal version;
+    // the lot posted and its consult by number, one reply line per CT-e the service answers.
+    QStringList cabecalhoLoteCTe(double& numeroLote) override;
+    QList<TRespostaLoteCTe> requisitarLoteCTe(const QStringList& lote, double numeroLote) override;
+    TRetornoManager lerRespostaLoteCTe(const TRespostaLoteCTe& resposta, double id_cte,
+                                       const QString& descricaoFormaEmissao) override;
     TRetornoManager requisitarEnvioCTe(const TCTe& cte) override;
+    // Only an authorised CT-e is written; any other stays in processing until a resolve.
     bool retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, const QString& formaEmissao) override;
-    void envioCTeNaoAplicado(const TCTe& cte) override;
     // The screen's emission form written again to a CT-e whose result could not be applied (a
     // failure of that write is ignored).
-    void regravarFormaEmissaoCTe(double id_cte);
-    TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte);
-    void descartarCTe(const QString& chave_acesso);
-    void gravarXmlCTe(const TRetornoManager& retorno);
+    void envioCTeNaoAplicado(const TCTe& cte) override;
+    TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte) override;
+    bool resolucaoPendenteCTe(const TRetornoManager& consultado) override;
+    TRetornoManager requisitarResolucaoCTe(int id_cte, const QString& chave_acesso) override;
+    void descartarCTe(const QString& chave_acesso) override;
+    // The authorised CT-e's XML: the result's, else the service's; only a whole cteProc, so an
+    // error reply or a cut text keeps the stored XML. A cancelled CT-e's time is the service's
+    // record's, its event XML the service's.
+    QString xmlRetornoCTe(const TRetornoManager& retorno) override;
+    void cancelamentoRetornoCTe(const TRetornoManager& retorno, QStringList& xml, QString& data) override;
     QString obterXmlCancelamentoCTe(const QString& chave_acesso);
-    void aplicarSituacaoCTe(const TRetornoManager& retorno, bool descartar);
-    void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) override;
     TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa) override;
     QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte, const TRespostaCancelamentoCTe& resposta,
                                    QString& dataCancelamento) override;
@@ -186,9 +202,14 @@ public:
     void lerStatusCTe(const QString& resposta);
     void alterarModoCTe(const QString& modo) override;
     // The service's list: Normal, FS-DA, SVC-RS, SVC-SP, whatever the company's state.
-    void carregarModosCTe() override;
-    // The CT-e mode chosen on screen, by its place in the fixed list.
+    QStringList modosCTe() override;
+    // The CT-e mode chosen on screen, by its place in the fixed list; the lot's replies are read
+    // with it.
     void lerFormaEmissaoCTe(TFormaEmissao& emissao);
+    bool formaEmissaoLoteCTe(TFormaEmissao& forma) override {
+        lerFormaEmissaoCTe(forma);
+        return true;
+    }
     bool atualizaStatusCTeAntes() const override { return true; }
     // "CONTINGENCIA" when the service's CT-e configuration is in FS-DA (the box then shows it,
     // with the environment), "NORMAL" otherwise.
@@ -199,13 +220,16 @@ public:
     // The CT-e and trip pages invalidate CT-e numbers through the service (TF_Inutilizacao_CTe);
     // the other pages as the shared centre does.
     void inutilizarFacade() override;
-    void enviarEmailCTe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
-                        double id_entidade);
-    // The CT-e of the selection to their takers, one request per billing address. Right after
-    // a send it does nothing: the CT-e's text named the takers and the service mails them.
-    void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao) override;
-    // The shared CT-e text with the line "emaildestinatario=" of the taker's addresses.
-    void montarTX2CTe(TCTe& cte) override;
+    // A CT-e to its taker, one request per billing address. Right after a send nothing is
+    // mailed: the CT-e's text named the takers and the service mails them.
+    void enviarEmailCTe(const QString& chave_acesso, double id_cte, double id_entidade, const QString& numero_cte,
+                        const QString& nome, double codigo_empresa, const QStringList& xml,
+                        bool exibirLogEmail) override;
+    bool emailAposEnvioCTe() const override { return false; }
+    // The CT-e text carries the line "emaildestinatario=" of the taker's addresses and no
+    // consumption-tax reform group (the service's dictionary has no such fields).
+    bool emailDestinatarioTX2CTe() const override { return true; }
+    bool reformaTributariaTX2CTe() const override { return false; }
 
     // The printer preference of the service's prints, per user: "Utilizar Gerenciador eDoc"
     // and one of the company's printer names (the first stands for the service's default).
@@ -245,8 +269,8 @@ public:
     void enviarImprimirUnidadeTributada() override;
     void imprimirDanfe(TQuery* selecao) override;
     void exportarDanfe(TQuery* selecao, const QString& pdf) override;
-    void previewCTe() override;
-    void imprimirCTeFacade() override;
+    QString exportarDACTE(TQuery* selecao) override;
+    void imprimirDACTE(TQuery* selecao) override;
     // A received document of the entry-note screen: its DANFE or DACTE from the service.
     void processarDocumentoDestinado() override { processarNotaImportada(); }
     // A received note binds the connection to the company; no certificate is checked or shown.

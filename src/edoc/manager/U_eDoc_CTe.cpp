@@ -1,6 +1,6 @@
-// The CT-e and trip pages of the document-manager centre: the lot send or one request per CT-e
-// in the grid's order, the consult, the discard, the authorised and cancellation XML, the
-// result writer, resolve, the cancellation request, e-mail, status and mode.
+// The CT-e and trip pages' transport of the document-manager centre (TTransporteCTe): the lot or
+// one request per CT-e, the consult, the discard, the authorised and cancellation XML, the
+// resolve and cancellation requests, e-mail, status and mode. The frames are the page's.
 
 #include <QRegularExpression>
 
@@ -47,16 +47,6 @@ QString cortarXmlEventoCTe(const QString& resposta) {
     return DocumentoXmlManager(resposta.mid(9), QStringLiteral("procEventoCTe"));
 }
 
-// A CT-e the service reports cancelled: its cancellation date from the consult, its event XML,
-// and the CT-e written cancelled.
-void setarSituacaoCTeCancelado(TF_eDoc* f, const TRetornoManager& retorno) {
-    const TRetornoManager consultado = f->consultarCTe(retorno.chaveAcesso, retorno.id_documento);
-    const QString xml = f->obterXmlCancelamentoCTe(retorno.chaveAcesso);
-    const QStringList lista = xml.isEmpty() ? QStringList() : QStringList{xml};
-    f->paginaCTe->setarSituacaoCTeCancelado(retorno.id_documento, retorno.chaveAcesso, QStringLiteral("R"), &lista,
-                                            consultado.dataCancelamento);
-}
-
 }  // namespace
 
 void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
@@ -67,15 +57,42 @@ void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
     carregarMotivosContingencia();
     // The company's FS-DA switch is read before the mode list is filled, which marks the item.
     vPermiteContigenciaFSDA = permiteContingenciaFSDA(lista->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
-    carregarModosCTe();
+    paginaCTe->carregarModosCTe();
 }
 
-double TF_eDoc::montarLoteCTe(QStringList& lote) {
-    const double numero = ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_CTE_NUMERO_LOTE"));
-    lote << QStringLiteral("incluirenviCTe") << QStringLiteral("idLote=") + QString::number(qint64(numero))
-         << QStringLiteral("versao=") + Q_Parametros->FieldByName(QStringLiteral("VERSAO_CTE_MODAL"))->AsString()
-         << QStringLiteral("salvarenviCTe");
-    return numero;
+void TF_eDoc::verificarEnvioCTe() {
+    verificarNumeracaoAutomatica(QStringLiteral("cte"), QStringLiteral("CT-e"));
+}
+
+bool TF_eDoc::envioEmLoteCTe() const {
+    // The modal version 4.00 sends one request per CT-e (the page's send); any other one lot.
+    return Q_Parametros->FieldByName(QStringLiteral("VERSAO_CTE_MODAL"))->AsString().trimmed() != QLatin1String("4.00");
+}
+
+QStringList TF_eDoc::cabecalhoLoteCTe(double& numeroLote) {
+    numeroLote = ProximoSequencial(QStringLiteral("KEVRA_FIS.SQ_CTE_NUMERO_LOTE"));
+    return {QStringLiteral("incluirenviCTe"), QStringLiteral("idLote=") + QString::number(qint64(numeroLote)),
+            QStringLiteral("versao=") + Q_Parametros->FieldByName(QStringLiteral("VERSAO_CTE_MODAL"))->AsString(),
+            QStringLiteral("salvarenviCTe"), QStringLiteral("Formato=tx2")};
+}
+
+QList<TRespostaLoteCTe> TF_eDoc::requisitarLoteCTe(const QStringList& lote, double numeroLote) {
+    const QString resposta = requisitarPost(kCTe + QStringLiteral("envia"),
+                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
+    validaException(resposta);
+    const QString consulta =
+        requisitarGet(kCTe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteCTe) +
+                      QStringLiteral("&Visao=TspdCTe&Filtro=lote=") + QString::number(qint64(numeroLote)));
+    validaException(consulta);
+    QList<TRespostaLoteCTe> respostas;
+    for (const QString& linha : LinhasManager(consulta))
+        respostas << TRespostaLoteCTe{CamposManager(linha, delimitador()).value(1).trimmed(), linha};
+    return respostas;
+}
+
+TRetornoManager TF_eDoc::lerRespostaLoteCTe(const TRespostaLoteCTe& resposta, double id_cte,
+                                            const QString& descricaoFormaEmissao) {
+    return aplicarRetornoDocumento(id_cte, resposta.chave_acesso, resposta.resposta, false, descricaoFormaEmissao);
 }
 
 TRetornoManager TF_eDoc::consultarCTe(const QString& chave_acesso, double id_cte) {
@@ -92,65 +109,6 @@ TRetornoManager TF_eDoc::consultarCTe(const QString& chave_acesso, double id_cte
     return montarRetornoDocumento(linhas.first(), id_cte);
 }
 
-bool TF_eDoc::enviarLoteCTe(TQuery* selecao, TRetornoManager& retorno) {
-    verificarNumeracaoAutomatica(QStringLiteral("cte"), QStringLiteral("CT-e"));
-    // The modal version 4.00 sends one request per CT-e (the page's send); any other one lot.
-    if (Q_Parametros->FieldByName(QStringLiteral("VERSAO_CTE_MODAL"))->AsString().trimmed() == QLatin1String("4.00"))
-        return false;
-    TFormaEmissao forma;
-    forma.codigo = 1;
-    forma.descricao = QStringLiteral("Normal");
-    lerFormaEmissaoCTe(forma);
-    exibirLog(QStringLiteral("Montando lote de envio CTe..."), clBlack);
-    QStringList lote;
-    const double numero = montarLoteCTe(lote);
-    lote << QStringLiteral("Formato=tx2");
-    int adicionados = 0;
-    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-        TCTe cte;
-        cte.id_cte = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsInteger();
-        cte.chave_acesso = texto(selecao, "CHAVE_ACESSO");
-        const QString numeroCTe = texto(selecao, "NUMERO_DOCUMENTO");
-        if (!validarTX2CTe(numeroCTe, cte.id_cte))
-            continue;
-        paginaCTe->setarFormaEmissaoCTe(cte);
-        paginaCTe->setarSituacaoCTeProcessamento(cte.id_cte);
-        montarTX2CTe(cte);
-        lote << cte.CTe;
-        ++adicionados;
-        exibirLog(QStringLiteral("CTe ") + numeroCTe + QStringLiteral(" adicionado ao lote."), clBlack);
-    }
-    if (adicionados > 0)
-        exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-    const QString resposta = requisitarPost(kCTe + QStringLiteral("envia"),
-                                            {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
-    validaException(resposta);
-    const QString consulta =
-        requisitarGet(kCTe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteCTe) +
-                      QStringLiteral("&Visao=TspdCTe&Filtro=lote=") + QString::number(qint64(numero)));
-    validaException(consulta);
-    selecao->Close();
-    selecao->Open();
-    for (const QString& linha : LinhasManager(consulta)) {
-        const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
-        if (chave.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), chave))
-            continue;
-        const double id = selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat();
-        try {
-            TRetornoManager r = aplicarRetornoDocumento(id, chave, linha, false, forma.descricao);
-            aplicarSituacaoCTe(r, false);
-            paginaCTe->exibirRetornoCTe(r);
-            retorno = r;
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception& e) {
-            regravarFormaEmissaoCTe(id);
-            exibirLog(e.Message, clRed);
-        }
-    }
-    return true;
-}
-
 TRetornoManager TF_eDoc::requisitarEnvioCTe(const TCTe& cte) {
     QStringList pedido{QStringLiteral("Formato=tx2")};
     pedido << cte.CTe;
@@ -165,27 +123,19 @@ TRetornoManager TF_eDoc::requisitarEnvioCTe(const TCTe& cte) {
 }
 
 bool TF_eDoc::retornoEnvioCTe(const TCTe&, TRetornoManager& retorno, const QString&) {
-    // Only an authorised CT-e is written; any other stays in processing until a resolve.
-    if (retorno.situacao != QLatin1String("A"))
-        return false;
-    gravarXmlCTe(retorno);
-    return true;
+    return retorno.situacao == QLatin1String("A");
 }
 
 void TF_eDoc::envioCTeNaoAplicado(const TCTe& cte) {
-    regravarFormaEmissaoCTe(cte.id_cte);
-}
-
-void TF_eDoc::regravarFormaEmissaoCTe(double id_cte) {
     try {
-        TCTe cte;
-        cte.id_cte = static_cast<int>(id_cte);
-        paginaCTe->setarFormaEmissaoCTe(cte);
+        TCTe forma;
+        forma.id_cte = cte.id_cte;
+        paginaCTe->setarFormaEmissaoCTe(forma);
     } catch (const Exception&) {
     }
 }
 
-void TF_eDoc::gravarXmlCTe(const TRetornoManager& retorno) {
+QString TF_eDoc::xmlRetornoCTe(const TRetornoManager& retorno) {
     QString xml = retorno.xmlDestinatario;
     try {
         if (xml.isEmpty())
@@ -196,10 +146,7 @@ void TF_eDoc::gravarXmlCTe(const TRetornoManager& retorno) {
         xml.clear();
     }
     // Only a whole authorised CT-e is stored: an error reply or a cut text keeps the stored XML.
-    xml = DocumentoXmlManager(xml, QStringLiteral("cteProc"));
-    if (xml.isEmpty())
-        return;
-    paginaCTe->gravarXMLCTe(QStringList{xml}, retorno.id_documento);
+    return DocumentoXmlManager(xml, QStringLiteral("cteProc"));
 }
 
 void TF_eDoc::descartarCTe(const QString& chave_acesso) {
@@ -230,61 +177,34 @@ QString TF_eDoc::obterXmlCancelamentoCTe(const QString& chave_acesso) {
     }
 }
 
-void TF_eDoc::aplicarSituacaoCTe(const TRetornoManager& retorno, bool descartar) {
-    gravarXmlCTe(retorno);
-    const QString& s = retorno.situacao;
-    if (s == QLatin1String("C")) {
-        setarSituacaoCTeCancelado(this, retorno);
-    } else if (s == QLatin1String("D")) {
-        if (!descartar)
-            return;
-        descartarCTe(retorno.chaveAcesso);
-        paginaCTe->setarSituacaoCTeDigitacao(retorno.id_documento);
-    } else {
-        paginaCTe->aplicarSituacaoCTe(retorno, false);
-    }
+void TF_eDoc::cancelamentoRetornoCTe(const TRetornoManager& retorno, QStringList& xml, QString& data) {
+    const TRetornoManager consultado = consultarCTe(retorno.chaveAcesso, retorno.id_documento);
+    const QString evento = obterXmlCancelamentoCTe(retorno.chaveAcesso);
+    xml = evento.isEmpty() ? QStringList() : QStringList{evento};
+    data = consultado.dataCancelamento;
 }
 
-void TF_eDoc::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) {
+bool TF_eDoc::resolucaoPendenteCTe(const TRetornoManager& consultado) {
+    const QString s = consultado.situacao.toUpper();
+    return s.isEmpty() || s == QLatin1String("P") || s == QLatin1String("REGISTRADA") ||
+           s == QLatin1String("ENVIADA") || s == QLatin1String("REJEITADA");
+}
+
+TRetornoManager TF_eDoc::requisitarResolucaoCTe(int id_cte, const QString& chave_acesso) {
+    // Unanswered, the CT-e stays in processing with the red line; only the service's own answer
+    // that it cannot settle the CT-e discards it.
+    const QString resposta = requisitarResolve(QStringLiteral("cte"), QStringLiteral("O CTe"), chave_acesso);
     try {
-        exibirLog(QStringLiteral("Consultando CTe ..."), clBlack);
-        TRetornoManager r = consultarCTe(chave_acesso, id_cte);
-        const QString s = r.situacao.toUpper();
-        if (!s.isEmpty() && s != QLatin1String("P") && s != QLatin1String("REGISTRADA") &&
-            s != QLatin1String("ENVIADA") && s != QLatin1String("REJEITADA")) {
-            if (r.descricaoRetorno.isEmpty())
-                r.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
-        } else {
-            exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
-            exibirLog(QStringLiteral("Resolvendo CTe..."), clBlack);
-            // Unanswered, the CT-e stays in processing with the red line; only the service's own
-            // answer that it cannot settle the CT-e discards it below.
-            const QString resposta = requisitarResolve(QStringLiteral("cte"), QStringLiteral("O CTe"), chave_acesso);
-            try {
-                // The notice is already in the log: the failure that follows carries no text.
-                if (servicoSefazParalisado(resposta))
-                    throw Exception(QString());
-                validaException(resposta);
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception& e) {
-                if (!e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")))
-                    descartarCTe(chave_acesso);
-                paginaCTe->setarSituacaoCTeDigitacao(id_cte);
-                throw;
-            }
-            r = aplicarRetornoDocumento(id_cte, chave_acesso, QString(), true, QString());
-        }
-        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        aplicarSituacaoCTe(r, true);
-        paginaCTe->exibirRetornoCTe(r);
-        retorno = r;
+        // The notice is already in the log: the refusal that follows carries no text.
+        if (servicoSefazParalisado(resposta))
+            throw Exception(QString());
+        validaException(resposta);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        if (!e.Message.isEmpty())
-            exibirLog(e.Message, clRed);
+        throw ERecusaResolucaoCTe(e.Message, !e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")));
     }
+    return aplicarRetornoDocumento(id_cte, chave_acesso, QString(), true, QString());
 }
 
 bool TF_eDoc::servicoSefazParalisado(const QString& resposta) {
@@ -301,12 +221,8 @@ bool TF_eDoc::servicoSefazParalisado(const QString& resposta) {
     return false;
 }
 
-void TF_eDoc::carregarModosCTe() {
-    comboModo->Clear();
-    for (const char* modo : {"Normal", "FS-DA", "SVC-RS", "SVC-SP"})
-        comboModo->AddItem(QString::fromLatin1(modo));
-    if (!vPermiteContigenciaFSDA)
-        desabilitarItemCombo(comboModo, 1, true);
+QStringList TF_eDoc::modosCTe() {
+    return {QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SVC-RS"), QStringLiteral("SVC-SP")};
 }
 
 void TF_eDoc::lerFormaEmissaoCTe(TFormaEmissao& emissao) {
@@ -423,29 +339,12 @@ void TF_eDoc::alterarModoCTe(const QString& modo) {
     }
 }
 
-void TF_eDoc::enviarEmailCTe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
-                             double id_entidade) {
+void TF_eDoc::enviarEmailCTe(const QString& chave_acesso, double, double id_entidade, const QString& numero,
+                             const QString& destinatario, double, const QStringList&, bool) {
     enviarEmailsEntidade(QStringLiteral("cte"), chave_acesso, id_entidade,
                          QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero,
                          QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"),
                          QStringLiteral("! CTe: ") + numero + QStringLiteral(" ! Destinatário :") + destinatario,
                          QStringLiteral("Não existe email cadastrado para destinatário: ") + destinatario +
                              QStringLiteral(", cte :") + numero);
-}
-
-void TF_eDoc::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao) {
-    if (pEnviandoAposAutorizacao)
-        return;
-    for (query->First(); !query->Eof(); query->Next()) {
-        double entidade = 0;
-        QString nome;
-        TPaginaCTe::tomadorCTe(query, entidade, nome);
-        enviarEmailCTe(texto(query, "CHAVE_ACESSO"), nome, texto(query, "NUMERO_DOCUMENTO"), entidade);
-    }
-}
-
-void TF_eDoc::montarTX2CTe(TCTe& cte) {
-    // The document manager's CT-e carry no consumption-tax reform group.
-    paginaCTe->montadorTX2->montarTX2CTe(
-        cte, Q_Parametros, [this](TCTe& texto) { paginaCTe->montarEmailDestinatarioCTe(texto); }, false);
 }

@@ -49,11 +49,6 @@ bool contemExcecao(const QString& resposta) {
     return resposta.toUpper().contains(QLatin1String("EXCEPTION"));
 }
 
-struct BotoesReabertos {
-    TF_eDoc* f;
-    ~BotoesReabertos() { f->habilitarBotoes(true, 0); }
-};
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -93,39 +88,18 @@ void TF_eDoc::imprimirDanfe(TQuery* selecao) {
 // ---------------------------------------------------------------------------------------------
 // CT-e and trip pages.
 
-void TF_eDoc::previewCTe() {
-    paginaCTe->previewCTeEmPdf([this](TQuery* selecao) {
-        const QString chave = texto(selecao, "CHAVE_ACESSO");
-        const QString pdf = GetNomeDiretorioTemp() +
-                            os::digitsForFileName(chave, 44, 44, QStringLiteral("Chave de acesso")) +
-                            QStringLiteral(".pdf");
-        baixarPdfManager(QStringLiteral("cte"), chave, pdf);
-        return pdf;
-    });
+QString TF_eDoc::exportarDACTE(TQuery* selecao) {
+    const QString chave = texto(selecao, "CHAVE_ACESSO");
+    const QString pdf = GetNomeDiretorioTemp() +
+                        os::digitsForFileName(chave, 44, 44, QStringLiteral("Chave de acesso")) +
+                        QStringLiteral(".pdf");
+    baixarPdfManager(QStringLiteral("cte"), chave, pdf);
+    return pdf;
 }
 
-void TF_eDoc::imprimirCTeFacade() {
-    habilitarBotoes(false, 0);
-    BotoesReabertos voltar{this};
-    TQuery* selecao = selecionarCTe();
-    selecao->First();
-    if (selecao->IsEmpty())
-        framework::recusar(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"));
-    QStringList naoImpressos;
-    int impressos = 0;
-    for (; !selecao->Eof(); selecao->Next()) {
-        const QString s = texto(selecao, "SITUACAO");
-        const QString numeroCTe = texto(selecao, "NUMERO_DOCUMENTO");
-        if (s != QLatin1String("A") && s != QLatin1String("C") &&
-            selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
-            naoImpressos << numeroCTe;
-            continue;
-        }
-        // Always the service's default printer; a refusal ends the run.
-        validaException(requisitarGet(pedidoImpressaoCTe(texto(selecao, "CHAVE_ACESSO"))));
-        ++impressos;
-    }
-    paginaNFe->avisarImpressao(naoImpressos, impressos);
+void TF_eDoc::imprimirDACTE(TQuery* selecao) {
+    // Always the service's default printer; a refusal ends the run.
+    validaException(requisitarGet(pedidoImpressaoCTe(texto(selecao, "CHAVE_ACESSO"))));
 }
 
 // ---------------------------------------------------------------------------------------------

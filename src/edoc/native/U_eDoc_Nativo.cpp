@@ -37,6 +37,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     spdMDFe = new TspdMDFe(this);
     spdMDFe->Name = QStringLiteral("spdMDFe");
     paginaMDFe->transporte = this;
+    paginaCTe->transporte = this;
     paginaDFe->transporte = this;
     spdNFe = new TspdNFe(this);
     spdNFe->Name = QStringLiteral("spdNFe");

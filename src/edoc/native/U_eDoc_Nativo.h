@@ -14,6 +14,7 @@
 
 #include "billing/forms/CentroBoleto.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocTransporteCTe.h"
 #include "edoc/common/U_eDocTransporteMDFe.h"
 #include "edoc/common/U_eDocTransporteNFe.h"
 #include "edoc/dialogs/IInutilizacaoNFe.h"
@@ -27,6 +28,7 @@ class TspdCTe;
 class TF_eDoc_Nativo : public TF_eDocCentro,
                        public TTransporteMDFe,
                        public TTransporteNFe,
+                       public TTransporteCTe,
                        public TTransporteDFe,
                        public IInutilizacaoNFe,
                        public ICentroBoleto {
@@ -173,19 +175,25 @@ public:
     // Milliseconds before the first receipt query of an asynchronous batch (5000).
     void definirEsperaRecibo(int ms) { esperaRecibo_ = ms; }
 
-    // The CT-e fiscal component, configured by the factory, and the CT-e and trip pages
-    // through it (U_eDoc_Nativo_CTe.cpp).
+    // The CT-e fiscal component, configured by the factory, and the CT-e and trip pages'
+    // transport (TTransporteCTe) through it (U_eDoc_Nativo_CTe.cpp). The component sends one
+    // CT-e at a time; the page's frame runs these requests.
     TspdCTe* spdCTe = nullptr;
-    // The component sends one CT-e at a time.
-    bool enviarLoteCTe(TQuery*, TRetornoManager&) override { return false; }
     TRetornoManager requisitarEnvioCTe(const TCTe& cte) override;
     bool retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, const QString& formaEmissao) override;
-    void resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) override;
-    TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte);
+    // The consult's answer in document form; the raw answer is kept for the resolve that
+    // follows, which reads it again from the authority's own status code.
+    TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte) override;
+    bool resolucaoPendenteCTe(const TRetornoManager& consultado) override;
+    TRetornoManager requisitarResolucaoCTe(int id_cte, const QString& chave_acesso) override;
     TRetornoManager consultarCTeBruto(const QString& chave_acesso);
+    // The authority's answer to the last CT-e consult and the key it was asked for.
+    TRetornoManager ultimaConsultaCTe_;
+    QString ultimaChaveConsultaCTe_;
+    QStringList modosCTe() override;
     void alterarModoCTe(const QString& modo) override;
     void atualizarStatusCTe() override;
-    // The CT-e and trip entries: the base's mode setup, then the contingency group and the
+    // The CT-e and trip entries: the page's set-up, then the contingency group and the
     // environment from the component.
     void prepararEntradaCTe(TQuery* lista) override;
     // Normal and contingency status of the CT-e service into lblSefaz and lblScan; the
@@ -194,13 +202,14 @@ public:
     TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa) override;
     QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte, const TRespostaCancelamentoCTe& resposta,
                                    QString& dataCancelamento) override;
-    void previewCTe() override;
-    void imprimirCTeFacade() override;
-    // Each CT-e of the query to its taker (with the flag only the authorised ones, silently).
-    void gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao) override;
+    // The DACTE of the CT-e's authorised XML (none without it) as a PDF, and on the printer
+    // chosen for the centre.
+    QString exportarDACTE(TQuery* selecao) override;
+    void imprimirDACTE(TQuery* selecao) override;
     // DACTE and XML of one CT-e to the addresses of the entity; never raises.
     void enviarEmailCTe(const QString& chave_acesso, double id_cte, double id_entidade, const QString& numero_cte,
-                        const QString& nome, double codigo_empresa, const QStringList& xml, bool exibirLogEmail);
+                        const QString& nome, double codigo_empresa, const QStringList& xml,
+                        bool exibirLogEmail) override;
     // The CT-e mode of the document-manager service's configuration (modoCTeDoManager).
     QString retornaModoCTe();
     // A CT-e number-range invalidation, as an invalidation dialog calls it: the authority offers

@@ -1,6 +1,6 @@
-// The native centre's CT-e transport: the CT-e and trip pages' send, consult, resolve, mode,
-// service status, cancellation and DACTE through the fiscal component, and the certificate
-// expiry notice of every document kind.
+// The native centre's CT-e transport (TTransporteCTe): the CT-e and trip pages' send, consult,
+// resolve, mode, service status, cancellation, DACTE and e-mail requests through the fiscal
+// component, and the certificate expiry notice of every document kind.
 
 #include <functional>
 
@@ -155,8 +155,12 @@ void TF_eDoc_Nativo::atualizarStatusCTe() {
     }
 }
 
+QStringList TF_eDoc_Nativo::modosCTe() {
+    return paginaCTe->modosCTeDoEstado();
+}
+
 void TF_eDoc_Nativo::prepararEntradaCTe(TQuery* lista) {
-    TF_eDocCentro::prepararEntradaCTe(lista);
+    paginaCTe->prepararEntradaPadraoCTe(lista);
     statusServicoCTe();
     GroupBoxMotivoContingencia->setVisible(spdCTe->ModoOperacao != TspdCTe::moNormal);
     lblAmbiente->setCaption(spdCTe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
@@ -197,32 +201,20 @@ bool TF_eDoc_Nativo::retornoEnvioCTe(const TCTe& cte, TRetornoManager& retorno, 
     return true;
 }
 
-void TF_eDoc_Nativo::resolverCTe(int id_cte, const QString& chave_acesso, TRetornoManager& retorno) {
-    try {
-        exibirLog(QStringLiteral("Consultando CTe ..."), clBlack);
-        const TRetornoManager bruto = consultarCTeBruto(chave_acesso);
-        TRetornoManager documento;
-        montarRetornoDocumento(bruto, id_cte, documento);
-        const QString& s = documento.situacao;
-        if (s == QLatin1String("P") || s.isEmpty() || s == QLatin1String("REGISTRADA") ||
-            s == QLatin1String("ENVIADA") || s == QLatin1String("REJEITADA")) {
-            exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
-            exibirLog(QStringLiteral("Resolvendo CTe..."), clBlack);
-            // Mapped again from the authority's own answer (its status code), not from the
-            // letter the first reading made of it.
-            documento = aplicarRetornoDocumento(id_cte, bruto, QString());
-        } else if (documento.descricaoRetorno.isEmpty()) {
-            documento.descricaoRetorno = QStringLiteral("CTe Resolvido, faça as correções e transmita novamente");
-        }
-        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        paginaCTe->aplicarSituacaoCTe(documento, true);
-        paginaCTe->exibirRetornoCTe(documento);
-        retorno = documento;
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+bool TF_eDoc_Nativo::resolucaoPendenteCTe(const TRetornoManager& consultado) {
+    const QString& s = consultado.situacao;
+    return s == QLatin1String("P") || s.isEmpty() || s == QLatin1String("REGISTRADA") ||
+           s == QLatin1String("ENVIADA") || s == QLatin1String("REJEITADA");
+}
+
+TRetornoManager TF_eDoc_Nativo::requisitarResolucaoCTe(int id_cte, const QString& chave_acesso) {
+    // Mapped again from the authority's own answer to the consult just made (its status code),
+    // not from the letter the first reading made of it.
+    if (ultimaChaveConsultaCTe_ != chave_acesso) {
+        ultimaConsultaCTe_ = consultarCTeBruto(chave_acesso);
+        ultimaChaveConsultaCTe_ = chave_acesso;
     }
+    return aplicarRetornoDocumento(id_cte, ultimaConsultaCTe_, QString());
 }
 
 TRetornoManager TF_eDoc_Nativo::consultarCTeBruto(const QString& chave_acesso) {
@@ -230,8 +222,11 @@ TRetornoManager TF_eDoc_Nativo::consultarCTeBruto(const QString& chave_acesso) {
 }
 
 TRetornoManager TF_eDoc_Nativo::consultarCTe(const QString& chave_acesso, double id_cte) {
+    ultimaChaveConsultaCTe_.clear();
+    ultimaConsultaCTe_ = consultarCTeBruto(chave_acesso);
+    ultimaChaveConsultaCTe_ = chave_acesso;
     TRetornoManager documento;
-    montarRetornoDocumento(consultarCTeBruto(chave_acesso), id_cte, documento);
+    montarRetornoDocumento(ultimaConsultaCTe_, id_cte, documento);
     return documento;
 }
 
@@ -272,72 +267,23 @@ QStringList TF_eDoc_Nativo::xmlCancelamentoCTe(const QString& chave_acesso, doub
 // ---------------------------------------------------------------------------------------
 // DACTE and invalidation
 
-void TF_eDoc_Nativo::previewCTe() {
-    paginaCTe->previewCTeEmPdf([this](TQuery* selecao) {
-        const QString xml = texto(selecao, "ARQUIVO_CTE");
-        // Without its authorised XML the CT-e has no DACTE; it is left out quietly.
-        if (xml.trimmed().isEmpty())
-            return QString();
-        const QString pdf =
-            GetNomeDiretorioTemp() + os::accessKeyForFileName(texto(selecao, "CHAVE_ACESSO")) + QStringLiteral(".pdf");
-        spdCTe->ExportarDACTEParaPDF(xml, QString(), pdf, 1);
-        return pdf;
-    });
+QString TF_eDoc_Nativo::exportarDACTE(TQuery* selecao) {
+    const QString xml = texto(selecao, "ARQUIVO_CTE");
+    // Without its authorised XML the CT-e has no DACTE; it is left out quietly.
+    if (xml.trimmed().isEmpty())
+        return QString();
+    const QString pdf =
+        GetNomeDiretorioTemp() + os::accessKeyForFileName(texto(selecao, "CHAVE_ACESSO")) + QStringLiteral(".pdf");
+    spdCTe->ExportarDACTEParaPDF(xml, QString(), pdf, 1);
+    return pdf;
 }
 
-void TF_eDoc_Nativo::imprimirCTeFacade() {
-    TQuery* selecao = selecionarCTe();
-    selecao->First();
-    if (selecao->IsEmpty()) {
-        MessageDlg(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"), mtWarning, mbOK);
-        Abort();
-    }
-    // Only a CT-e authorised or cancelled, or issued in contingency, reaches paper, on the
-    // printer chosen for the centre; the buttons wait meanwhile.
-    QStringList naoImpressos;
-    int impressos = 0;
-    habilitarBotoes(false, 0);
-    struct Botoes {
-        TF_eDoc_Nativo* f;
-        ~Botoes() { f->habilitarBotoes(true, 0); }
-    } voltar{this};
-    for (; !selecao->Eof(); selecao->Next()) {
-        const QString situacao = texto(selecao, "SITUACAO");
-        if (situacao != QLatin1String("A") && situacao != QLatin1String("C") &&
-            selecao->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsInteger() == 1) {
-            naoImpressos << texto(selecao, "NUMERO_DOCUMENTO");
-            continue;
-        }
-        spdCTe->ImprimirDACTE(texto(selecao, "ARQUIVO_CTE"), QString(), FNomeImpressora);
-        ++impressos;
-    }
-    const QString recusa = QStringLiteral("Os Documentos ") + naoImpressos.join(QStringLiteral(", ")) +
-                           QStringLiteral(
-                               " não serão impressos pois não se encontram Autorizados, Cancelados ou "
-                               "Denegados!");
-    if (impressos == 0)
-        MessageDlg(recusa, mtWarning, mbOK);
-    else if (!naoImpressos.isEmpty())
-        MessageDlg(recusa + QStringLiteral("\rOS outros Documentos Selecionados foram impressos!"), mtWarning, mbOK);
-    else
-        MessageDlg(QStringLiteral("Documentos impressos na impressora padrão!"), mtInformation, mbOK);
+void TF_eDoc_Nativo::imprimirDACTE(TQuery* selecao) {
+    spdCTe->ImprimirDACTE(texto(selecao, "ARQUIVO_CTE"), QString(), FNomeImpressora);
 }
 
 // ---------------------------------------------------------------------------------------
 // E-mail
-
-void TF_eDoc_Nativo::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutorizacao) {
-    for (query->First(); !query->Eof(); query->Next()) {
-        if (pEnviandoAposAutorizacao && texto(query, "SITUACAO") != QLatin1String("A"))
-            continue;
-        double entidade = 0;
-        QString nome;
-        TPaginaCTe::tomadorCTe(query, entidade, nome);
-        enviarEmailCTe(texto(query, "CHAVE_ACESSO"), numero(query, "ID_CTE"), entidade,
-                       texto(query, "NUMERO_DOCUMENTO"), nome, numero(query, "CODIGO_EMPRESA"),
-                       QStringList{texto(query, "ARQUIVO_CTE")}, !pEnviandoAposAutorizacao);
-    }
-}
 
 void TF_eDoc_Nativo::enviarEmailCTe(const QString& chave_acesso, double, double id_entidade, const QString& numero_cte,
                                     const QString& nome, double codigo_empresa, const QStringList& xml,

@@ -146,7 +146,7 @@ protected:
         form->paginaCTe->Q_Viagem->Close();
         form->paginaCTe->Q_Viagem->Open();
         form->configurarConexaoManager(form->paginaCTe->Q_Viagem->FieldByName("CNPJ")->AsString());
-        form->carregarModosCTe();
+        form->paginaCTe->carregarModosCTe();
         form->comboModo->setItemIndex(0);
     }
     QVariant nota(const char* coluna, int id) {

@@ -94,7 +94,7 @@ TEST_F(TicksAfterOperations, OnTheCteListTheInsuranceRunLeavesThePendingCteTicke
     lista->Open();
     ASSERT_EQ(lista->RecordCount(), 2);
     form->configurarConexaoManager(lista->FieldByName("CNPJ")->AsString());
-    form->carregarModosCTe();
+    form->paginaCTe->carregarModosCTe();
     form->comboModo->setItemIndex(0);
     marcar(lista, "ID_CTE", {91});
     form->enviarFacade();

@@ -95,7 +95,7 @@ TEST_F(ManagerDocumentos, TheNfeModeComesFromTheComboAndFsdaFromItsPlaceWhatever
 
 TEST_F(ManagerDocumentos, TheCteModeIsReadByItsPlaceInTheList) {
     form->vPermiteContigenciaFSDA = false;
-    form->carregarModosCTe();
+    form->paginaCTe->carregarModosCTe();
     const struct {
         int item;
         short codigo;

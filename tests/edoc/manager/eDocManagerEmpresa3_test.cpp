@@ -167,7 +167,7 @@ TEST_F(MgrEmpresa3, AParalysedAuthorityEndsTheResolveWithADiscardAndTheCteBackIn
     servico->paralisarResolucoes("108", QStringLiteral("Serviço Paralisado Momentaneamente"));
     form->RichProgresso->Clear();
     TRetornoManager r;
-    form->resolverCTe(82, chave, r);
+    form->paginaCTe->resolverCTe(82, chave, r);
     EXPECT_TRUE(form->RichProgresso->Lines().contains("SEFAZ: Serviço paralizado Momentaneamente"))
         << log().toStdString();
     EXPECT_EQ(cte("SITUACAO", 82).toString(), "D");
@@ -212,7 +212,7 @@ TEST_F(MgrEmpresa3, AResolveTheServiceNeverAnsweredKeepsTheCteInProcessing) {
     servico->limparRequisicoes();
     form->RichProgresso->Clear();
     TRetornoManager r;
-    form->resolverCTe(82, chave, r);
+    form->paginaCTe->resolverCTe(82, chave, r);
     EXPECT_EQ(cte("SITUACAO", 82).toString(), "P") << log().toStdString();
     EXPECT_TRUE(caminhos().contains("cte/resolve"));
     EXPECT_FALSE(caminhos().contains("cte/descarta"));
@@ -225,7 +225,7 @@ TEST_F(MgrEmpresa3, AResolveTheServiceNeverAnsweredKeepsTheCteInProcessing) {
     ASSERT_GE(linha, 0) << log().toStdString();
     EXPECT_EQ(form->RichProgresso->LineColor(linha), clRed);
 
-    form->resolverCTe(82, chave, r);
+    form->paginaCTe->resolverCTe(82, chave, r);
     EXPECT_EQ(cte("SITUACAO", 82).toString(), "A") << log().toStdString();
 }
 
@@ -366,7 +366,7 @@ TEST_F(MgrEmpresa3, WhatTheServiceHeldBeforeItStartedIsPrintedPreviewedAndExport
     EXPECT_TRUE(texto(0).contains(nota("CHAVE_ACESSO", 8861).toString())) << log().toStdString();
     // The trip's two authorised CT-e, merged into one preview.
     viagemEmpresa3({83, 84});
-    form->previewCTe();
+    form->paginaCTe->previewCTe();
     ASSERT_EQ(shell.pedidos.size(), 2) << log().toStdString();
     for (int id : {83, 84})
         EXPECT_TRUE(texto(1).contains(cte("CHAVE_ACESSO", id).toString())) << id;

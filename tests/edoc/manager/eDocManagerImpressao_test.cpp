@@ -170,7 +170,7 @@ TEST_F(ManagerImpressao, TheTripsDactesComeFromTheServiceAndOpenMerged) {
     screen::ScreenScript script;
     // The refused CT-e 3002 is shown in the conference report.
     script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
-    form->previewCTe();
+    form->paginaCTe->previewCTe();
     EXPECT_TRUE(script.satisfied());
     ASSERT_EQ(shell.pedidos.size(), 1) << log().toStdString();
     EXPECT_EQ(shell.pedidos.first().verbo, "open");
@@ -182,7 +182,7 @@ TEST_F(ManagerImpressao, TheTripsDactesComeFromTheServiceAndOpenMerged) {
     script.expectMessage(
         "Os Documentos 3002 não serão impressos pois não se encontram Autorizados, Cancelados ou "
         "Denegados!\rOS outros Documentos Selecionados foram impressos!");
-    form->imprimirCTeFacade();
+    form->paginaCTe->imprimirCTeFacade();
     EXPECT_TRUE(script.satisfied()) << log().toStdString();
     EXPECT_EQ(servico->impressoes().size(), 2);
     EXPECT_TRUE(servico->impressoes().contains(";" + cte("CHAVE_ACESSO", 91).toString()));
@@ -199,7 +199,7 @@ TEST_F(ManagerImpressao, ADacteTheServiceDoesNotDeliverEndsThePreviewQuietly) {
     {
         screen::ScreenScript nenhum;
         nenhum.expectMessage("Nenhum Documento Selecionado para ser Impresso!");
-        EXPECT_THROW(form->previewCTe(), EAbort);
+        EXPECT_THROW(form->paginaCTe->previewCTe(), EAbort);
         EXPECT_TRUE(nenhum.satisfied());
     }
     marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {92, 93});
@@ -207,7 +207,7 @@ TEST_F(ManagerImpressao, ADacteTheServiceDoesNotDeliverEndsThePreviewQuietly) {
     servico->falharRequisicoes(1, "/ManagerAPIWeb/cte/imprime");
     screen::ScreenScript script;
     script.expectModal<TF_Preview>([](TF_Preview* f) { f->setModalResult(mrOk); });
-    form->previewCTe();
+    form->paginaCTe->previewCTe();
     EXPECT_TRUE(script.satisfied());
     EXPECT_TRUE(shell.pedidos.isEmpty());
     EXPECT_EQ(form->RichProgresso->LineCount(), 0) << log().toStdString();

@@ -175,14 +175,14 @@ TEST_F(ManagerNotasConhecimentos, OnlyAWholeAuthorisedCteXmlReplacesTheStoredOne
         r.id_documento = 91;
         r.chaveAcesso = cte("CHAVE_ACESSO", 91).toString();
         r.xmlDestinatario = QString::fromUtf8(c.xml);
-        form->gravarXmlCTe(r);
+        form->paginaCTe->gravarXMLRetornoCTe(r);
         EXPECT_EQ(cte("ARQUIVO_CTE", 91).toString() != "<cteProc>guardado</cteProc>", c.substitui) << c.xml;
     }
     guardar();
     TRetornoManager r;
     r.id_documento = 91;
     r.chaveAcesso = cte("CHAVE_ACESSO", 91).toString();
-    form->gravarXmlCTe(r);
+    form->paginaCTe->gravarXMLRetornoCTe(r);
     EXPECT_EQ(cte("ARQUIVO_CTE", 91).toString(), "<cteProc>guardado</cteProc>");
 }
 
@@ -197,7 +197,7 @@ TEST_F(ManagerNotasConhecimentos, ACancellationXmlThatCannotBeFetchedKeepsTheSto
     r.id_documento = 91;
     r.situacao = QStringLiteral("C");
     r.chaveAcesso = cte("CHAVE_ACESSO", 91).toString();
-    form->aplicarSituacaoCTe(r, false);
+    form->paginaCTe->aplicarSituacaoCTe(r, false);
     EXPECT_EQ(cte("SITUACAO", 91).toString(), "C");
     EXPECT_EQ(cte("XML_CANCELAMENTO", 91).toString(), "<procEventoCTe>guardado</procEventoCTe>");
 
@@ -212,11 +212,11 @@ TEST_F(ManagerNotasConhecimentos, ACancellationXmlThatCannotBeFetchedKeepsTheSto
     doc.cstat = QStringLiteral("101");
     doc.xmlCancelamento = QStringLiteral("<procEventoCTe versao=\"4.00\"><eventoCTe versao=\"4.00\">");
     servico->registrarDocumento(doc);
-    form->aplicarSituacaoCTe(r, false);
+    form->paginaCTe->aplicarSituacaoCTe(r, false);
     EXPECT_EQ(cte("XML_CANCELAMENTO", 91).toString(), "<procEventoCTe>guardado</procEventoCTe>");
     doc.xmlCancelamento = QStringLiteral("<procEventoCTe versao=\"4.00\"><eventoCTe/></procEventoCTe>");
     servico->registrarDocumento(doc);
-    form->aplicarSituacaoCTe(r, false);
+    form->paginaCTe->aplicarSituacaoCTe(r, false);
     EXPECT_EQ(cte("XML_CANCELAMENTO", 91).toString(), doc.xmlCancelamento);
 }
 

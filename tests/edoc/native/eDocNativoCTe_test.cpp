@@ -87,7 +87,7 @@ protected:
         form->TabSheetViagem->setTabVisible(true);
         form->paginaCTe->Q_Viagem->Close();
         form->paginaCTe->Q_Viagem->Open();
-        form->carregarModosCTe();
+        form->paginaCTe->carregarModosCTe();
         form->comboModo->setItemIndex(0);
     }
     void TearDown() override {
@@ -524,7 +524,7 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         cte.id_cte = c.id;
         cte.chave_acesso = coluna("CHAVE_ACESSO", c.id).toString();
         form->paginaCTe->setarFormaEmissaoCTe(cte);
-        form->montarTX2CTe(cte);
+        form->paginaCTe->montarTX2CTe(cte);
         const QString chave = coluna("CHAVE_ACESSO", c.id).toString();
         EXPECT_EQ(chave.mid(34, 1), QString::fromLatin1(c.tpEmis));
         EXPECT_EQ(cte.chave_acesso, chave);
@@ -554,7 +554,7 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         db.exec("UPDATE KEVRA_FIS.REFORMA_TRIBUTARIA_CONSUMO SET DATA_INICIO = DATA_INICIO + 36500");
         TCTe cte;
         cte.id_cte = 4802;
-        form->montarTX2CTe(cte);
+        form->paginaCTe->montarTX2CTe(cte);
         db.exec("UPDATE KEVRA_FIS.REFORMA_TRIBUTARIA_CONSUMO SET DATA_INICIO = DATA_INICIO - 36500");
         db.exec("UPDATE KEVRA_FIS.CTE SET ICMS_CST = '40' WHERE ID_CTE = 4802");
         EXPECT_FALSE(textoTX2(cte.CTe).contains(QStringLiteral("vTotDFe_1621"))) << textoTX2(cte.CTe).toStdString();
@@ -567,7 +567,7 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
     {
         TCTe cte;
         cte.id_cte = 4825;
-        form->montarTX2CTe(cte);
+        form->paginaCTe->montarTX2CTe(cte);
         EXPECT_EQ(cte.CTe.count(QStringLiteral("incluirinfCTeComp")), 2) << textoTX2(cte.CTe).toStdString();
     }
     // The document manager's dictionary has no reform fields: its CT-e go without the group.
@@ -585,7 +585,7 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         db.exec(sql);
         TCTe cte;
         cte.id_cte = 4822;
-        form->montarTX2CTe(cte);
+        form->paginaCTe->montarTX2CTe(cte);
         EXPECT_FALSE(textoTX2(cte.CTe).contains("CST_1580")) << textoTX2(cte.CTe).toStdString();
         EXPECT_TRUE(cte.CTe.contains(QStringLiteral("vBCUFFim_676=2000.00")));
     }
@@ -594,7 +594,7 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
     TCTe cte;
     cte.id_cte = 4802;
     try {
-        form->montarTX2CTe(cte);
+        form->paginaCTe->montarTX2CTe(cte);
         ADD_FAILURE() << "no refusal";
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message,
@@ -629,7 +629,7 @@ TEST_F(PaginaCTe, TheOlderLayoutsKeepTheirOwnFields) {
         SCOPED_TRACE(c.id);
         TCTe cte;
         cte.id_cte = c.id;
-        form->montarTX2CTe(cte);
+        form->paginaCTe->montarTX2CTe(cte);
         const QString tx2 = textoTX2(cte.CTe);
         for (QString l : c.linhas)
             EXPECT_TRUE(cte.CTe.contains(l.replace(QLatin1String("K4821"), kChave4821))) << l.toStdString() << "\n"
@@ -694,7 +694,7 @@ TEST_F(PaginaCTe, TheContingencyServerFollowsTheCteComponentsUF) {
     for (const auto& c : casos) {
         form->spdCTe->UF = QString::fromLatin1(c.uf);
         form->Label22->setCaption(QStringLiteral("Situação SCAN"));
-        form->carregarModosCTe();
+        form->paginaCTe->carregarModosCTe();
         QStringList svc;
         for (const QString& item : form->comboModo->Items())
             if (item.startsWith(QLatin1String("SVC")))
@@ -802,7 +802,7 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
     EXPECT_EQ(ids, (QList<int>{4801}));
 
     // Each page refills the mode list for its kind and starts from its first mode.
-    form->carregarModosCTe();
+    form->paginaCTe->carregarModosCTe();
     form->comboModo->setItemIndex(2);
     form->PageControl1->setActivePage(form->TabSheetRomaneio);
     form->paginaCTe->configurarPaginaAtiva();

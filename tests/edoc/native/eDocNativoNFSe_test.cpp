@@ -102,7 +102,7 @@ TEST_F(NativoNFSe, SendsTheLotThroughTheDocumentManagerAndAuthorisesTheNote) {
 // The native centre reads the CT-e mode of the document-manager service it is bound to, as the
 // document-manager centre does: in FS-DA the controls go to contingency.
 TEST_F(NativoNFSe, TheCteModeComesFromTheDocumentManagersConfiguration) {
-    form->carregarModosCTe();
+    form->paginaCTe->carregarModosCTe();
     form->comboModo->setItemIndex(0);
     form->GroupBoxMotivoContingencia->setVisible(false);
     EXPECT_EQ(form->retornaModoCTe(), "NORMAL");

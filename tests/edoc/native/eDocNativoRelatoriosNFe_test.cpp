@@ -7,6 +7,7 @@
 #include "CentroNFeTeste.h"
 #include "ScreenScript.h"
 #include "edoc/common/U_eDocPaginaNFe_Relatorios.h"
+#include "edoc/dialogs/U_RRelacaoCanhotoMotorista.h"
 #include "edoc/dialogs/U_eDoc_Impressao_Comprovantes.h"
 #include "framework/U_Preview.h"
 #include "platform/db/TField.h"
@@ -167,6 +168,43 @@ TEST_F(RelatoriosNFeNativo, APrinterFailureOfTheReceiptIsShownAndEndsTheReceipts
         },
         script);
     EXPECT_TRUE(script.satisfied());
+}
+
+// The stub control is made for the note the walk of the selection ends on: with two notes of
+// the load issued on different days, the period is the last note's day.
+TEST_F(RelatoriosNFeNativo, TheStubControlIsMadeForTheNoteTheSelectionEndsOn) {
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('02/11/2026', 'DD/MM/YYYY') WHERE "
+        "ID_NOTA_FISCAL = 8701");
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET DATA_EMISSAO = TO_DATE('03/11/2026', 'DD/MM/YYYY') WHERE "
+        "ID_NOTA_FISCAL = 8703");
+    QString periodo;
+    screen::ScreenScript script;
+    abrirRomaneio(
+        {8701, 8703},
+        [&](TF_eDoc_Nativo* f) {
+            script.expectModal<TF_eDoc_Impressao_Comprovantes>([](TF_eDoc_Impressao_Comprovantes* d) {
+                d->cbxComprovanteEntrega->setChecked(false);
+                d->cbxRelacaoCanhotos->setChecked(false);
+                d->cbxControleCanhoto->setChecked(true);
+                d->cbxRomaneioExpedicao->setChecked(false);
+                d->B_Visualiza->Click();
+            });
+            // The stub control's own list, read while its preview is shown.
+            script.expectModal<TF_Preview>([f, &periodo](TF_Preview* p) {
+                for (TComponent* c : f->Components())
+                    if (auto* controle = dynamic_cast<TF_RRelacaoCanhotoMotorista*>(c))
+                        periodo = controle->Q_Relatorio->ParamByName("DATA_INICIAL")->AsString() + " " +
+                                  controle->Q_Relatorio->ParamByName("DATA_FINAL")->AsString() + " " +
+                                  controle->Q_Relatorio->ParamByName("SEQUENCIAL_ROMANEIO")->AsString();
+                p->setModalResult(mrOk);
+            });
+            f->btnComprovante->Click();
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(periodo, QStringLiteral("03/11/2026 03/11/2026 8701"));
 }
 
 // Notes not yet valid go to the conference report: one page a note with its items and the

@@ -141,14 +141,14 @@ TEST_F(StatusCentro, MotivosDeContingenciaEFormaDeEmissao) {
         EXPECT_EQ(nfe.descricao, c.descricaoNFe) << c.item;
         TFormaEmissao cte;
         cte.codigo = 0;
-        centro->formaEmissaoCTe(cte);
+        centro->paginaCTe->formaEmissaoCTe(cte);
         EXPECT_EQ(cte.codigo, c.cte) << c.item;
     }
     // Without a chosen item the CT-e record keeps what it came with.
     centro->comboModo->setItemIndex(-1);
     TFormaEmissao cte;
     cte.codigo = 9;
-    centro->formaEmissaoCTe(cte);
+    centro->paginaCTe->formaEmissaoCTe(cte);
     EXPECT_EQ(cte.codigo, 9);
     EXPECT_EQ(centro->paginaNFe->formaEmissaoNFe().codigo, 1);
 }

@@ -394,7 +394,7 @@ TEST_F(Centro, SelectionRulesRefuseNamingTheDocumentsOrTheEmptySelection) {
             else if (regra == "autorizada")
                 form->verificaSelecaoAutorizada(q.get());
             else if (regra == "cte")
-                form->verificaSelecaoCancelamentoCTe(q.get());
+                form->paginaCTe->verificaSelecaoCancelamentoCTe(q.get());
             else if (regra == "cancela")
                 form->paginaNFe->verificaSelecaoCancelamento(q.get());
             else
@@ -411,17 +411,17 @@ TEST_F(Centro, SelectionRulesRefuseNamingTheDocumentsOrTheEmptySelection) {
 // An authorised CT-e of form 3 (NFF) is cancelled once the CT-e mode is NFF: the CT-e's own mode
 // decides, the NF-e reader would never give 3 and would refuse it forever.
 TEST_F(Centro, AnNffCteIsCancelledInTheNffMode) {
-    form->carregarModosCTe();
+    form->paginaCTe->carregarModosCTe();
     form->comboModo->setItemIndex(form->comboModo->Items().indexOf(QStringLiteral("NFF")));
     auto q = selecao({{"A", 3}});
-    EXPECT_NO_THROW(form->verificaSelecaoCancelamentoCTe(q.get()));
+    EXPECT_NO_THROW(form->paginaCTe->verificaSelecaoCancelamentoCTe(q.get()));
     form->comboModo->setItemIndex(0);
     screen::ScreenScript script;
     script.expectMessage(
         "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada transmitida em "
         "Contigência SCAN ");
     q->First();
-    EXPECT_THROW(form->verificaSelecaoCancelamentoCTe(q.get()), EAbort);
+    EXPECT_THROW(form->paginaCTe->verificaSelecaoCancelamentoCTe(q.get()), EAbort);
     EXPECT_TRUE(script.satisfied());
 }
 
