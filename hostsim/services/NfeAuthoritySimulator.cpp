@@ -97,6 +97,7 @@ struct NfeAuthoritySimulator::Private {
     QString serviceStatus = QStringLiteral("107");
     QString serviceReason = QStringLiteral("Serviço em Operação");
     int processingRounds = 0;
+    bool eventReplyIds = false;
     std::function<QStringList(const QStringList&)> receiptProtocols;
     qint64 lastProtocol = 0;
     qint64 lastReceipt = 0;
@@ -417,6 +418,8 @@ struct NfeAuthoritySimulator::Private {
                             const QString& protocol, const QString& registered, const ServedAt& at) const {
         xml::Document reply = nfeAuthorityDocument(QStringLiteral("retEvento"), QStringLiteral("1.00"));
         xml::Element body = reply.root().appendElement(QStringLiteral("infEvento"));
+        if (eventReplyIds && !protocol.isEmpty())
+            body.setAttribute(QStringLiteral("Id"), QStringLiteral("ID") + protocol);
         body.appendTextElement(QStringLiteral("tpAmb"), at.tpAmb);
         body.appendTextElement(QStringLiteral("verAplic"), kNfeVerAplic);
         body.appendTextElement(QStringLiteral("cOrgao"), X::text(inf, QStringLiteral("cOrgao")).isEmpty()
@@ -719,6 +722,11 @@ void NfeAuthoritySimulator::registerLot(const QString& receipt, const QStringLis
 void NfeAuthoritySimulator::setProcessingRounds(int rounds) {
     std::lock_guard lock(d->mutex);
     d->processingRounds = rounds;
+}
+
+void NfeAuthoritySimulator::setEventReplyIds(bool on) {
+    std::lock_guard lock(d->mutex);
+    d->eventReplyIds = on;
 }
 
 void NfeAuthoritySimulator::setReceiptProtocols(std::function<QStringList(const QStringList&)> reshape) {

@@ -48,6 +48,9 @@ public:
     void registerLot(const QString& receipt, const QStringList& keys);
     // How many receipt queries of an asynchronous batch answer 105 (in processing) before 104.
     void setProcessingRounds(int rounds);
+    // A registered event's reply (retEvento) gives its infEvento the Id the schema allows, "ID"
+    // and the protocol, as some authorisers write it; unset: a bare infEvento.
+    void setEventReplyIds(bool on);
     // How a receipt reply lists a processed lot's protocols, given them in the lot's order (a
     // reply out of order or short of notes); unset: all of them, in that order.
     void setReceiptProtocols(std::function<QStringList(const QStringList&)> reshape);

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QUrl>
 
 #include "edoc/common/ErroServico.h"
@@ -90,6 +92,23 @@ QString TClienteManager::get(const QString& caminho) {
 
 QString TClienteManager::post(const QString& caminho, const QStringList& campos) {
     return executar(caminho, [this, &campos](const QString& url) { return IdHTTP1->Post(url, campos); });
+}
+
+QString TClienteManager::consultarNumeroAutomatico(const QString& tipo) {
+    static const QStringList tipos{QStringLiteral("NFCE"), QStringLiteral("NFE"), QStringLiteral("MDFE"),
+                                   QStringLiteral("CTE")};
+    if (!tipos.contains(tipo))
+        return QString();
+    const QString config =
+        get(QStringLiteral("/ManagerAPIWeb/") + tipo.toLower() + QStringLiteral("/modo?GetConfig=1"));
+    // Lines of name=value, however the service spaces them.
+    for (const QString& linha : config.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
+        const int igual = linha.indexOf(QLatin1Char('='));
+        if (igual > 0 &&
+            linha.left(igual).trimmed().compare(QLatin1String("NumeroAutomatico"), Qt::CaseInsensitive) == 0)
+            return linha.mid(igual + 1).trimmed();
+    }
+    return QString();
 }
 
 void TClienteManager::baixarPdf(const QString& endereco, const QString& arquivo) {

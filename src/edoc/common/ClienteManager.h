@@ -41,6 +41,11 @@ public:
     // fetched, and only a PDF is written; anything else raises and leaves no file.
     void baixarPdf(const QString& endereco, const QString& arquivo);
 
+    // The service's automatic numbering of a kind of document ("NFCE", "NFE", "MDFE" or "CTE"):
+    // the value of the "NumeroAutomatico" line of the kind's settings, empty without the line;
+    // "1" means the service numbers the documents itself. Another kind asks nothing.
+    QString consultarNumeroAutomatico(const QString& tipo);
+
     // A reply in the service's error form raises its class and message; the other replies pass.
     void validaException(const QString& retorno) const;
     bool validaExceptionSemRetornarExcecao(const QString& retorno) const;

@@ -219,34 +219,39 @@ void TF_eDocCentro::criarComponentes() {
     MemoMensagemFalhaComunicacao->setAlign(alClient);
     MemoMensagemFalhaComunicacao->setReadOnly(true);
 
-    // Operations.
+    // Operations: one row that holds all the busiest page shows (the romaneio's, with
+    // "Monitoramento"). "Encerra" and "Monitoramento", "Certificados" and "Termo Compromisso" share
+    // a place, never shown together; the print group takes the pages' own places of "Preview" and
+    // "Imprime" (273, and 350 for the manifests).
     Panel1 = painel(this, this, QStringLiteral("Panel1"), alBottom, 64);
     QWidget* p1 = Panel1;
-    lblOperacoes = rotulo(this, p1, QStringLiteral("lblOperacoes"), QStringLiteral("Operações"), 14, 2, 120, 16);
-    LblDanfeDacte = rotulo(this, p1, QStringLiteral("LblDanfeDacte"), QStringLiteral("DANFE"), 330, 2, 120, 16);
-    lblExtras = rotulo(this, p1, QStringLiteral("lblExtras"), QStringLiteral("Extras"), 600, 2, 120, 16);
-    btnEnvia = botao(this, p1, QStringLiteral("btnEnvia"), QStringLiteral("Envia"), 11, 20, 75, 40);
-    btnResolve = botao(this, p1, QStringLiteral("btnResolve"), QStringLiteral("Resolve"), 90, 20, 75, 40);
-    btnCancela = botao(this, p1, QStringLiteral("btnCancela"), QStringLiteral("Cancela"), 169, 20, 75, 40);
-    btnEncerra = botao(this, p1, QStringLiteral("btnEncerra"), QStringLiteral("Encerra"), 248, 20, 75, 40);
+    lblOperacoes = rotulo(this, p1, QStringLiteral("lblOperacoes"), QStringLiteral("Operações"), 8, 2, 120, 16);
+    LblDanfeDacte = rotulo(this, p1, QStringLiteral("LblDanfeDacte"), QStringLiteral("DANFE"), 273, 2, 120, 16);
+    lblExtras = rotulo(this, p1, QStringLiteral("lblExtras"), QStringLiteral("Extras"), 494, 2, 120, 16);
+    btnEnvia = botao(this, p1, QStringLiteral("btnEnvia"), QStringLiteral("Envia"), 8, 20, 50, 40);
+    btnResolve = botao(this, p1, QStringLiteral("btnResolve"), QStringLiteral("Resolve"), 62, 20, 56, 40);
+    btnCancela = botao(this, p1, QStringLiteral("btnCancela"), QStringLiteral("Cancela"), 122, 20, 56, 40);
+    btnEncerra = botao(this, p1, QStringLiteral("btnEncerra"), QStringLiteral("Encerra"), 182, 20, 88, 40);
     btnEncerra->setVisible(false);
-    btnImprime = botao(this, p1, QStringLiteral("btnImprime"), QStringLiteral("Imprime"), 330, 20, 75, 40);
-    btnPreview = botao(this, p1, QStringLiteral("btnPreview"), QStringLiteral("Preview"), 409, 20, 75, 40);
-    btnComprovante = botao(this, p1, QStringLiteral("btnComprovante"), QStringLiteral("Comprovantes"), 488, 20, 90, 40);
-    btnReenvia = botao(this, p1, QStringLiteral("btnReenvia"), QStringLiteral("Reenvia Email"), 600, 20, 100, 40);
-    btnExporta = botao(this, p1, QStringLiteral("btnExporta"), QStringLiteral("Exporta XML"), 704, 20, 95, 40);
-    btnInutiliza = botao(this, p1, QStringLiteral("btnInutiliza"), QStringLiteral("Inutiliza"), 803, 20, 75, 40);
-    btnDocumentos = botao(this, p1, QStringLiteral("btnDocumentos"), QStringLiteral("Documentos"), 882, 20, 80, 40);
+    btnImprime = botao(this, p1, QStringLiteral("btnImprime"), QStringLiteral("Imprime"), 273, 20, 60, 40);
+    btnPreview = botao(this, p1, QStringLiteral("btnPreview"), QStringLiteral("Preview"), 338, 20, 60, 40);
+    btnComprovante = botao(this, p1, QStringLiteral("btnComprovante"), QStringLiteral("Comprovantes"), 402, 20, 88, 40);
+    btnReenvia = botao(this, p1, QStringLiteral("btnReenvia"), QStringLiteral("Reenvia Email"), 494, 20, 86, 40);
+    btnExporta = botao(this, p1, QStringLiteral("btnExporta"), QStringLiteral("Exporta XML"), 584, 20, 80, 40);
+    btnInutiliza = botao(this, p1, QStringLiteral("btnInutiliza"), QStringLiteral("Inutiliza"), 668, 20, 56, 40);
+    btnDocumentos = botao(this, p1, QStringLiteral("btnDocumentos"), QStringLiteral("Documentos"), 728, 20, 80, 40);
     BtnCertificados =
-        botao(this, p1, QStringLiteral("BtnCertificados"), QStringLiteral("Certificados"), 966, 20, 85, 40);
+        botao(this, p1, QStringLiteral("BtnCertificados"), QStringLiteral("Certificados"), 812, 20, 122, 40);
     btnTermoCompromisso =
-        botao(this, p1, QStringLiteral("btnTermoCompromisso"), QStringLiteral("Termo Compromisso"), 966, 20, 85, 40);
+        botao(this, p1, QStringLiteral("btnTermoCompromisso"), QStringLiteral("Termo Compromisso"), 812, 20, 122, 40);
     btnTermoCompromisso->setVisible(false);
-    btnGerarBoleto = botao(this, p1, QStringLiteral("btnGerarBoleto"), QStringLiteral("Gerar Boleto"), 773, 20, 75, 40);
+    // The pending slips of the notes ticked: one of the operations, on the centre that makes them
+    // (the native one shows it).
+    btnGerarBoleto = botao(this, p1, QStringLiteral("btnGerarBoleto"), QStringLiteral("Gerar Boleto"), 938, 20, 80, 40);
     btnGerarBoleto->setHint(QStringLiteral("Gerar Boletos Pendentes"));
     btnGerarBoleto->setVisible(false);
     BtnMonitoramento =
-        botao(this, p1, QStringLiteral("BtnMonitoramento"), QStringLiteral("Monitoramento"), 248, 20, 80, 40);
+        botao(this, p1, QStringLiteral("BtnMonitoramento"), QStringLiteral("Monitoramento"), 182, 20, 88, 40);
     BtnMonitoramento->setVisible(false);
     BtnMonitoramento->OnClick = [this](TObject* s) { BtnMonitoramentoClick(s); };
     btnEnvia->OnClick = [this](TObject* s) { btnEnviaClick(s); };

@@ -292,11 +292,6 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
     form->btnGerarBoleto->OnClick = [form](TObject* s) { form->btnGerarBoletoClick(s); };
     form->btnDocumentosPy->OnClick = [form](TObject* s) { form->btnDocumentosClick(s); };
     ligarBotoesFormulario(form);
-    // The pending slips are the romaneio list's: its button stands beside the list's others (the
-    // single note's page shows it above its note).
-    form->btnGerarBoleto->setParentControl(form->TabSheetRomaneio);
-    form->btnGerarBoleto->setBounds(236, 8, 100, 40);
-    form->btnGerarBoleto->setVisible(true);
 }
 
 QStringList TPaginaNFe::sqlNFe() {
@@ -632,10 +627,6 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
             abrirParametrosVendas(this);
             GroupCancelamento->setVisible(paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() ==
                                           QLatin1String("C"));
-            // "Gerar Boleto" acts on the single note too: shown above it, beside the cancellation.
-            btnGerarBoleto->setParentControl(TabSheetNFe);
-            btnGerarBoleto->setBounds(420, 8, 100, 40);
-            btnGerarBoleto->setVisible(paginaNFe->mostraGerarBoleto);
             if (!layoutSomenteImpressao(this)) {
                 prepararEmpresa(QStringLiteral("nfe"));
                 pnlVerificaCertificado->setVisible(true);
@@ -648,9 +639,9 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                     paginaNFe->ordemCompraDoAcerto(
                         paginaNFe->Q_NFe->FieldByName(QStringLiteral("SEQUENCIAL_NOTA"))->AsFloat()),
                     listaAtiva() ? listaAtiva()->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsInteger() : 0);
-            // The modes and the service's status, whatever the company's layout.
-            paginaNFe->transporte->prepararModosNFe();
         }
+        // The modes and the service's status, whatever the view and the company's layout.
+        paginaNFe->transporte->prepararModosNFe();
     } catch (...) {
         Release();
         throw;
@@ -829,8 +820,7 @@ void TPaginaNFe::validarDataFaturamento(const QString& dataFaturamento, const QS
 // ---------------------------------------------------------------------------------------------
 // Send, resolve and status of the NF-e pages.
 
-void TPaginaNFe::enviarNFeSelecionadas() {
-    TQuery* selecao = f->selecionarNFe();
+void TPaginaNFe::enviarNFe(TQuery* selecao) {
     // The ticks the list comes back with: the notes sent, read before anything reads the list
     // again.
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
@@ -1049,7 +1039,13 @@ void TPaginaNFe::previewNFe() {
     }
     if (!sDanfes.isEmpty()) {
         f->exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clBlack);
-        AbreArquivo(JuntaPDFs(sDanfes, nomeJuntado()));
+        // A merge or a viewer that fails takes nothing from the conference report below.
+        try {
+            AbreArquivo(JuntaPDFs(sDanfes, nomeJuntado()));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+        }
     }
     // The notes not yet valid (under key 5) in the conference report; a cancelled note shows
     // only when the company prints its cancelled stamp.
@@ -1079,9 +1075,9 @@ void TPaginaNFe::exportarXmlNFeFacade() {
         f->gerenciaExportacao(selecao, escolha.Directory);
         f->exibirLog(QString(), clGreen);
         f->exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + escolha.Directory, clGreen);
-    } catch (const EAbort&) {
-        throw;
     } catch (const Exception& e) {
+        // A refusal of the selection check too: its warning is shown already, and the log keeps
+        // its trace as for any failure.
         f->exibirLog(QString(), clRed);
         f->exibirLog(e.Message, clRed);
     }
@@ -1107,10 +1103,10 @@ void TPaginaNFe::cancelarNFeFacade() {
     f->habilitarBotoes(false, 0);
     BotoesDeVoltaNFe voltar{f};
     f->RichProgresso->Clear();
-    cancelarNFeComDialogo(selecao, 0);
+    cancelarNFeComDialogo(selecao, 0, true);
 }
 
-bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
+bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancelarViagem) {
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     try {
         std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
@@ -1123,6 +1119,10 @@ bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime) {
         } solta{f};
         f->respostasCancelamento().limpar();
         gerenciaCancelamento(selecao);
+        // The load's trip goes once no note of it is left, whatever the dialog was answered: the
+        // trip's own rule decides (say, for a load whose notes were all cancelled before).
+        if (cancelarViagem)
+            TSeguimentosNFe(contextoSeguimentos()).aposCancelamentos();
         // Read while the dialog lives: its release clears the confirmation.
         const bool confirmado = f->respostasCancelamento().confirmado;
         if (confirmado && f->paginaAtiva(f->TabSheetNFe))
@@ -1181,7 +1181,6 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
             cancelarNotaImpressa(id);
         }
     }
-    seguimentos.aposCancelamentos();
     f->reselecionarDocumentos(selecionadas);
 }
 
@@ -1557,7 +1556,7 @@ void TPaginaNFe::inverterSelecao() {
 }
 
 void TPaginaNFe::enviar() {
-    enviarNFeSelecionadas();
+    enviarNFe(f->selecionarNFe());
 }
 
 void TPaginaNFe::resolver() {

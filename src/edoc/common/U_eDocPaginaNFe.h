@@ -152,9 +152,10 @@ public:
     // False in the document-manager centre, whose undo goes on for such a load.
     bool recusaRemessaFechadaNoDesfazer = true;
 
-    // Send and resolve of the ticked notes through the centre's transport, then what follows
-    // them; the list comes back with exactly the notes of the operation ticked.
-    void enviarNFeSelecionadas();
+    // Send of the selected notes (the page's selection query) and resolve of the ticked notes
+    // through the centre's transport, then what follows them; the list comes back with exactly
+    // the notes of the operation ticked.
+    void enviarNFe(TQuery* selecao);
     void resolverNFeSelecionadas();
     // The lot of the selection (from its first row): the transport's refusals, then each note
     // put in its mode and in processing, the carrier rule checked, its number brought to the
@@ -198,9 +199,10 @@ public:
     // dialog, then each note cancelled (electronically, or in the books for a company without
     // NF-e).
     void cancelarNFeFacade();
-    // The reasons dialog (its reprint choice imprime) and the cancellation of the selection;
-    // true when the user confirmed. Failures other than an abort are logged in red.
-    bool cancelarNFeComDialogo(TQuery* selecao, int imprime);
+    // The reasons dialog (its reprint choice imprime) and the cancellation of the selection,
+    // then, with cancelarViagem, the trip monitoring of the load, confirmed or not; true when the
+    // user confirmed. Failures other than an abort are logged in red.
+    bool cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancelarViagem);
     void gerenciaCancelamento(TQuery* selecao);
     // A note cancelled in the host's books with the dialog's answers: its reprint flag, physical
     // reception and destination order (each note's own when the dialog listed several notes with
@@ -333,9 +335,6 @@ public:
     // The native centre draws a note's pending slips (the slip's image and a red count); the
     // document manager's grid shows the count plainly.
     bool desenhaBoletosPendentes = false;
-    // "Gerar Boleto" is shown on the romaneio and single-note pages (the document manager's
-    // form has no slip button).
-    bool mostraGerarBoleto = true;
     // The merged DANFEs of a run in PDF mode are opened (the native centre) or sent to the
     // printer (the document manager's).
     bool abreDanfesJuntados = true;

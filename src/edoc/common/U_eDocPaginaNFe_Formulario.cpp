@@ -311,7 +311,7 @@ void TPaginaNFe::cancelarImpressao(int pImprime) {
     if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?")))
         return;
     habilitaControlesImpressao(false, false);
-    if (cancelarNFeComDialogo(selecao, pImprime) && f->paginaAtiva(f->TabSheetNFe))
+    if (cancelarNFeComDialogo(selecao, pImprime, false) && f->paginaAtiva(f->TabSheetNFe))
         f->GroupCancelamento->setHeight(50);
 }
 

@@ -677,7 +677,7 @@ TRetornoManager TCentroPDV::enviarCupom(IFitaCupom* fita, const TFormaEmissao& f
         centroPDV()->RichProgresso->Clear();
     try {
         // The service numbering the kind itself would give the coupon a number of its own.
-        if (consultarNumeroAutomatico(tipo))
+        if (clientePDV().consultarNumeroAutomatico(caminhoTipo(tipo).toUpper()) == QLatin1String("1"))
             throw Exception(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento ") +
                             (nfce ? QStringLiteral("NFC-e") : QStringLiteral("NF-e")) +
                             QStringLiteral(" está com numeração\r      automática ativa no ManagerEdoc."));
@@ -1536,19 +1536,6 @@ void TCentroPDV::gravarTX2NFCe(const TNFCe& cupom) {
 
 // ---------------------------------------------------------------------------------------------
 // The steps of the operations, by the names each centre gives them
-
-bool TCentroPDV::consultarNumeroAutomatico(TTipoEnvioNFCe tipo) {
-    const QString config =
-        clientePDV().get(QStringLiteral("/ManagerAPIWeb/") + caminhoTipo(tipo) + QStringLiteral("/modo?GetConfig=1"));
-    // The value of the "NumeroAutomatico" line, however the service spaces it; "1" is on.
-    for (const QString& linha : config.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
-        const int igual = linha.indexOf(QLatin1Char('='));
-        if (igual > 0 &&
-            linha.left(igual).trimmed().compare(QLatin1String("NumeroAutomatico"), Qt::CaseInsensitive) == 0)
-            return linha.mid(igual + 1).trimmed() == QLatin1String("1");
-    }
-    return false;
-}
 
 bool TCentroPDV::validarEnvioCupom(const QString& situacao, const TFormaEmissao& forma) {
     if (situacao != QLatin1String("D")) {

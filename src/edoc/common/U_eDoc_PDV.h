@@ -206,10 +206,13 @@ public:
     // authorised.
     bool nativo = false;
 
+    // The document-manager client of the point-of-sale operations, bound to the point of sale's
+    // own settings (setarParametrosEDocNFCe).
+    TClienteManager& clientePDV();
+
 private:
     bool centroNativo() const { return nativo; }
     TF_eDocCentro* centroPDV();
-    TClienteManager& clientePDV();
     TDatabase* conexaoPDV();
     TQuery* consultaPDV(const QStringList& sql);
     void executarPDV(const QStringList& sql, const std::function<void(TQuery*)>& parametros);
@@ -229,7 +232,6 @@ private:
 public:
     // The steps of the operations. The document manager's names and the native centre's name
     // the same steps; each centre calls its own.
-    bool consultarNumeroAutomatico(TTipoEnvioNFCe tipo);
     bool validarEnvioCupom(const QString& situacao, const TFormaEmissao& forma);
     bool validarEnvioNFCe(const QString& situacao, const TFormaEmissao& forma);
     void atualizarDataEmissaoCupom(double id);

@@ -370,7 +370,7 @@ namespace {
 
 std::unique_ptr<TQuery> vendasCartao() {
     auto q = NovaConsulta(
-        {QStringLiteral("SELECT DISTINCT NF.ID_NOTA_FISCAL, NS.ESPECIE || ' ' || NF.NUMERO_DOCUMENTO DOCUMENTO,"),
+        {QStringLiteral("SELECT DISTINCT NF.ID_NOTA_FISCAL, NF.ESPECIE || ' ' || NF.NUMERO_DOCUMENTO DOCUMENTO,"),
          QStringLiteral("       P.SEQUENCIAL_PEDIDO, EC.TIPO_INTEGRACAO_API, NF.VALOR_TOTAL"),
          QStringLiteral("  FROM KEVRA_NFE.NOTA_FISCAL NF"),
          QStringLiteral("  JOIN KEVRA_MAT.NOTA_SAIDA NS ON NS.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL"),

@@ -111,7 +111,6 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     paginaCTe->reiniciaModoAoTrocarPagina = false;
     paginaCTe->carregarModosNFe = [this] { carregarModosNFe(); };
     // The Manager's romaneio query has no count of pending bank slips, and its form no slip button.
-    paginaNFe->mostraGerarBoleto = false;
     btnGerarBoleto->setVisible(false);
     paginaNFe->DBTVRomaneioBoletosPendentes->setVisible(false);
 
@@ -355,22 +354,8 @@ TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QStr
     }
 }
 
-QString TF_eDoc::consultarNumeroAutomatico(const QString& tipo) {
-    static const QStringList tipos{QStringLiteral("NFCE"), QStringLiteral("NFE"), QStringLiteral("MDFE"),
-                                   QStringLiteral("CTE")};
-    if (!tipos.contains(tipo))
-        return QString();
-    const QString resposta = requisitarGet(kRaiz + tipo.toLower() + QStringLiteral("/modo?GetConfig=1"));
-    for (const QString& l : LinhasManager(resposta)) {
-        const int igual = l.indexOf(QLatin1Char('='));
-        if (igual > 0 && l.left(igual).trimmed().compare(QLatin1String("NumeroAutomatico"), Qt::CaseInsensitive) == 0)
-            return l.mid(igual + 1).trimmed();
-    }
-    return QString();
-}
-
 void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento) {
-    if (consultarNumeroAutomatico(tipo.toUpper()) == QLatin1String("1"))
+    if (clienteManager->consultarNumeroAutomatico(tipo.toUpper()) == QLatin1String("1"))
         throw Exception(QStringLiteral("Atenção! Operação não permitida!\r    O ducumento ") + nomeDocumento +
                         QStringLiteral(" está com numeração\r      automática ativa no ManagerEdoc."));
 }

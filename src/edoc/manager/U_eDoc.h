@@ -55,9 +55,6 @@ public:
                                             bool consultar, const QString& descricaoFormaEmissao);
     // One document of the page shown, consulted by key.
     TRetornoManager consultarDocumento(const QString& chave, double id);
-    // The service's automatic-numbering setting for a kind ("NFCE", "NFE", "MDFE", "CTE"): the
-    // value of its "NumeroAutomatico" line, empty when the line is absent or the kind unknown.
-    QString consultarNumeroAutomatico(const QString& tipo);
     // Refuses a send while the service numbers the documents of the kind itself.
     void verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento);
     void VerificaVencimentoCertificado(const QString& tipo) override;

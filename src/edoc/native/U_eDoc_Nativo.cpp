@@ -19,6 +19,7 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
 #include "shared/U_KEVRA.h"
 
@@ -31,6 +32,8 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     // reads as authorised.
     pdv->nativo = true;
     paginaNFe->desenhaBoletosPendentes = true;
+    // "Gerar Boleto" is this centre's: with the other operations wherever they show.
+    btnGerarBoleto->setVisible(true);
     paginaNFe->transporte = this;
     IInutilizacaoNFe::registrar(this);
     boletos::RegistrarCentro(boletos::Centro::Nativo, this);
@@ -153,7 +156,7 @@ void TF_eDoc_Nativo::enviarEmailEntidade(TEmailSettings& email, double id_entida
             exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
             exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
         }
-        auto q = NovaConsulta({
+        auto Q_email = NovaConsulta({
             QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
             QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
             QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
@@ -161,20 +164,21 @@ void TF_eDoc_Nativo::enviarEmailEntidade(TEmailSettings& email, double id_entida
             QStringLiteral(" where EE.TIPO = 'FA' and EE.ID_ENTIDADE = :id_entidade"),
             QStringLiteral(" order by EE.EMAIL"),
         });
-        q->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
-        q->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
-        q->Open();
-        if (q->IsEmpty() && exibirLogEmail)
+        Q_email->Name = QStringLiteral("Q_email");
+        Q_email->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
+        Q_email->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
+        Q_email->Open();
+        if (Q_email->IsEmpty() && exibirLogEmail)
             exibirLog(semEndereco, clRed);
-        for (; !q->Eof(); q->Next()) {
+        for (; !Q_email->Eof(); Q_email->Next()) {
             if (exibirLogEmail)
                 exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            email.ServidorSmtp = q->FieldByName(QStringLiteral("SERVIDOR_SMTP"))->AsString();
-            email.Porta = q->FieldByName(QStringLiteral("PORTA_SMTP"))->AsInteger();
-            email.EmailRemetente = q->FieldByName(QStringLiteral("EMAIL_REMETENTE"))->AsString();
-            email.Usuario = q->FieldByName(QStringLiteral("USUARIO_AUT_SMTP"))->AsString();
-            email.Senha = q->FieldByName(QStringLiteral("SENHA_EMAIL"))->AsString();
-            email.EmailDestinatario = q->FieldByName(QStringLiteral("EMAIL"))->AsString();
+            email.ServidorSmtp = Q_email->FieldByName(QStringLiteral("SERVIDOR_SMTP"))->AsString();
+            email.Porta = Q_email->FieldByName(QStringLiteral("PORTA_SMTP"))->AsInteger();
+            email.EmailRemetente = Q_email->FieldByName(QStringLiteral("EMAIL_REMETENTE"))->AsString();
+            email.Usuario = Q_email->FieldByName(QStringLiteral("USUARIO_AUT_SMTP"))->AsString();
+            email.Senha = Q_email->FieldByName(QStringLiteral("SENHA_EMAIL"))->AsString();
+            email.EmailDestinatario = Q_email->FieldByName(QStringLiteral("EMAIL"))->AsString();
             email.CC.clear();
             email.CCo.clear();
             email.Assunto = assunto;

@@ -878,6 +878,7 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
             montarRetornoDocumento(bruto, id_nota_fiscal, documento);
         } catch (const Exception&) {
             if (ultima.contains(QLatin1String("135"))) {
+                // The reply's infEvento may carry an Id attribute: its start tag is not always bare.
                 const int de = ultima.indexOf(QLatin1String("<infEvento"));
                 const QString parte = ultima.mid(de, ultima.indexOf(QLatin1String("</infEvento>")) - de);
                 // The event's status, protocol and reason by their tags, and its time.
@@ -905,7 +906,9 @@ void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
         // The books were cancelled inside the transaction, once.
         setarSituacaoNFeCancelada(id_nota_fiscal, documento.protocoloCancelamento, documento.dataCancelamento, xml,
                                   propria, false);
-        // The financing platform is told of the cancellation (only a note it financed).
+        // The financing platform is told of the cancellation (only a note it financed). Its
+        // request commits what is open, a caller's transaction too; the cancellation is whole by
+        // then.
         TSeguimentosNFe(paginaNFe->contextoSeguimentos()).aposCancelamentoNota(id_nota_fiscal);
         exibirLog(QString(), clGreen);
         exibirLog(documento.descricaoRetorno, clGreen);

@@ -814,6 +814,22 @@ TEST_F(FollowupsCartao, TheConsultationJudgesTheNewestAuthorisation) {
     }
 }
 
+// The card lines name the note by its own species and number, not by the species its invoice
+// carries.
+TEST_F(FollowupsCartao, TheCardLinesNameTheNoteBySpeciesAndNumber) {
+    host.exec(QStringLiteral("update kevra_nfe.nota_fiscal set especie = 'NFE' where id_nota_fiscal = 30"));
+    host.exec(QStringLiteral("update kevra_mat.nota_saida set especie = 'NF' where id_nota_fiscal = 30"));
+    const QString documento =
+        QStringLiteral("NFE ") +
+        host.scalar(QStringLiteral("select numero_documento from kevra_nfe.nota_fiscal where id_nota_fiscal = 30"))
+            .toString();
+    seguimentos().capturarTransacoesCartao();
+    seguimentos().consultarPagamentosCartao();
+    EXPECT_EQ(textos(clBlack).join(QLatin1Char('\n')),
+              QStringLiteral("Integração Vendas Cartão - Atualizando valor da transação ...") + documento +
+                  QStringLiteral("\nIntegração Vendas Cartão - Consultando Pagamento ...") + documento);
+}
+
 // A failed traceability send writes no line of its own: its green line is missing.
 TEST_F(FollowupsSeguimentos, AFailedTraceabilitySendLeavesOutItsGreenLine) {
     monitoramento::executarScript(host, QStringLiteral("safetrace.sql"));

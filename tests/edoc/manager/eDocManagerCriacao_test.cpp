@@ -8,6 +8,7 @@
 
 #include "FakeHttpServer.h"
 #include "HostDb.h"
+#include "edoc/common/ClienteManager.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "edoc/manager/U_eDoc.h"
 #include "platform/db/TParam.h"
@@ -90,11 +91,13 @@ TEST_F(CriacaoManager, TheAutomaticNumberingSettingIsTheValueOfItsLine) {
     for (const auto& c : casos) {
         servico.reply("GET", c.caminho, {200, c.resposta});
         servico.clearRequests();
-        EXPECT_EQ(form->consultarNumeroAutomatico(QString::fromLatin1(c.tipo)), QString::fromLatin1(c.valor)) << c.tipo;
+        EXPECT_EQ(form->clienteManager->consultarNumeroAutomatico(QString::fromLatin1(c.tipo)),
+                  QString::fromLatin1(c.valor))
+            << c.tipo;
         ASSERT_EQ(servico.requests().size(), 1u) << c.tipo;
         EXPECT_EQ(servico.lastRequest().target, std::string(c.caminho) + "?GetConfig=1") << c.tipo;
     }
     servico.clearRequests();
-    EXPECT_EQ(form->consultarNumeroAutomatico(QStringLiteral("NFSE")), QString());
+    EXPECT_EQ(form->clienteManager->consultarNumeroAutomatico(QStringLiteral("NFSE")), QString());
     EXPECT_TRUE(servico.requests().empty());
 }

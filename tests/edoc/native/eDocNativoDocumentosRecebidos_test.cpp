@@ -17,6 +17,7 @@
 #include "platform/os/Shell.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TClipboard.h"
+#include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TOpenDialog.h"
 #include "platform/vcl/TPanel.h"
@@ -77,6 +78,12 @@ TEST_F(DocumentosRecebidos, TheEntryNoteShowsItsReceivedDocumentsWithOnlyTheirTh
             EXPECT_TRUE(b->Visible()) << b->Name.toStdString();
         EXPECT_EQ(f->paginaDFe->Q_NotasDestinadas->RecordCount(), 2);
         EXPECT_EQ(f->paginaDFe->Q_NotasDestinadas->FieldByName("CHAVE_ACESSO_NFE")->AsString(), kChaveNFe);
+        // The modes and the service's status are set up as for the company's own note, the mode
+        // box left disabled.
+        EXPECT_EQ(f->comboModo->Items(), QStringList({"Normal", "SVC-RS", "EPEC"}));
+        EXPECT_EQ(f->comboModo->ItemIndex(), 0);
+        EXPECT_FALSE(f->comboModo->Enabled());
+        EXPECT_EQ(f->lblSefaz->Caption(), "Serviço em operação");
         // The key label's copy is the received document's.
         f->CopiarChaveAcesso1Click(nullptr);
         EXPECT_EQ(Clipboard()->AsText(), kChaveNFe);

@@ -42,6 +42,19 @@ protected:
         TRetornoManager retorno;
         form->paginaNFe->enviarLoteNFe(notas(ids).get(), retorno);
     }
+    // The component's configuration names an address where nothing answers for one service.
+    void servicoForaDoAr(const QString& servico) {
+        QFile f(configuracao());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QString ini = QString::fromUtf8(f.readAll());
+        f.close();
+        ini.replace(QRegularExpression(servico + QStringLiteral("=[^\n]*")),
+                    servico + QLatin1Char('=') + simulador->baseUrl() + QStringLiteral("/fora/do/ar"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ini.toUtf8());
+        f.close();
+        configurarCentro();
+    }
     // The notes to resolve, ticked as the page's selection the resolve checks.
     std::unique_ptr<TQuery> selecionadas(const QString& ids) {
         LimpaClausulaIn(1);
@@ -549,32 +562,81 @@ TEST_F(PaginaNFe, AnUnconfirmedCancellationLeavesTheNoteAndAResolvedOneKeepsItsJ
 }
 
 // The authority accepted the event but the consultation after it cannot be made: the
-// cancellation is recorded from the event's own reply, its registration time in the row's form.
+// cancellation is recorded from the event's own reply, its registration time in the row's form,
+// whether the reply's infEvento is bare or carries the Id its schema allows.
 TEST_F(PaginaNFe, ACancellationWhoseConsultationFailsIsRecordedFromTheEventReply) {
-    envia(QStringLiteral("101"));
-    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
-    QFile f(configuracao());
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QString ini = QString::fromUtf8(f.readAll());
-    f.close();
-    ini.replace(QRegularExpression(QStringLiteral("NFeConsultaProtocolo4=[^\n]*")),
-                QStringLiteral("NFeConsultaProtocolo4=") + simulador->baseUrl() + QStringLiteral("/fora/do/ar"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(ini.toUtf8());
-    f.close();
-    configurarCentro();
+    envia(QStringLiteral("101, 102"));
+    servicoForaDoAr(QStringLiteral("NFeConsultaProtocolo4"));
     form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
                                            0, 0, true);
-    form->RichProgresso->Clear();
-    form->paginaNFe->cancelarNFe(101);
-    EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
-    EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", 101).toString().size(), 15);
-    EXPECT_FALSE(coluna("DATA_CANCELAMENTO", 101).isNull());
-    EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
-    // Without a consultation the note's state has no reason text of its own: the green result
-    // line stays empty, the event's reason is not written in its place.
-    const QStringList linhas = form->RichProgresso->Lines();
-    ASSERT_FALSE(linhas.isEmpty());
-    EXPECT_TRUE(linhas.last().isEmpty()) << progresso().toStdString();
-    EXPECT_FALSE(progresso().contains("Evento registrado e vinculado a NF-e")) << progresso().toStdString();
+    const struct {
+        int nota;
+        bool comId;
+    } casos[] = {{101, false}, {102, true}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.comId ? "infEvento with its Id" : "bare infEvento");
+        ASSERT_EQ(coluna("SITUACAO", caso.nota).toString(), "A") << progresso().toStdString();
+        simulador->setEventReplyIds(caso.comId);
+        form->RichProgresso->Clear();
+        form->paginaNFe->cancelarNFe(caso.nota);
+        EXPECT_EQ(coluna("SITUACAO", caso.nota).toString(), "C") << progresso().toStdString();
+        // The protocol is the one the authority gave the event (its reply, kept as the XML).
+        const QString xml = coluna("XML_CANCELAMENTO", caso.nota).toString();
+        const QString protocolo = QRegularExpression(QStringLiteral("<retEvento.*<nProt>([0-9]{15})</nProt>"),
+                                                     QRegularExpression::DotMatchesEverythingOption)
+                                      .match(xml)
+                                      .captured(1);
+        ASSERT_FALSE(protocolo.isEmpty()) << xml.toStdString();
+        EXPECT_EQ(coluna("NUMERO_PROTOCOLO_CANCELAMENTO", caso.nota).toString(), protocolo);
+        EXPECT_EQ(xml.contains(QStringLiteral("<infEvento Id=\"ID") + protocolo + QStringLiteral("\">")), caso.comId);
+        EXPECT_FALSE(coluna("DATA_CANCELAMENTO", caso.nota).isNull());
+        EXPECT_EQ(coluna("CANCELADA_LIVROS", caso.nota).toInt(), 1);
+        // Without a consultation the note's state has no reason text of its own: the green result
+        // line stays empty, the event's reason is not written in its place.
+        const QStringList linhas = form->RichProgresso->Lines();
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_TRUE(linhas.last().isEmpty()) << progresso().toStdString();
+        EXPECT_FALSE(progresso().contains("Evento registrado e vinculado a NF-e")) << progresso().toStdString();
+    }
+}
+
+// An event that cannot be asked for ends in an error box by the company's sales setting: one
+// that transmits its notes is sent to the red lines of the progress, another one is shown the
+// error itself. Either way the books cancellation is undone and the error raised.
+TEST_F(PaginaNFe, AFailedCancellationShowsTheErrorBoxOfTheCompanysSetting) {
+    envia(QStringLiteral("101, 102"));
+    servicoForaDoAr(QStringLiteral("NFeRecepcaoEvento4"));
+    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
+                                           0, 0, true);
+    const QString erro = QStringLiteral("Ocorreu um erro durante o cancelamento da NFe.\r");
+    const struct {
+        int nota;
+        int utilizaNFe;
+        bool comMensagem;
+    } casos[] = {{101, 1, false}, {102, 0, true}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.utilizaNFe);
+        ASSERT_EQ(coluna("SITUACAO", caso.nota).toString(), "A") << progresso().toStdString();
+        db.exec(QStringLiteral("UPDATE KEVRA_VEN.PARAMETROS SET UTILIZA_NFE = %1 WHERE CODIGO_EMPRESA = 1")
+                    .arg(caso.utilizaNFe));
+        form->Q_ParametrosVendas->Close();
+        screen::ScreenScript script;
+        script.expectChoice(vcl::DialogKind::Message, mrOk);
+        QString levantada;
+        try {
+            form->paginaNFe->cancelarNFe(caso.nota);
+            ADD_FAILURE() << "no error raised";
+        } catch (const Exception& e) {
+            levantada = e.Message;
+        }
+        ASSERT_FALSE(levantada.isEmpty());
+        ASSERT_EQ(script.seen().size(), 1);
+        EXPECT_EQ(script.seen().front().type, mtError);
+        EXPECT_EQ(script.seen().front().text,
+                  caso.comMensagem
+                      ? erro + QStringLiteral("Segue abaixo o erro retornado.\r") + levantada
+                      : erro + QStringLiteral("Verifique a mensagem destacada em vermelho no campo \"Progresso\" !"));
+        EXPECT_EQ(coluna("CANCELADA_LIVROS", caso.nota).toInt(), 0);
+        EXPECT_EQ(coluna("SITUACAO", caso.nota).toString(), "P");
+    }
 }

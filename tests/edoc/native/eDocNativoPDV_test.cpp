@@ -6,6 +6,7 @@
 #include "../manager/PDVCentroTeste.h"
 #include "FakeHttpServer.h"
 #include "platform/rtl/Exception.h"
+#include "edoc/common/ClienteManager.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TMemo.h"
@@ -241,8 +242,24 @@ TEST_F(PDVNativo, TheAutomaticNumberingIsReadFromTheValueOfItsLine) {
     };
     for (const auto& c : casos) {
         falso.reply("GET", "/ManagerAPIWeb/nfce/modo", {200, c.resposta});
-        EXPECT_EQ(form->pdv->consultarNumeroAutomatico(teNFCE), c.ativa) << c.resposta;
+        EXPECT_EQ(form->pdv->clientePDV().consultarNumeroAutomatico(QStringLiteral("NFCE")) == QLatin1String("1"),
+                  c.ativa)
+            << c.resposta;
     }
+}
+
+// While the service numbers the NFC-e itself the coupon is not sent: the tape says why and the
+// coupon stays in typing.
+TEST_F(PDVNativo, ACouponIsNotSentWhileTheServiceNumbersTheNFCeItself) {
+    servico->pdv().numeracaoAutomatica = true;
+    EXPECT_FALSE(enviar(8402));
+    // The message's three lines, on the tape.
+    EXPECT_TRUE(
+        fitaTexto().contains(QStringLiteral("   Atenção! Operação não permitida!\n    O ducumento NFC-e está "
+                                            "com numeração\n      automática ativa no ManagerEdoc.")))
+        << fitaTexto().toStdString();
+    EXPECT_EQ(cupom("SITUACAO", 8402).toString(), "D");
+    EXPECT_FALSE(caminhos().contains(QStringLiteral("/ManagerAPIWeb/nfce/envia")));
 }
 
 // A coupon that cannot be set to "not transmitted" says so, with the database's reason.

@@ -17,6 +17,7 @@
 #include "edoc/dialogs/U_Inutilizacao_eDoc.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
 #include "edoc/native/U_eDoc_Nativo.h"
+#include "framework/U_Preview.h"
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/fiscal/TspdNFe.h"
@@ -337,13 +338,69 @@ TEST_F(PaginaNFeRomaneio, TheNotePageSetsUpTheModesAlsoForACompanyThatOnlyPrints
     EXPECT_TRUE(script.satisfied());
 }
 
+// "Gerar Boleto" is one of the operations: it shows wherever they show and goes with them in
+// the layout of a company that only prints its notes (load 8750 of company 98).
+TEST_F(PaginaNFeRomaneio, GerarBoletoShowsWithTheOperationsAndGoesWithThemWhenTheCompanyOnlyPrints) {
+    const auto romaneio = [this](int r) {
+        return [this, r] {
+            InsereClausulaIn(14, r);
+            form->gerenciarRomaneio();
+        };
+    };
+    const auto seguindoViagens = [this, romaneio] {
+        db.exec(
+            "UPDATE KEVRA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 1, LAYOUT_INTEGRACAO = 'R' WHERE "
+            "CODIGO_EMPRESA = 1");
+        romaneio(9001)();
+    };
+    const struct {
+        const char* caso;
+        std::function<void()> abrir;
+        bool operacoes;
+        bool monitoramento;
+    } casos[] = {
+        {"the load", romaneio(9001), true, false},
+        {"the load of a company that follows its trips", seguindoViagens, true, true},
+        {"a print-only company's load", romaneio(8750), false, false},
+        {"the purchase order", [this] { form->gerenciarOrdemCompra(8150); }, true, false},
+        // Company 1 follows its trips from the second case on.
+        {"the single note", [this] { form->gerenciarNFe(101); }, true, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        LimpaClausulaIn(14);
+        screen::ScreenScript script;
+        script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
+            EXPECT_EQ(f->Panel1->Visible(), c.operacoes);
+            EXPECT_EQ(f->Pnl_Impressao->Visible(), !c.operacoes);
+            EXPECT_EQ(f->btnGerarBoleto->parentWidget(), static_cast<QWidget*>(f->Panel1));
+            EXPECT_EQ(f->btnGerarBoleto->isVisibleTo(f), c.operacoes);
+            EXPECT_EQ(f->BtnMonitoramento->isVisibleTo(f), c.monitoramento);
+            // Each operation shown has a place of its own in the row, inside the form's width.
+            QList<TSpeedButton*> mostrados;
+            for (QWidget* w : f->Panel1->findChildren<QWidget*>()) {
+                auto* b = dynamic_cast<TSpeedButton*>(w);
+                if (!b || !b->isVisibleTo(f))
+                    continue;
+                EXPECT_LT(b->geometry().right(), 1060) << b->Name.toStdString();
+                for (TSpeedButton* outro : mostrados)
+                    EXPECT_FALSE(b->geometry().intersects(outro->geometry()))
+                        << b->Name.toStdString() << " " << outro->Name.toStdString();
+                mostrados << b;
+            }
+            f->Close();
+        });
+        c.abrir();
+        EXPECT_TRUE(script.satisfied());
+        QCoreApplication::processEvents();
+        novoCentro();
+    }
+}
+
 TEST_F(PaginaNFeRomaneio, TheNotePageReturnsTheNoteAndCopiesItsKey) {
     screen::ScreenScript script;
     script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
         EXPECT_FALSE(f->Panel4->Visible());
-        // "Gerar Boleto" is on the single note's page too.
-        EXPECT_TRUE(f->btnGerarBoleto->Visible());
-        EXPECT_EQ(f->btnGerarBoleto->parentWidget(), static_cast<QWidget*>(f->TabSheetNFe));
         f->CopiarChaveAcesso1Click(nullptr);
         f->Close();
     });
@@ -472,6 +529,34 @@ TEST_F(PaginaNFeImpressao, PdfModeHandsACancelledNoteToTheConferenceReportOnly) 
     EXPECT_TRUE(shell.pedidos.isEmpty());
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO IN (9108, 9110)").toInt(),
               2);
+}
+
+// A viewer that cannot open the merged DANFEs takes nothing from the preview: the note in typing
+// still reaches the conference report, and the failure is not reported.
+TEST_F(PaginaNFeImpressao, AMergedDanfeThatCannotBeOpenedStillLeavesTheConferenceReport) {
+    struct ShellSemVisualizador : os::Shell {
+        bool open(const QString&) override {
+            ++pedidos;
+            throw Exception(QStringLiteral("Nenhum visualizador de PDF"));
+        }
+        bool print(const QString&) override { return false; }
+        int pedidos = 0;
+    } shell;
+    os::ShellGuard guardaShell(&shell);
+    screen::ScreenScript script;
+    abrirRomaneio(
+        [&](TF_eDoc_Nativo* f) {
+            ticar(f, {9105, 9106});
+            script.expectModal<TF_Preview>([](TF_Preview* p) { p->setModalResult(mrOk); });
+            f->btnPreview->Click();
+            EXPECT_EQ(shell.pedidos, 1) << log(f).toStdString();
+            for (int linha = 0; linha < f->RichProgresso->LineCount(); ++linha)
+                EXPECT_NE(f->RichProgresso->LineColor(linha), clRed) << f->RichProgresso->Lines()[linha].toStdString();
+            EXPECT_TRUE(f->btnPreview->Enabled());
+        },
+        script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA.CLAUSULA_IN WHERE CHAVE = 5 AND NUMERO = 9106").toInt(), 1);
 }
 
 TEST_F(PaginaNFeImpressao, PrintingTakesTheNotesStoredXmlAndOnlyThePreviewTheComponentsFile) {
@@ -728,6 +813,49 @@ TEST_F(PaginaNFeImpressao, CancelOnTheLoadCancelsTheTickedAuthorisedNotes) {
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 9104).toInt(), 1);
     EXPECT_TRUE(coluna("XML_CANCELAMENTO", 9104).toString().contains("<procEventoNFe"));
     EXPECT_THROW(edoc::cancelarNFeBanco(9104, 0, QString(), QString(), QString()), Exception);
+}
+
+// The trip of a monitored load goes once none of its notes is left invoiced, also when the
+// cancellation dialog is closed unconfirmed (load 9950, whose trip stayed after its notes were
+// cancelled in the books); while a note is still invoiced the trip's rule keeps it.
+TEST_F(PaginaNFeRomaneio, TheTripRuleDecidesAfterTheCancellationDialogWhateverItsAnswer) {
+    db.exec(
+        "UPDATE KEVRA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = 1, LAYOUT_INTEGRACAO = 'R', "
+        "WEB_SERVICE_URL = 'http://127.0.0.1:1/' WHERE CODIGO_EMPRESA = 1");
+    db.exec("UPDATE KEVRA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'A' WHERE SEQUENCIAL_ROMANEIO = 9950");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (9951, 9952)");
+    const struct {
+        const char* caso;
+        const char* saida;  // the load's output notes
+        bool viagem;
+    } casos[] = {
+        {"every note cancelled in the books", "C", true},
+        {"the notes still invoiced", "I", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        db.exec(QStringLiteral("UPDATE KEVRA_MAT.NOTA_SAIDA SET SITUACAO = '%1' WHERE SEQUENCIAL_ROMANEIO = 9950")
+                    .arg(QLatin1String(c.saida)));
+        screen::ScreenScript script;
+        abrirRomaneio(
+            [&](TF_eDoc_Nativo* f) {
+                TQuery* lista = f->paginaNFe->Q_Romaneio;
+                ASSERT_TRUE(lista->Locate("ID_NOTA_FISCAL", 9951));
+                lista->Edit();
+                lista->FieldByName("SEL")->SetAsInteger(1);
+                lista->Post();
+                script.expectConfirmation("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+                script.expectModal<TF_eDocNFeCancelamento>([](TF_eDocNFeCancelamento* d) { d->Close(); });
+                f->btnCancela->Click();
+                EXPECT_EQ(log(f).contains("Iniciando o cancelamento da Integração da Viagem..."), c.viagem)
+                    << log(f).toStdString();
+            },
+            script, 9950);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(coluna("SITUACAO", 9951).toString(), "A");
+        QCoreApplication::processEvents();
+        novoCentro();
+    }
 }
 
 // A load with manifests: the manifest page shows the load's released ones.

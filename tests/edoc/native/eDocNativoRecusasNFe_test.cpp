@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -282,6 +283,50 @@ TEST_F(RecusasNFe, TheXmlExportIsConfirmedAndNamesTheFolder) {
         EXPECT_TRUE(f->btnExporta->Enabled());
     });
     EXPECT_TRUE(script.satisfied());
+}
+
+// A refused export is one of its failures: after the warning the log keeps the blank red line
+// and the refusal's message in red, nothing is asked and the buttons come back.
+TEST_F(RecusasNFe, ARefusedXmlExportLeavesItsRedLines) {
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P' WHERE ID_NOTA_FISCAL = 8600");
+    const QString numero =
+        db.scalar("SELECT NUMERO_DOCUMENTO FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 8600").toString();
+    const struct {
+        const char* caso;
+        QList<int> ticadas;
+        QString aviso;
+    } casos[] = {
+        {"a note in processing",
+         {8600},
+         "A(s) nota(s) " + numero +
+             " selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas fiscais "
+             "Autorizadas ou Canceladas! "},
+        {"nothing ticked", {}, QStringLiteral("Atenção! Selecione uma nota para prosseguir! ")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        screen::ScreenScript script;
+        abrirRomaneio(8600, script, [&](TF_eDoc_Nativo* f) {
+            TQuery* lista = f->paginaNFe->Q_Romaneio;
+            for (lista->First(); !lista->Eof(); lista->Next()) {
+                lista->Edit();
+                lista->FieldByName(QStringLiteral("SEL"))
+                    ->SetAsInteger(
+                        c.ticadas.contains(lista->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger()));
+                lista->Post();
+            }
+            f->RichProgresso->Clear();
+            script.expectMessage(c.aviso);
+            f->btnExporta->Click();
+            EXPECT_EQ(f->RichProgresso->Lines(), QStringList({QString(), QStringLiteral("Operation aborted")}));
+            EXPECT_EQ(f->RichProgresso->LineColor(1), clRed);
+            EXPECT_TRUE(f->btnExporta->Enabled());
+        });
+        EXPECT_TRUE(script.satisfied());
+        QCoreApplication::processEvents();
+        novoCentro();
+    }
+    EXPECT_EQ(estado(8600).left(1), "P");
 }
 
 TEST_F(RecusasNFe, AFailedXmlExportSaysSoAndGivesTheExtrasBack) {
