@@ -284,6 +284,29 @@ void abrirCentroManagerNFe() {
     abrirNotaNoCentro(true);
 }
 
+// The document-manager centre itself on the purchase-order page for the cattle order the person
+// names (the demo's order 8150), as the host's cattle purchase screen opens it: the mode list is
+// the service's NF-e list, the mode the service's, read when the centre shows.
+void abrirCentroManagerOrdemCompra() {
+    QString valor = QStringLiteral("8150");
+    if (!InputQuery(QStringLiteral("Ordem de Compra"), QStringLiteral("Ordem de compra:"), valor))
+        return;
+    novoCentroManager()->gerenciarOrdemCompra(StrToInt(valor.trimmed()));
+}
+
+// The document-manager centre itself as the host's entry-note screen opens it on an entry note
+// (the demo's 8800, of supplier NF-e 4521 and its freight CT-e 912): its connection is the
+// company's, no certificate is checked; "Exporta XML" saves the kept XML, "Preview" and
+// "Imprime" ask the service for the document's DANFE.
+void abrirCentroManagerDocumentosRecebidos() {
+    QString valor = QStringLiteral("8800");
+    if (!InputQuery(QStringLiteral("Nota de Entrada"), QStringLiteral("Id da nota de entrada:"), valor))
+        return;
+    TF_eDoc* centro = novoCentroManager();
+    centro->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+    centro->gerenciarNFe(StrToInt(valor.trimmed()));
+}
+
 // The document-manager centre on the romaneio page for the load the person names (the demo's
 // load 9001): several notes ticked at once are sent as one lot, and their DANFEs previewed or
 // printed as one merged PDF.
@@ -889,6 +912,10 @@ const std::vector<DemoEntrada>& DemoEntradas() {
         {"Gerenciador e-Doc", "Viagem (CT-e da viagem)", "centro-viagem", abrirCentroViagem},
         {"Gerenciador e-Doc", "NF-e pelo Manager eDoc", "manager-nfe", abrirCentroManagerNFe},
         {"Gerenciador e-Doc", "Romaneio pelo Manager eDoc (NF-e)", "manager-romaneio", abrirCentroManagerRomaneio},
+        {"Gerenciador e-Doc", "Ordem de Compra pelo Manager eDoc (NF-e)", "manager-ordem-compra",
+         abrirCentroManagerOrdemCompra},
+        {"Gerenciador e-Doc", "Documentos recebidos (DF-e) pelo Manager eDoc", "manager-dfe",
+         abrirCentroManagerDocumentosRecebidos},
         {"Gerenciador e-Doc", "Viagem pelo Manager eDoc", "manager-viagem", abrirCentroManagerViagem},
         {"Gerenciador e-Doc", "Viagem com ordens de abastecimento (Manager eDoc)", "manager-viagem-abastecimento",
          abrirCentroManagerViagemAbastecimento},

@@ -350,21 +350,18 @@ void TF_eDocCentro::criarComponentes() {
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
     Q_cancelamento = NovaConsulta(this, QStringLiteral("Q_cancelamento"));
-    Q_UsuarioPreferencias =
-        NovaConsulta(this, QStringLiteral("Q_UsuarioPreferencias"),
-                     {QStringLiteral("select ID_USUARIO_PREFERENCIAS, ID_ENTIDADE, USERNAME, TELA, PREFERENCIA, "
-                                     "UTILIZA_IMPRESSAO_EDOC, IMPRESSORA"),
-                      QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"),
-                      QStringLiteral(" where ID_ENTIDADE = :ID_ENTIDADE and ID_USUARIO_PREFERENCIAS is not null")});
+    Q_UsuarioPreferencias = NovaConsulta(
+        this, QStringLiteral("Q_UsuarioPreferencias"),
+        {QStringLiteral("select ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE"),
+         QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"), QStringLiteral(" where ID_ENTIDADE = :ID_ENTIDADE")});
     Q_UsuarioPreferencias->CachedUpdates = true;
-    // The row is written back by id; a new one with the user and screen the host keys it by.
+    // The row is written back by its id; a new one with its four columns.
     auto* updPreferencias = new TUpdateSQL(this);
     updPreferencias->Name = QStringLiteral("UPD_UsuarioPreferencias");
     updPreferencias->InsertSQL = {
         QStringLiteral("insert into KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
-                       "IMPRESSORA, ID_ENTIDADE, USERNAME, TELA, PREFERENCIA)"),
-        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE, "
-                       ":USERNAME, :TELA, :PREFERENCIA)")};
+                       "IMPRESSORA, ID_ENTIDADE)"),
+        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE)")};
     updPreferencias->ModifySQL = {
         QStringLiteral("update KEVRA.USUARIO_PREFERENCIAS set UTILIZA_IMPRESSAO_EDOC = :UTILIZA_IMPRESSAO_EDOC, "
                        "IMPRESSORA = :IMPRESSORA"),
@@ -375,11 +372,6 @@ void TF_eDocCentro::criarComponentes() {
             ->SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA.SQ_USUARIO_PREFERENCIAS")));
         d->FieldByName(QStringLiteral("ID_ENTIDADE"))
             ->SetValue(Q_UsuarioPreferencias->ParamByName(QStringLiteral("ID_ENTIDADE"))->Value());
-        d->FieldByName(QStringLiteral("USERNAME"))->SetAsString(UsuarioBanco().trimmed().toUpper());
-        d->FieldByName(QStringLiteral("TELA"))->SetAsString(QStringLiteral("F_EDOC"));
-        d->FieldByName(QStringLiteral("PREFERENCIA"))
-            ->SetAsString(QStringLiteral("IMPRESSAO_EDOC ") +
-                          d->FieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS"))->AsString());
         d->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->SetAsInteger(0);
     };
     Q_UsuarioPreferencias->AfterPost = [this](TDataSet* d) {
@@ -506,10 +498,12 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     // A received document of the entry-note screen: no transport, no contingency monitor.
     if (paginaDFe->notaImportadaAtual()) {
         carregarPreferenciaUsuario();
+        lerModoManager();
         GroupBoxEdoc->setVisible(false);
         return;
     }
     carregarPreferenciaUsuario();
+    lerModoManager();
 
     BtnCertificados->setVisible(
         paginaAtiva(TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty() &&
@@ -627,8 +621,12 @@ void TF_eDocCentro::abrirParametros(const QVariant& codigo_empresa) {
     Q_Parametros->Open();
 }
 
-void TF_eDocCentro::prepararEmpresa(const QString& tipo) {
+void TF_eDocCentro::abrirParametrosEmpresa() {
     abrirParametros(empresaListaAtiva());
+}
+
+void TF_eDocCentro::prepararEmpresa(const QString& tipo) {
+    abrirParametrosEmpresa();
     VerificaVencimentoCertificado(tipo);
     carregarMotivosContingencia();
 }
@@ -766,7 +764,7 @@ void TF_eDocCentro::TimerStandByTimer(TObject*) {
 
 void TF_eDocCentro::HabilitarControleContingenciaEPEC(bool Habilitar) {
     if (!Q_Parametros->Active())
-        abrirParametros(empresaListaAtiva());
+        abrirParametrosEmpresa();
     const bool ativo =
         !Q_Parametros->IsEmpty() && Q_Parametros->FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC"))->AsInteger() == 1;
     if (!ativo) {
@@ -788,7 +786,7 @@ void TF_eDocCentro::HabilitarControleContingenciaEPEC(bool Habilitar) {
 
 void TF_eDocCentro::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
     if (!Q_Parametros->Active())
-        abrirParametros(empresaListaAtiva());
+        abrirParametrosEmpresa();
     if (forma.codigo != 1 || Q_Parametros->IsEmpty() ||
         Q_Parametros->FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC"))->AsInteger() != 1)
         return;
@@ -900,13 +898,13 @@ void TF_eDocCentro::btnContingenciaClick(TObject*) {
         return;
     }
     if (!Q_Parametros->Active())
-        abrirParametros(empresaListaAtiva());
+        abrirParametrosEmpresa();
     // The same company as the banner's count.
     const double empresa = Q_Parametros->IsEmpty()
                                ? empresaListaAtiva().toDouble()
                                : Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat();
     F_eDocContingenciaEPEC = TForm::Create<TF_eDocContingenciaEPEC>(
-        this, empresa, [this](TQuery* notas) { paginaNFe->resolverNFeComSeguimentos(notas); }, RichProgresso,
+        this, empresa, [this](TQuery* notas) { paginaNFe->resolverNFeFacade(notas); }, RichProgresso,
         paginaNFe->Q_NFeSelecionada);
     struct Libera {
         ~Libera() {

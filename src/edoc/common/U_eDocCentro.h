@@ -285,6 +285,9 @@ public:
     // The printing preference row of the session's person opened for editing (a new row when
     // the person has none); the Manager centre reads its own with its printer boxes.
     virtual void carregarPreferenciaUsuario();
+    // The showing reads the transport's current mode right after the first preference load (the
+    // Manager centre asks its service; the native centre has nothing to read).
+    virtual void lerModoManager() {}
     void Q_ParametrosAfterOpen(TDataSet* DataSet);
     QString GetNomeDiretorioTemp();
     void btnAtualizaStatusClick(TObject* Sender);
@@ -370,6 +373,8 @@ protected:
     void mostrarPaginaMDFe();
     void prepararEmpresa(const QString& tipo);
     void abrirParametros(const QVariant& codigo_empresa);
+    // The company's parameters (Q_Parametros) reopened for the company of the active list.
+    void abrirParametrosEmpresa();
     QVariant empresaListaAtiva();
     void criarComponentes();
 

@@ -136,9 +136,11 @@ void TPaginaDFe::mostrarDocumentosDestinados() {
     if (f->Q_ParametrosVendas->Active() && !f->Q_ParametrosVendas->IsEmpty() &&
         f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() == 1) {
         // The company's settings and the certificate's warning; no contingency here.
-        f->abrirParametros(f->empresaListaAtiva());
-        f->VerificaVencimentoCertificado(QStringLiteral("nfe"));
-        f->pnlVerificaCertificado->setVisible(true);
+        f->abrirParametrosEmpresa();
+        if (transporte->verificaCertificadoDestinados()) {
+            f->VerificaVencimentoCertificado(QStringLiteral("nfe"));
+            f->pnlVerificaCertificado->setVisible(true);
+        }
         f->Pnl_Impressao->setVisible(false);
         f->setClientSize(1060, 531);
     }

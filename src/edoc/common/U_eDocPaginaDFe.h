@@ -27,6 +27,10 @@ class TTransporteDFe {
 public:
     virtual ~TTransporteDFe() = default;
     virtual void processarDocumentoDestinado() = 0;
+    // For a company that issues NF-e, the page's opening checks the certificate's validity and
+    // shows its panel (true); a transport that answers false has set up its own connection
+    // instead and keeps the panel hidden.
+    virtual bool verificaCertificadoDestinados() { return true; }
 };
 
 class TPaginaDFe : public TComponent, public TPaginaDocumento {

@@ -515,15 +515,18 @@ void abrirParametrosVendas(TF_eDocCentro* f) {
 }  // namespace
 
 void TF_eDocCentro::gerenciarRomaneio() {
-    // Key 14 is the caller's hand-over for this one opening: it is cleared however it ends.
+    // Key 14 is the caller's hand-over for this one opening: it is cleared however it ends, and
+    // the form's queries are closed with it (the document manager's form lives on hidden).
     struct LimpaChave {
+        TF_eDocCentro* f;
         ~LimpaChave() {
             try {
                 LimpaClausulaIn(14);
+                FechaConsultas(f);
             } catch (...) {
             }
         }
-    } limpa;
+    } limpa{this};
     bool mostrar = false;
     try {
         mostrarSomente(TabSheetRomaneio);
@@ -880,24 +883,9 @@ void TPaginaNFe::enviarEmailAposAutorizacao(const QList<int>& notas) {
     gerenciaReenvioemails(selecao.get(), true);
 }
 
-void TPaginaNFe::resolverNFeComSeguimentos(TQuery* notas) {
-    // The follow-ups read the notes under key 1.
-    QList<QVariant> ids;
-    for (notas->First(); !notas->Eof(); notas->Next())
-        ids << notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value();
-    LimpaClausulaIn(1);
-    for (const QVariant& id : ids)
-        InsereClausulaIn(1, id);
-    notas->First();
-    if (!resolverNFeFacade(notas))
-        return;
-    f->reselecionarDocumentos(ids);
-    TSeguimentosNFe(contextoSeguimentos()).aposResolucao();
-}
-
 void TPaginaNFe::resolverNFeSelecionadas() {
     f->selecionarNFe();
-    resolverNFeComSeguimentos(notasParaResolver().get());
+    resolverNFeFacade(notasParaResolver().get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -952,13 +940,16 @@ void TPaginaNFe::imprimirNFeFacade() {
     for (; !selecao->Eof(); selecao->Next()) {
         const QString numero = edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO");
         if (!imprimivel(selecao)) {
-            InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+            const bool tarja = edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("C") &&
+                               selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1;
+            // The conference report prints the notes under key 5: on the printer, the document
+            // manager's puts there only a cancelled note with the cancelled stamp.
+            if (emPdf || tarja || conferenciaDeNaoImprimiveis)
+                InsereClausulaIn(5, selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
             // In PDF mode such a note is only handed to the conference report: the run counts
             // as printed when a PDF was made.
             if (emPdf)
                 continue;
-            const bool tarja = edoc::textoSeHouver(selecao, "SITUACAO") == QLatin1String("C") &&
-                               selecao->FieldByName(QStringLiteral("NFE_TARJA_CANCELADA"))->AsInteger() == 1;
             if (tarja)
                 ++impressos;
             else
@@ -1183,10 +1174,9 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
         if (f->paginaNFSe->ativa()) {
             f->paginaNFSe->cancelarNFSe(id);
         } else if (eletronica) {
+            // The transport's cancellation asks the Supplier Pay cancellation of a note the
+            // authority cancelled.
             cancelarNFe(id);
-            // The Supplier Pay cancellation follows only a note the authority cancelled.
-            if (situacaoDaNota(id) == QLatin1String("C"))
-                seguimentos.aposCancelamentoNota(id);
         } else {
             cancelarNotaImpressa(id);
         }
@@ -1454,8 +1444,19 @@ bool TPaginaNFe::resolverNFeFacade(TQuery* notas) {
         avisar(QStringLiteral("Atenção! Somente é possível utilizar o Resolve no modo Normal!"));
         return false;
     }
-    if (transporte->resolverLoteNFe(notas))
-        return true;
+    // The follow-ups read the notes under key 1.
+    const QList<QVariant> ids = idsDaSelecao(notas, QStringLiteral("ID_NOTA_FISCAL"));
+    LimpaClausulaIn(1);
+    for (const QVariant& id : ids)
+        InsereClausulaIn(1, id);
+    if (!transporte->resolverLoteNFe(notas) && !resolverNotasNFe(notas, ids))
+        return false;
+    f->reselecionarDocumentos(ids);
+    TSeguimentosNFe(contextoSeguimentos()).aposResolucao();
+    return true;
+}
+
+bool TPaginaNFe::resolverNotasNFe(TQuery* notas, const QList<QVariant>& ids) {
     if (!verificaSelecaoEnvioNFe(QStringLiteral("R")))
         return false;
     try {
@@ -1474,7 +1475,12 @@ bool TPaginaNFe::resolverNFeFacade(TQuery* notas) {
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
+        // A failure ends the walk: the notes are ticked again and its message is the red line;
+        // on a transport that runs no follow-ups after it, the run answers false.
+        f->reselecionarDocumentos(ids);
         f->exibirLog(e.Message, clRed);
+        if (!transporte->seguimentosAposFalhaResolve())
+            return false;
     }
     return true;
 }

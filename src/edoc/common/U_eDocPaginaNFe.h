@@ -162,11 +162,12 @@ public:
     // lists and its TX2 text built; the lot asked of the authority by the transport, each
     // note's answer written and logged, the last one left in retorno.
     void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
-    // The notes of the query (from its first row) asked of the authority and their answers
-    // written: the Resolve button's and the EPEC batch dialog's. Only in a mode the transport
-    // resolves in; a note without its key goes back to typing. False when the resolve was
-    // refused before any note was looked at (its follow-ups then do not run either); a failure
-    // is logged in red and ends the walk.
+    // The resolve of the notes of the query (from its first row): the Resolve button's and the
+    // EPEC batch dialog's. Only in a mode the transport resolves in; the notes of a lot by its
+    // receipt when the transport and the user agree, else note by note (resolverNotasNFe); then
+    // the notes ticked again and the follow-ups of the notes it settled (Supplier Pay, slips and
+    // card capture), which read the notes under key 1. False, with no follow-ups, when the
+    // resolve was refused, or failed on a transport that runs none after a failure.
     bool resolverNFeFacade(TQuery* notas);
     // One note cancelled: only an authorised one that no open manifest carries, then the
     // transport's cancellation.
@@ -179,9 +180,6 @@ public:
     void aplicarFormaEmissaoNFe(TNFe& nota);
     // The e-mail of the lot's notes the authority authorised (no progress lines).
     void enviarEmailAposAutorizacao(const QList<int>& notas);
-    // The resolve of the notes (the centre's transport) and the follow-ups of the notes it
-    // settled: Supplier Pay, slips and card capture (the Resolve button and the EPEC dialog).
-    void resolverNFeComSeguimentos(TQuery* notas);
     // The notes under key 1 as the resolve walks them, by number.
     std::unique_ptr<TQuery> notasParaResolver();
 
@@ -340,6 +338,9 @@ public:
     // The merged DANFEs of a run in PDF mode are opened (the native centre) or sent to the
     // printer (the document manager's).
     bool abreDanfesJuntados = true;
+    // A printer run hands every note it cannot print to the conference report (the native
+    // centre); the document manager's only a cancelled note with the cancelled stamp.
+    bool conferenciaDeNaoImprimiveis = true;
     // Set while a print run makes its DANFEs: each from the note's stored XML as it stands (the
     // XML file the component kept is taken, and stored in the note, by the preview only).
     bool imprimindoDanfes = false;
@@ -352,6 +353,11 @@ public:
     TFormularioNFe* formulario = nullptr;
 
 private:
+    // The note path of the resolve: the selection checked for operation "R", then each note
+    // asked of the authority and its answer written (a note without its key goes back to
+    // typing). A failure is logged in red, ends the walk and ticks the notes again; false when
+    // refused, or when the transport runs no follow-ups after such a failure.
+    bool resolverNotasNFe(TQuery* notas, const QList<QVariant>& ids);
     // The transport of a centre that has none of its own.
     std::unique_ptr<TTransporteNFe> semTransporte;
 };

@@ -59,9 +59,13 @@ public:
     virtual bool resolveNoModoNFe(int codigoForma) const { return codigoForma == 1; }
     virtual bool resolverLoteNFe(TQuery* /*notas*/) { return false; }
     virtual void resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso) = 0;
+    // Whether the resolve's follow-ups still run after a failure ended the walk of the notes;
+    // without them the run answers false.
+    virtual bool seguimentosAposFalhaResolve() const { return true; }
 
     // One authorised note cancelled with the cancellation dialog's answers (the page's
-    // TPaginaNFe::cancelarNFe has checked its situation and its manifests).
+    // TPaginaNFe::cancelarNFe has checked its situation and its manifests); once the authority
+    // cancelled it, its Supplier Pay cancellation is asked for (only a note the platform financed).
     virtual void cancelarNFe(double id_nota_fiscal) = 0;
 
     // The DANFE of the selection's current note (its ARQUIVO_NFE) on the printer chosen, and as

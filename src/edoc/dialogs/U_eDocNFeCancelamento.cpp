@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QPainter>
+
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "platform/vcl/Dialogs.h"
@@ -17,6 +19,7 @@
 #include "platform/vcl/TEdit.h"
 #include "platform/db/TField.h"
 #include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TImageList.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPanel.h"
@@ -39,6 +42,38 @@ const QString kCampoLeitor = QStringLiteral("qtd_itens_leitor");
 const QString kCampoRecepcao = QStringLiteral("id_recepcao_produto");
 const QString kCampoDestino = QStringLiteral("sequencial_pedido_destino");
 const QString kCampoFinalizada = QStringLiteral("finalizada_tranferencia_pedido");
+const QString kCampoBotaoTransferencia = QStringLiteral("botao_tranferencia_pedido");
+
+// The glyphs of the grid's buttons, drawn at 16 by 16: a magnifying glass (search) and an arrow
+// from one box to another (transfer).
+QImage glifo(const std::function<void(QPainter&)>& desenho) {
+    QImage imagem(16, 16, QImage::Format_ARGB32);
+    imagem.fill(Qt::transparent);
+    QPainter p(&imagem);
+    p.setRenderHint(QPainter::Antialiasing);
+    desenho(p);
+    return imagem;
+}
+
+QImage glifoPesquisa() {
+    return glifo([](QPainter& p) {
+        p.setPen(QPen(QColor(40, 40, 40), 2));
+        p.drawEllipse(QRectF(2, 2, 8, 8));
+        p.drawLine(QPointF(9, 9), QPointF(14, 14));
+    });
+}
+
+QImage glifoTransferencia() {
+    return glifo([](QPainter& p) {
+        p.setPen(QPen(QColor(30, 90, 30), 1));
+        p.setBrush(QColor(120, 180, 120));
+        p.drawRect(QRectF(1, 5, 5, 6));
+        p.drawRect(QRectF(10, 5, 5, 6));
+        p.setPen(QPen(QColor(30, 30, 140), 2));
+        p.drawLine(QPointF(5, 3), QPointF(11, 3));
+        p.drawLine(QPointF(9, 1), QPointF(11, 3));
+    });
+}
 
 const QString kRestaramItens = QStringLiteral(
     "Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem transferidos para o "
@@ -118,13 +153,17 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
     SpeedButton3->OnClick = [this](TObject* s) { B_SairClick(s); };
     OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
 
-    Label1 = new TLabel(this, this);
+    pnlJustificativa = new TPanel(this, this);
+    pnlJustificativa->Name = QStringLiteral("pnlJustificativa");
+    pnlJustificativa->setBevelOuter(TPanel::bvNone);
+    pnlJustificativa->setBounds(8, 44, 584, 108);
+    Label1 = new TLabel(this, pnlJustificativa);
     Label1->Name = QStringLiteral("Label1");
     Label1->setCaption(QStringLiteral("Justificativa"));
-    Label1->setBounds(8, 44, 200, 16);
-    MemoJustificativaCancelamento = new TMemo(this, this);
+    Label1->setBounds(0, 0, 200, 16);
+    MemoJustificativaCancelamento = new TMemo(this, pnlJustificativa);
     MemoJustificativaCancelamento->Name = QStringLiteral("MemoJustificativaCancelamento");
-    MemoJustificativaCancelamento->setBounds(8, 62, 584, 90);
+    MemoJustificativaCancelamento->setBounds(0, 18, 584, 90);
 
     pnlMotivoCancelamento = new TPanel(this, this);
     pnlMotivoCancelamento->Name = QStringLiteral("pnlMotivoCancelamento");
@@ -205,9 +244,16 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
     dtsDocumentosComLeitor->Name = QStringLiteral("dtsDocumentosComLeitor");
     dtsDocumentosComLeitor->SetDataSet(vQ_NFeSelecionada);
     dtsDocumentosComLeitor->OnDataChange = [this](TObject* s, TField*) { dtsDocumentosComLeitorDataChange(s); };
-    cxGrid2 = new TDBGrid(this, grpBoxVariasNotasSelecionadas);
+    ImageList1 = new TImageList(this);
+    ImageList1->Name = QStringLiteral("ImageList1");
+    const int glifoTransferir = ImageList1->Add(glifoTransferencia());
+    Panel2 = new TPanel(this, grpBoxVariasNotasSelecionadas);
+    Panel2->Name = QStringLiteral("Panel2");
+    Panel2->setBevelOuter(TPanel::bvNone);
+    Panel2->setBounds(8, 20, 568, 176);
+    cxGrid2 = new TDBGrid(this, Panel2);
     cxGrid2->Name = QStringLiteral("cxGrid2");
-    cxGrid2->setBounds(8, 20, 568, 146);
+    cxGrid2->setBounds(0, 0, 568, 176);
     cxGrid2->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxGrid2->setDataSource(dtsDocumentosComLeitor);
     cxGrid2Level1NotasFatNumeroDocumento =
@@ -215,39 +261,30 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
     cxGrid2Level1NotasFatNumeroDocumento->ReadOnly = true;
     cxGrid2Level1NotasFatNumeroDocumento->setWidth(90);
     cxGrid2Level1NotasFatRecepcaoFisica = cxGrid2->AddColumn(kCampoRecepcao, QStringLiteral("Recepção Física"));
-    cxGrid2Level1NotasFatPedidoDestino = cxGrid2->AddColumn(kCampoDestino, QStringLiteral("Pedido Destino"));
     cxGrid2Level1NotasFatRecepcaoFisica->setWidth(120);
+    cxGrid2Level1NotasFatRecepcaoFisica->setCellButton(cbEllipsis);
+    cxGrid2Level1NotasFatRecepcaoFisica->OnButtonClick = [this](TObject* s) {
+        cxGrid2Level1NotasFatRecepcaoFisicaPropertiesButtonClick(s);
+    };
+    cxGrid2Level1NotasFatPedidoDestino = cxGrid2->AddColumn(kCampoDestino, QStringLiteral("Pedido Destino"));
     cxGrid2Level1NotasFatPedidoDestino->setWidth(120);
+    cxGrid2Level1NotasFatPedidoDestino->setCellButton(cbGlyph, glifoPesquisa());
+    cxGrid2Level1NotasFatPedidoDestino->OnButtonClick = [this](TObject* s) {
+        cxGrid2Level1NotasFatPedidoDestinoPropertiesButtonClick(s);
+    };
     cxGrid2Level1NotasFatTranferenciaExpedicao =
         cxGrid2->AddColumn(kCampoFinalizada, QStringLiteral("Transferência Expedição"));
     cxGrid2Level1NotasFatTranferenciaExpedicao->setCheckBox(1, 0);
     cxGrid2Level1NotasFatTranferenciaExpedicao->ReadOnly = true;
     cxGrid2Level1NotasFatTranferenciaExpedicao->setWidth(170);
-    cxGrid2->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { cxGrid2Level1NotasFatEditKeyDown(s, k, sh); };
-    // The cell buttons of the current row.
-    pnlBotoesGrade = new TPanel(this, grpBoxVariasNotasSelecionadas);
-    pnlBotoesGrade->Name = QStringLiteral("pnlBotoesGrade");
-    pnlBotoesGrade->setBevelOuter(TPanel::bvNone);
-    pnlBotoesGrade->setBounds(0, 170, 584, 30);
-    btnGridRecepcaoFisica = framework::createButton(this, pnlBotoesGrade, QStringLiteral("btnGridRecepcaoFisica"),
-                                                    QStringLiteral("Recepção Física..."),
-                                                    QStringLiteral("Pesquisar a Recepção Física do documento"));
-    btnGridRecepcaoFisica->setBounds(8, 2, 150, 26);
-    btnGridRecepcaoFisica->OnClick = [this](TObject* s) {
-        cxGrid2Level1NotasFatRecepcaoFisicaPropertiesButtonClick(s);
-    };
-    btnGridPedidoDestino = framework::createButton(this, pnlBotoesGrade, QStringLiteral("btnGridPedidoDestino"),
-                                                   QStringLiteral("Pedido Destino..."),
-                                                   QStringLiteral("Pesquisar o Pedido Destino do documento"));
-    btnGridPedidoDestino->setBounds(164, 2, 150, 26);
-    btnGridPedidoDestino->OnClick = [this](TObject* s) { cxGrid2Level1NotasFatPedidoDestinoPropertiesButtonClick(s); };
-    btnGridTransferencia = framework::createButton(
-        this, pnlBotoesGrade, QStringLiteral("btnGridTransferencia"), QStringLiteral("Transferir Expedição"),
-        QStringLiteral("Transferir Expedição do Pedido Origem para o Pedido Destino"));
-    btnGridTransferencia->setBounds(320, 2, 160, 26);
-    btnGridTransferencia->OnClick = [this](TObject* s) {
+    cxGrid2Level1NotasFatbotaoTranferenciaExpedicao = cxGrid2->AddColumn(kCampoBotaoTransferencia, QStringLiteral(" "));
+    cxGrid2Level1NotasFatbotaoTranferenciaExpedicao->setWidth(32);
+    cxGrid2Level1NotasFatbotaoTranferenciaExpedicao->setCellButton(cbButton, ImageList1->GetImage(glifoTransferir),
+                                                                   true);
+    cxGrid2Level1NotasFatbotaoTranferenciaExpedicao->OnButtonClick = [this](TObject* s) {
         cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(s);
     };
+    cxGrid2->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { cxGrid2Level1NotasFatEditKeyDown(s, k, sh); };
 }
 
 TF_eDocNFeCancelamento::~TF_eDocNFeCancelamento() {
@@ -335,7 +372,7 @@ void TF_eDocNFeCancelamento::limpaDocumentosComLeitor() {
 // The panels stack under the justification in their order; hidden ones take no room, so the
 // manifests' and CT-e's dialog is the justification alone.
 void TF_eDocNFeCancelamento::arrumaPaineis() {
-    int top = MemoJustificativaCancelamento->Top() + MemoJustificativaCancelamento->Height() + 6;
+    int top = pnlJustificativa->Top() + pnlJustificativa->Height() + 6;
     for (TPanel* p : {pnlMotivoCancelamento, pnlRecepcaoFisica, pnlPedidoDestino, pnlRealizouTransferencia,
                       pnlDocumentosItensLeitor}) {
         if (!p->Visible())
@@ -424,10 +461,8 @@ void TF_eDocNFeCancelamento::habilitaCamposMotivo() {
             pnlDocumentosItensLeitor->setVisible(novo);
         cxGrid2Level1NotasFatRecepcaoFisica->setVisible(desistencia);
         cxGrid2Level1NotasFatRecepcaoFisica->ReadOnly = vRecepcaoAutomatica;
-        btnGridRecepcaoFisica->setVisible(desistencia);
-        btnGridRecepcaoFisica->setEnabled(!vRecepcaoAutomatica);
+        cxGrid2Level1NotasFatRecepcaoFisica->setButtonEnabled(!vRecepcaoAutomatica);
         cxGrid2Level1NotasFatPedidoDestino->setVisible(novo);
-        btnGridPedidoDestino->setVisible(novo);
         if (vRecepcaoAutomatica)
             pnlDocumentosItensLeitor->setVisible(grpBoxVariasNotasSelecionadas->Visible());
         else if (!vExigeRecepcaoFisicaDesistencia)
@@ -441,7 +476,7 @@ void TF_eDocNFeCancelamento::habilitaTransferencia() {
     btnTranferenciaExpedicao->setVisible(!grade && novo);
     pnlRealizouTransferencia->setVisible(!grade && novo);
     cxGrid2Level1NotasFatTranferenciaExpedicao->setVisible(grade && novo);
-    btnGridTransferencia->setVisible(grade && novo);
+    cxGrid2Level1NotasFatbotaoTranferenciaExpedicao->setVisible(grade && novo);
 }
 
 void TF_eDocNFeCancelamento::rdbDesistenciaVendaClick(TObject*) {
@@ -938,7 +973,9 @@ void TF_eDocNFeCancelamento::btnTranferenciaExpedicaoClick(TObject*) {
         avisar(kRestaramItens + QStringLiteral("\""));
 }
 
-void TF_eDocNFeCancelamento::cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(TObject*) {
+void TF_eDocNFeCancelamento::cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(TObject* Sender) {
+    if (!Sender)
+        return;
     vPedidoDestino = rdbNovoFaturamento->Checked() ? static_cast<int>(valorLinha(kCampoDestino)) : 0;
     if (vPedidoDestino <= 0 || !queryOpen())
         return;

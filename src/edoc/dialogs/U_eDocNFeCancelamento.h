@@ -23,6 +23,7 @@ class TDBGrid;
 class TDataSource;
 class TEdit;
 class TGroupBox;
+class TImageList;
 class TLabel;
 class TMemo;
 class TPanel;
@@ -54,6 +55,7 @@ public:
     TSpeedButton* btnOK = nullptr;
     TSpeedButton* SpeedButton3 = nullptr;
 
+    TPanel* pnlJustificativa = nullptr;
     TLabel* Label1 = nullptr;
     TMemo* MemoJustificativaCancelamento = nullptr;
 
@@ -80,15 +82,16 @@ public:
     TPanel* pnlDocumentosItensLeitor = nullptr;
     TGroupBox* grpBoxVariasNotasSelecionadas = nullptr;
     TDataSource* dtsDocumentosComLeitor = nullptr;
+    TPanel* Panel2 = nullptr;
     TDBGrid* cxGrid2 = nullptr;
+    // The cells' buttons: the reception's look-up (an ellipsis), the destination's look-up (a
+    // search glyph) and the row's transfer (a button column, its glyph from ImageList1).
     TColumn* cxGrid2Level1NotasFatNumeroDocumento = nullptr;
     TColumn* cxGrid2Level1NotasFatRecepcaoFisica = nullptr;
     TColumn* cxGrid2Level1NotasFatPedidoDestino = nullptr;
     TColumn* cxGrid2Level1NotasFatTranferenciaExpedicao = nullptr;
-    TPanel* pnlBotoesGrade = nullptr;
-    TSpeedButton* btnGridRecepcaoFisica = nullptr;
-    TSpeedButton* btnGridPedidoDestino = nullptr;
-    TSpeedButton* btnGridTransferencia = nullptr;
+    TColumn* cxGrid2Level1NotasFatbotaoTranferenciaExpedicao = nullptr;
+    TImageList* ImageList1 = nullptr;
 
     // Results and state, read by the callback.
     bool vCancelar = false;
@@ -127,7 +130,7 @@ public:
     void spBtnPesquisaRecepFisicaClick(TObject* Sender);
     void spBtnPesquisaPedidoDestinoClick(TObject* Sender);
     void btnTranferenciaExpedicaoClick(TObject* Sender);
-    // The grid's cell buttons and Enter, for the current row of the selection.
+    // The grid's cell buttons (the clicked row is the selection's current one) and Enter.
     void cxGrid2Level1NotasFatRecepcaoFisicaPropertiesButtonClick(TObject* Sender);
     void cxGrid2Level1NotasFatPedidoDestinoPropertiesButtonClick(TObject* Sender);
     void cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(TObject* Sender);

@@ -91,6 +91,25 @@ constexpr CampoLinha kLinhaConsultaMDFe[] = {{13, &TRetornoManager::dataEncerram
 
 }  // namespace
 
+QString DocumentoXmlManager(const QString& texto, const QString& raiz) {
+    const QString t = texto.trimmed();
+    qsizetype fim = 0;
+    try {
+        const xml::Document doc = xml::Document::fromLeadingElement(t, &fim);
+        if (doc.root().name() != raiz)
+            return {};
+    } catch (const xml::EXmlError&) {
+        return {};
+    }
+    return t.left(fim);
+}
+
+QString CortarXmlProcManager(const QString& texto, TPaginaManager pagina) {
+    // A cut or foreign text is no recipient's XML: the caller fetches the document instead.
+    return DocumentoXmlManager(texto.mid(9),
+                               pagina == TPaginaManager::CTe ? QStringLiteral("cteProc") : QStringLiteral("nfeProc"));
+}
+
 TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& delimitador, TPaginaManager pagina,
                                         double id_documento) {
     try {
@@ -111,17 +130,7 @@ TRetornoManager LerLinhaConsultaManager(const QString& linha, const QString& del
                 r.*c.campo = campo(c.posicao);
         } else if (campos.size() > 12) {
             // The rest of the line, delimiters included, is the recipient's XML.
-            QString resto = QStringList(campos.mid(12)).join(delimitador).trimmed();
-            resto = resto.mid(9);
-            // The recipient's document ends where its element closes; what follows is not its own.
-            qsizetype fim = 0;
-            try {
-                xml::Document::fromLeadingElement(resto, &fim);
-                resto = resto.left(fim);
-            } catch (const xml::EXmlError&) {
-                // Not a document: kept as the service sent it.
-            }
-            r.xmlDestinatario = resto;
+            r.xmlDestinatario = CortarXmlProcManager(QStringList(campos.mid(12)).join(delimitador).trimmed(), pagina);
         }
         r.EPEC = r.modeloDocumento == QLatin1String("55") &&
                  (linha.contains(QLatin1String(" EPEC ")) || r.formaEmissao == QLatin1String("4"));

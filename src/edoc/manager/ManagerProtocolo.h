@@ -28,6 +28,14 @@ QString SituacaoManager(const QString& situacao, const QString& descricaoRetorno
 // Whether a text is an access key: 44 digits, the last the modulo-11 check digit of the others.
 bool ChaveAcessoManagerValida(const QString& chave);
 
+// The leading document of a text when its root element is raiz (the service may append more
+// after it); empty when the text does not start with a whole such document.
+QString DocumentoXmlManager(const QString& texto, const QString& raiz);
+// The recipient's XML of a reply field: the field's first 9 characters dropped, then the leading
+// "cteProc" document on the CT-e page, the "nfeProc" document on any other; empty when the rest
+// is not such a whole document.
+QString CortarXmlProcManager(const QString& texto, TPaginaManager pagina);
+
 // One consult line as a document result; descricaoSituacao is left for the caller (it comes
 // from the database). Raises when the line cannot be read, and when it reports an authorisation
 // (outside the NFS-e page) without a protocol, without a valid access key or with a rejection's code.

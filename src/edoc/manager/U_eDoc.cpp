@@ -12,6 +12,7 @@
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/followups/SeguimentosNFe.h"
 #include "platform/rtl/Exception.h"
 #include "framework/FormParts.h"
@@ -35,6 +36,7 @@
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
 #include "platform/vcl/TTimer.h"
+#include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "edoc/tx2/Tx2Texto.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
@@ -105,8 +107,12 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     paginaNFe->recusaRemessaFechadaNoDesfazer = false;
     // A run of DANFEs in PDF mode prints the merged file.
     paginaNFe->abreDanfesJuntados = false;
+    paginaNFe->conferenciaDeNaoImprimiveis = false;
     paginaCTe->reiniciaModoAoTrocarPagina = false;
     paginaCTe->carregarModosNFe = [this] { carregarModosNFe(); };
+    // The Manager's romaneio query has no count of pending bank slips, and its form no slip button.
+    btnGerarBoleto->setVisible(false);
+    paginaNFe->DBTVRomaneioBoletosPendentes->setVisible(false);
 
     // Without control of the service, the operations that change documents refuse first; the
     // rest of the page runs the native centre's handlers, which reach this centre's transport.
@@ -144,8 +150,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     ComboBoxImpressoras->AddItem(QStringLiteral("Impressora Padrão eDoc"));
     ComboBoxImpressoras->setVisible(false);
     ComboBoxImpressoras->OnCloseUp = [this](TObject* s) { ComboBoxImpressorasCloseUp(s); };
-    // The person's row is written back by its key; a new one carries the user, screen and
-    // preference name too, by which the host keys its per-screen settings in the same table.
+    // The person's row is written back by its key; a new one with its four columns.
     auto* updPreferencias = new TUpdateSQL(this);
     updPreferencias->Name = QStringLiteral("UpdUsuarioPreferencias");
     updPreferencias->ModifySQL = {
@@ -154,9 +159,8 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
         QStringLiteral(" where ID_USUARIO_PREFERENCIAS = :OLD_ID_USUARIO_PREFERENCIAS")};
     updPreferencias->InsertSQL = {
         QStringLiteral("insert into KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
-                       "IMPRESSORA, ID_ENTIDADE, USERNAME, TELA, PREFERENCIA)"),
-        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE, "
-                       ":USERNAME, :TELA, :PREFERENCIA)")};
+                       "IMPRESSORA, ID_ENTIDADE)"),
+        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE)")};
     Q_UsuarioPreferencias->SetUpdateObject(updPreferencias);
     // The preference is written at every close; a database error goes to the application's
     // error dialog and keeps the centre open.
@@ -239,12 +243,6 @@ void TF_eDoc::gerenciarMDFe() {
     ShowModal();
 }
 
-void TF_eDoc::FormShow(TObject* Sender) {
-    // The shared showing loads the preference (carregarPreferenciaUsuario) twice.
-    TF_eDocCentro::FormShow(Sender);
-    lerModoManager();
-}
-
 void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
     lblInfoCertificado->setCaption(QString());
     try {
@@ -296,6 +294,11 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
                        e.Message,
                    mtError, mbOK);
     }
+}
+
+bool TF_eDoc::verificaCertificadoDestinados() {
+    configurarConexaoManager(QString());
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

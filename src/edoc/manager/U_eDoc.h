@@ -36,7 +36,6 @@ public:
     QString ClassName() const override { return QStringLiteral("TF_eDoc"); }
 
     void gerenciarMDFe() override;
-    void FormShow(TObject* Sender) override;
     // The Manager's preference is read with its printer boxes (carregaPreferenciasUsuario).
     void carregarPreferenciaUsuario() override;
     QString textoSemNotaPropria() const override {
@@ -60,8 +59,9 @@ public:
     void verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento);
     void VerificaVencimentoCertificado(const QString& tipo) override;
 
-    // Mode and reachability.
-    void lerModoManager();
+    // Mode and reachability: the showing reads the service's mode right after the first
+    // preference load.
+    void lerModoManager() override;
     void exibirStatusComunicacao(bool exibir, const QString& texto = QString()) {
         exibirFalhaComunicacao(exibir, texto);
     }
@@ -132,13 +132,15 @@ public:
     void descartarNFe(const QString& chave_acesso);
     TRetornoManager resolverNFe(double id_nota, const QString& chave_acesso);
     void resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso) override;
+    // A resolve run that failed has no follow-ups.
+    bool seguimentosAposFalhaResolve() const override { return false; }
     // The server's cancellation and the service's request in one transaction, committed only
     // when the service reports the note cancelled.
     void cancelarNFe(double id_nota) override;
     TRetornoManager validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso, double id_nota);
     QString obterXmlCancelamentoNFe(const QString& chave_acesso);
-    // The leading document of a reply when its root is raiz; empty otherwise.
-    static QString cortarXmlProc(const QString& texto, const QString& raiz);
+    // A reply's XML field as the recipient's document of the page shown (CortarXmlProcManager).
+    QString cortarXmlProc(const QString& texto) { return CortarXmlProcManager(texto, paginaManager()); }
     // The note cancelled in the books with what the cancellation dialog stored: the note's own
     // justification when none was typed; the reception and destination order of the note's row
     // when the dialog listed several notes with reader items; a server error translated.
@@ -268,6 +270,8 @@ public:
     void imprimirDACTE(TQuery* selecao) override;
     // A received document of the entry-note screen: its DANFE or DACTE from the service.
     void processarDocumentoDestinado() override { processarNotaImportada(); }
+    // A received note binds the connection to the company; no certificate is checked or shown.
+    bool verificaCertificadoDestinados() override;
 
     // Documents, e-mail, export, slips and the page shown (U_eDoc_Documentos.cpp).
     // FS-DA is the mode list's second item, whatever its text says (the item is marked when the

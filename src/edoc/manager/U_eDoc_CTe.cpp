@@ -44,7 +44,7 @@ const char* const kCamposCTe =
 // The CT-e cancellation event of a consult's reply: the text after its first 9 characters
 // through the first "</procEventoCTe>", when that is one whole element.
 QString cortarXmlEventoCTe(const QString& resposta) {
-    return TF_eDoc::cortarXmlProc(resposta.mid(9), QStringLiteral("procEventoCTe"));
+    return DocumentoXmlManager(resposta.mid(9), QStringLiteral("procEventoCTe"));
 }
 
 }  // namespace
@@ -145,7 +145,8 @@ QString TF_eDoc::xmlRetornoCTe(const TRetornoManager& retorno) {
     } catch (const Exception&) {
         xml.clear();
     }
-    return cortarXmlProc(xml, QStringLiteral("cteProc"));
+    // Only a whole authorised CT-e is stored: an error reply or a cut text keeps the stored XML.
+    return DocumentoXmlManager(xml, QStringLiteral("cteProc"));
 }
 
 void TF_eDoc::descartarCTe(const QString& chave_acesso) {

@@ -2,6 +2,9 @@
 // resend, the writers of each note's result and XML, resolve, discard, the cancellation (the
 // server's cancellation and the service's request in one transaction), e-mail, status and mode.
 
+#include <memory>
+#include <optional>
+
 #include <QRegularExpression>
 
 #include "edoc/common/EmailsEntidade.h"
@@ -170,8 +173,9 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
 }
 
 void TF_eDoc::setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma) {
-    // Through the server's package, which also makes the key follow the form.
-    edoc::setarFormaEmissaoNFe(id_nota, forma.codigo, forma.codigo == 1 ? QString() : motivoContingencia());
+    // Through the server's package, which also makes the key follow the form; the screen's
+    // contingency reason goes with every form (what the package keeps of it is its own).
+    edoc::setarFormaEmissaoNFe(id_nota, forma.codigo, motivoContingencia());
 }
 
 void TF_eDoc::gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar) {
@@ -211,7 +215,7 @@ void TF_eDoc::gravarXMLNFe(const TRetornoManager& retorno) {
     }
     // Only a whole authorised note is stored: an error reply, a cut text or another document
     // leaves the stored XML as it was.
-    const QString documento = cortarXmlProc(xml, QStringLiteral("nfeProc"));
+    const QString documento = DocumentoXmlManager(xml, QStringLiteral("nfeProc"));
     if (documento.isEmpty())
         return;
     edoc::gravarXMLNFe(retorno.id_documento, documento);
@@ -275,15 +279,18 @@ void TF_eDoc::resolverNotaNFe(TQuery*, double id_nota, const QString& chave_aces
 // Cancellation.
 
 void TF_eDoc::cancelarNFe(double id_nota) {
-    auto q = NovaConsulta({
-        QStringLiteral("select n.SITUACAO, n.CHAVE_ACESSO, n.CODIGO_EMPRESA, n.JUSTIFICATIVA_CANCELAMENTO,"),
+    TQuery* q = Q_cancelamento;
+    q->Close();
+    q->SQL = QStringList{
+        QStringLiteral("select n.CHAVE_ACESSO, n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO,"),
+        QStringLiteral("       n.JUSTIFICATIVA_CANCELAMENTO, n.DATA_EMISSAO,"),
         QStringLiteral(
             "       TO_CHAR(NVL(n.DATA_CANCELAMENTO, SYSDATE), 'dd/MM/YYYY HH24:MI:ss') DATA_CANCELAMENTO_NFE"),
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n where n.ID_NOTA_FISCAL = :id_nota"),
-    });
+    };
     q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
     q->Open();
-    const QString chave = texto(q.get(), "CHAVE_ACESSO");
+    const QString chave = texto(q, "CHAVE_ACESSO");
     setarSituacaoNFeProcessamento(id_nota);
     ultimaMensagemCancelamento.clear();
     if (!respostasCancelamento().confirmado)
@@ -293,13 +300,12 @@ void TF_eDoc::cancelarNFe(double id_nota) {
         exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
         t.iniciar();
         // The server's cancellation runs once, inside the transaction the request decides.
-        cancelarNotaFiscalBanco(id_nota, texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO"),
-                                texto(q.get(), "DATA_CANCELAMENTO_NFE"));
+        cancelarNotaFiscalBanco(id_nota, texto(q, "JUSTIFICATIVA_CANCELAMENTO"), texto(q, "DATA_CANCELAMENTO_NFE"));
         // The user's justification is encoded: an "&" in it cannot add a field to the form.
         const QStringList campos{
             QStringLiteral("ChaveNota=") + CodificarURLManager(chave) + QStringLiteral("&Justificativa=") +
                 CodificarURLManager(
-                    paginaNFe->justificativaCancelamentoNFe(texto(q.get(), "JUSTIFICATIVA_CANCELAMENTO")).trimmed()),
+                    paginaNFe->justificativaCancelamentoNFe(texto(q, "JUSTIFICATIVA_CANCELAMENTO")).trimmed()),
             QStringLiteral("CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")),
             QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))};
         exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
@@ -313,6 +319,8 @@ void TF_eDoc::cancelarNFe(double id_nota) {
         } else {
             t.confirmar();
             setarSituacaoNFeCancelada(chave, r.protocoloCancelamento, r.dataCancelamento, id_nota);
+            // The financing platform is told of the cancellation (only a note it financed).
+            TSeguimentosNFe(paginaNFe->contextoSeguimentos()).aposCancelamentoNota(id_nota);
             exibirLog(QString(), clGreen);
         }
         exibirLog(ultimaMensagemCancelamento, clGreen);
@@ -340,27 +348,12 @@ QString TF_eDoc::obterXmlCancelamentoNFe(const QString& chave_acesso) {
             kNFe + QStringLiteral("consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdNFe&Filtro=chave=") +
             CodificarURLManager(chave_acesso));
         validaException(resposta);
-        return cortarXmlProc(resposta.mid(9), QStringLiteral("procCancNFe"));
+        return DocumentoXmlManager(resposta.mid(9), QStringLiteral("procCancNFe"));
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {
         return {};
     }
-}
-
-QString TF_eDoc::cortarXmlProc(const QString& texto, const QString& raiz) {
-    // The document stands at the start; the service may append more after it. A text that is
-    // not the whole expected document gives nothing.
-    const QString t = texto.trimmed();
-    qsizetype fim = 0;
-    try {
-        const xml::Document doc = xml::Document::fromLeadingElement(t, &fim);
-        if (doc.root().name() != raiz)
-            return {};
-    } catch (const xml::EXmlError&) {
-        return {};
-    }
-    return t.left(fim);
 }
 
 void TF_eDoc::setarSituacaoNFeCancelada(const QString& chave_acesso, const QString& protocoloCancelamento,
@@ -489,22 +482,33 @@ void TF_eDoc::ajustarSeguimentos(TContextoSeguimentos& c) {
     c.layoutsFormularioMonitoramento = {QStringLiteral("T"), QStringLiteral("A")};
     c.plugBoletoManager = true;
     c.boletosAposResolucao = false;
+    // The slips of a run read the return-slip setting once, for the company the run's walk asks
+    // first, and keep it for every note and for the last note's test (the documents button
+    // asks each note's company, through the members themselves).
+    auto devolucao = std::make_shared<std::optional<bool>>();
+    const auto configuracao = [this, devolucao](double empresa) {
+        if (!devolucao->has_value())
+            *devolucao = devolucaoEntradaBoleto(empresa);
+        return devolucao->value();
+    };
+    c.incluirNotaBoletos = [this, configuracao](double id_nota, double empresa) {
+        const bool boletos = configuracao(empresa);
+        return !notaDevolucao(id_nota) || boletos;
+    };
+    c.boletoNotaDevolucao = [this, configuracao](double id_nota, double empresa) {
+        const bool boletos = configuracao(empresa);
+        return notaDevolucao(id_nota) && boletos;
+    };
 }
 
 // ---------------------------------------------------------------------------------------------
 // The NF-e pages' buttons on this centre's transport.
 
 void TF_eDoc::prepararModosNFe() {
-    carregarModosNFe();
-    comboModo->setItemIndex(0);
-    // An unreachable service is shown in the log; the page stays usable for what needs none.
-    try {
-        atualizarStatusNFe();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
-    }
+    // The order and romaneio entries fill the mode list; the NF-e entry leaves it as the form
+    // has it. The mode itself is the service's, read when the form is shown.
+    if (!paginaAtiva(TabSheetNFe))
+        carregarModosNFe();
 }
 
 TF_eDocNFeCancelamento* TF_eDoc::criarDialogoCancelamento(bool) {

@@ -33,7 +33,8 @@ QString placa(const QString& expr) {
     return QStringLiteral("UPPER(REPLACE(REPLACE(REPLACE(%1, '-', ''), ' ', ''), '.', ''))").arg(expr);
 }
 
-QStringList sqlTagsNFe() {
+// The document manager's text leaves the recipient's address complement out.
+QStringList sqlTagsNFe(bool gerenciador) {
     // The emission is the workstation's clock, written with that clock's offset.
     const QString dataHora = QStringLiteral(
         "TO_CHAR(n.DATA_EMISSAO, 'YYYY-MM-DD') || 'T' || TO_CHAR(n.DATA_EMISSAO, 'HH24:MI:SS') || SESSIONTIMEZONE");
@@ -124,7 +125,8 @@ QStringList sqlTagsNFe() {
         QStringLiteral(" CASE WHEN %1 THEN NVL(d.CPF_CNPJ, ' ') END idEstrangeiro_E03a, n.NOME_DEST xNome_E04,")
             .arg(estrangeiro),
         QStringLiteral(" %1 indIEDest_E16a, d.ENDERECO xLgr_E06, d.ENDERECO_NUMERO nro_E07,").arg(indicadorIE),
-        QStringLiteral(" d.COMPLEMENTO xCpl_E08, d.BAIRRO xBairro_E09,"),
+        QStringLiteral(" %1 xCpl_E08, d.BAIRRO xBairro_E09,")
+            .arg(gerenciador ? QStringLiteral("CAST(NULL AS VARCHAR2(60))") : QStringLiteral("d.COMPLEMENTO")),
         QStringLiteral(" CASE WHEN %1 THEN 9999999 ELSE n.CODIGO_MUNICIPIO_DEST END cMun_E10,").arg(estrangeiro),
         QStringLiteral(" CASE WHEN %1 THEN 'EXTERIOR' ELSE n.MUNICIPIO_DEST END xMun_E11,").arg(estrangeiro),
         QStringLiteral(" CASE WHEN %1 THEN 'EX' ELSE n.UF_DEST END UF_E12, CASE WHEN NOT %1 THEN d.CEP END CEP_E13,")
@@ -294,21 +296,25 @@ QStringList sqlTagsNFeFatura() {
     };
 }
 
-QStringList sqlTagsNFeDuplicatas() {
-    // An instalment is written when it falls due after the issue or when there are several; the
-    // ones written are numbered from 001 on.
-    return {
-        QStringLiteral("select LPAD(ROW_NUMBER() OVER (order by f.NUMERO, f.VENCIMENTO, f.VDUP), 3, '0') nDup_Y08,"),
-        QStringLiteral(" TO_CHAR(f.VENCIMENTO, 'YYYY-MM-DD') dVenc_Y09, %1 vDup_Y10, f.ID_NOTA_FISCAL")
-            .arg(dec("f.VDUP")),
-        QStringLiteral(
-            "  from KEVRA_NFE.VW_FATURA2 f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
-        QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota and f.VDUP > 0"),
+QStringList sqlTagsNFeDuplicatas(bool gerenciador) {
+    // An instalment is written when it falls due after the issue or when there are several (the
+    // document manager's text: every instalment with a value); the ones written are numbered
+    // from 001 on.
+    const QStringList vencimento{
         QStringLiteral("   and (TRUNC(f.VENCIMENTO) > TRUNC(n.DATA_EMISSAO)"),
         QStringLiteral("        or (select count(*) from KEVRA_NFE.VW_FATURA2 g where g.ID_NOTA_FISCAL = "
-                       "f.ID_NOTA_FISCAL and g.VDUP > 0) > 1)"),
-        QStringLiteral(" order by f.NUMERO, f.VENCIMENTO, f.VDUP"),
-    };
+                       "f.ID_NOTA_FISCAL and g.VDUP > 0) > 1)")};
+    return QStringList{
+               QStringLiteral(
+                   "select LPAD(ROW_NUMBER() OVER (order by f.NUMERO, f.VENCIMENTO, f.VDUP), 3, '0') nDup_Y08,"),
+               QStringLiteral(" TO_CHAR(f.VENCIMENTO, 'YYYY-MM-DD') dVenc_Y09, %1 vDup_Y10, f.ID_NOTA_FISCAL")
+                   .arg(dec("f.VDUP")),
+               QStringLiteral(
+                   "  from KEVRA_NFE.VW_FATURA2 f join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = f.ID_NOTA_FISCAL"),
+               QStringLiteral(" where f.ID_NOTA_FISCAL = :id_nota and f.VDUP > 0"),
+           } +
+           (gerenciador ? QStringList() : vencimento) +
+           QStringList{QStringLiteral(" order by f.NUMERO, f.VENCIMENTO, f.VDUP")};
 }
 
 QStringList sqlTagsNFeItem() {
@@ -935,7 +941,19 @@ QStringList sqlTagsNFeItemDfeRef() {
     };
 }
 
-QStringList sqlTagsNfeItemRastro() {
+QStringList sqlTagsNfeItemRastro(bool gerenciador) {
+    // The document manager's text takes the values as stored, and only for a company whose
+    // layout version is a "3" one.
+    if (gerenciador)
+        return {
+            QStringLiteral("select r.NUMERO_LOTE nLote_I81, r.QUANTIDADE_LOTE qLote_I82, r.DATA_FABRICACAO dFab_I83,"),
+            QStringLiteral(" r.DATA_VALIDADE dVal_I84, r.ID_ITEM_NOTA"),
+            QStringLiteral("  from KEVRA_NFE.ITEM_NOTA_RASTRO r"),
+            QStringLiteral("  join KEVRA_NFE.ITEM_NOTA i on i.ID_ITEM_NOTA = r.ID_ITEM_NOTA"),
+            QStringLiteral("  join KEVRA_NFE.NOTA_FISCAL n on n.ID_NOTA_FISCAL = i.ID_NOTA_FISCAL"),
+            QStringLiteral("  join KEVRA_NFE.PARAMETROS p on p.CODIGO_EMPRESA = n.CODIGO_EMPRESA"),
+            QStringLiteral(" where r.ID_ITEM_NOTA = :id_item_nota and SUBSTR(p.VERSAO_XML, 1, 1) = '3'"),
+        };
     return {
         QStringLiteral("select r.NUMERO_LOTE nLote_I81, %1 qLote_I82,")
             .arg(dec("r.QUANTIDADE_LOTE", "FM99999999990.000")),
@@ -953,7 +971,8 @@ const char* const kJaReferenciada =
     " and (r.CHAVE_ACESSO is null or r.CHAVE_ACESSO not in (select c.CARACTER from KEVRA.CLAUSULA_IN c"
     " where c.CHAVE = 33 and c.CARACTER is not null))";
 
-QStringList sqlTagsNFeRef(const char* origem, bool apenasChave, bool primeira = false) {
+// The document manager's text writes every reference, also one already written.
+QStringList sqlTagsNFeRef(const char* origem, bool apenasChave, bool primeira, bool gerenciador) {
     // A paper note (no key, no producer's registration, no coupon, no CT-e key) or a producer's note.
     const QString papel = QStringLiteral(
         "CASE WHEN r.CHAVE_ACESSO IS NULL AND r.CHAVE_ACESSO_CTE IS NULL AND r.NUMERO_ECF IS NULL AND r.IE IS NULL "
@@ -1001,7 +1020,7 @@ QStringList sqlTagsNFeRef(const char* origem, bool apenasChave, bool primeira = 
         QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL_REFERENCIA r"),
         QStringLiteral(" where r.ID_NOTA_FISCAL = :id_nota and r.ORIGEM = :origem%1%2")
             .arg(apenasChave ? QStringLiteral(" and r.CHAVE_ACESSO is not null") : QString(),
-                 primeira ? QString() : QLatin1String(kJaReferenciada)),
+                 primeira || gerenciador ? QString() : QLatin1String(kJaReferenciada)),
         QStringLiteral(" order by r.SEQUENCIA"),
     };
     // The source stands in the text as its code.
@@ -1355,9 +1374,9 @@ TMontadorTX2NFe::TMontadorTX2NFe(Contexto contexto) : c_(std::move(contexto)) {
         consultas_.push_back(NovaConsulta(sql));
         q = consultas_.back().get();
     };
-    consulta(Q_TagsNFe, sqlTagsNFe());
+    consulta(Q_TagsNFe, sqlTagsNFe(c_.gerenciador));
     consulta(Q_TagsNFeFatura, sqlTagsNFeFatura());
-    consulta(Q_TagsNFeDuplicatas, sqlTagsNFeDuplicatas());
+    consulta(Q_TagsNFeDuplicatas, sqlTagsNFeDuplicatas(c_.gerenciador));
     consulta(Q_TagsNFeAutorizaXML, sqlTagsNFeAutorizaXML());
     consulta(Q_TagsNFeItem, sqlTagsNFeItem());
     consulta(Q_TagsNFeItemDI, sqlTagsNFeItemDI());
@@ -1366,15 +1385,16 @@ TMontadorTX2NFe::TMontadorTX2NFe(Contexto contexto) : c_(std::move(contexto)) {
     consulta(Q_TagsNFeItemExportacao, sqlTagsNFeItemExportacao());
     consulta(Q_DetExportIndireta, sqlDetExportIndireta(c_.gerenciador));
     consulta(Q_TagsNFeItemIndicadorOrigemCombustivel, sqlTagsNFeItemIndicadorOrigemCombustivel(c_.gerenciador));
-    consulta(Q_TagsNFeRefComplementoEntrada, sqlTagsNFeRef("CE", false, true));
-    consulta(Q_nfRef_Exportacao_indireta, sqlTagsNFeRef("EI", false));
-    consulta(Q_TagsNFeRefDevolucao, sqlTagsNFeRef("DV", false));
-    consulta(Q_TagsNFeRefEntradaDocumentos, sqlTagsNFeRef("EN", true));
-    consulta(Q_TagsNFeRefSaidaDocumentos, sqlTagsNFeRef("SA", true));
+    const bool g = c_.gerenciador;
+    consulta(Q_TagsNFeRefComplementoEntrada, sqlTagsNFeRef("CE", false, true, g));
+    consulta(Q_nfRef_Exportacao_indireta, sqlTagsNFeRef("EI", false, false, g));
+    consulta(Q_TagsNFeRefDevolucao, sqlTagsNFeRef("DV", false, false, g));
+    consulta(Q_TagsNFeRefEntradaDocumentos, sqlTagsNFeRef("EN", true, false, g));
+    consulta(Q_TagsNFeRefSaidaDocumentos, sqlTagsNFeRef("SA", true, false, g));
     consulta(Q_TagsNFeRefECF, sqlTagsNFeRefECF());
-    consulta(Q_TagsNFeRefCupom, sqlTagsNFeRef("CF", true));
-    consulta(Q_TagsNFeRefNotasProdutor, sqlTagsNFeRef("PR", false));
-    consulta(Q_TagsNFeRefDevolucaoExportIndireta, sqlTagsNFeRef("DE", true));
+    consulta(Q_TagsNFeRefCupom, sqlTagsNFeRef("CF", true, false, g));
+    consulta(Q_TagsNFeRefNotasProdutor, sqlTagsNFeRef("PR", false, false, g));
+    consulta(Q_TagsNFeRefDevolucaoExportIndireta, sqlTagsNFeRef("DE", true, false, g));
     consulta(Q_TagsNFePagamentoCartao, sqlTagsNFePagamentoCartao());
     consulta(Q_ParteNFe, sqlParteNFe());
     consulta(Q_Parte_YB, sqlParteYB());
@@ -1383,7 +1403,7 @@ TMontadorTX2NFe::TMontadorTX2NFe(Contexto contexto) : c_(std::move(contexto)) {
     consulta(Q_TagsNFeExportacao, sqlTagsNFeExportacao());
     consulta(Q_ObsCont, sqlObsCont());
     consulta(Q_TagsNFeItemDfeRef, sqlTagsNFeItemDfeRef());
-    consulta(Q_TagsNfeItemRastro, sqlTagsNfeItemRastro());
+    consulta(Q_TagsNfeItemRastro, sqlTagsNfeItemRastro(c_.gerenciador));
     consulta(Q_existeCST900, sqlExisteCST("'900'"));
     consulta(Q_ExisteCST51, sqlExisteCST("'051', '151', '251'"));
     consulta(Q_ExisteCSTMonofasica, sqlExisteCST("'002', '015', '053'"));
@@ -1688,9 +1708,10 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
         validarSerieEmitentePessoaFisica(tags->FieldByName(QStringLiteral("serie_B07"))->AsInteger(),
                                          dados.emitentePessoaFisica);
         adicionarCamposTX2(nota.NFe, tags);
+        // The livestock transit guide: the native text's only.
         TQuery* gta = Q_NFeTagsGTA;
-        abrir(gta, "ID_NOTA_FISCAL", nota.id_nota);
-        {
+        if (!c_.gerenciador) {
+            abrir(gta, "ID_NOTA_FISCAL", nota.id_nota);
             const FecharConsulta fecharGTA{gta};
             if (!gta->IsEmpty())
                 adicionarCamposTX2(nota.NFe, gta);
@@ -1749,11 +1770,11 @@ void TMontadorTX2NFe::montarTX2NFe(TNFe& nota) {
         const int item = itens->FieldByName(QStringLiteral("ID_ITEM_NOTA"))->AsInteger();
         nota.NFe << QStringLiteral("INCLUIRITEM");
         adicionarCamposTX2(nota.NFe, itens);
-        // The note a returned item came from.
-        LimpaClausulaIn(33);
+        // The note a returned item came from (the native text's only).
         TQuery* dfe = Q_TagsNFeItemDfeRef;
-        abrir(dfe, "id_item_nota", item);
-        {
+        if (!c_.gerenciador) {
+            LimpaClausulaIn(33);
+            abrir(dfe, "id_item_nota", item);
             const FecharConsulta fecharDfe{dfe};
             if (!dfe->IsEmpty()) {
                 InsereClausulaIn(33, dfe->FieldByName(QStringLiteral("chaveAcesso_VC02"))->AsString());

@@ -27,6 +27,22 @@ void DataSetColumn::setCheckBox(const QVariant& checked, const QVariant& uncheck
         layoutChanged();
 }
 
+void DataSetColumn::setCellButton(TCellButtonKind kind, const QImage& glyph, bool alwaysShown) {
+    cellButton_ = kind;
+    buttonGlyph_ = glyph;
+    buttonAlwaysShown_ = alwaysShown;
+    if (layoutChanged)
+        layoutChanged();
+}
+
+void DataSetColumn::setButtonEnabled(bool enabled) {
+    if (buttonEnabled_ == enabled)
+        return;
+    buttonEnabled_ = enabled;
+    if (layoutChanged)
+        layoutChanged();
+}
+
 bool DataSetColumn::isChecked(const QVariant& value) const {
     if (value.isNull())
         return false;

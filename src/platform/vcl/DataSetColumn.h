@@ -8,14 +8,20 @@
 #include <functional>
 #include <optional>
 
+#include <QImage>
 #include <QString>
 #include <QVariant>
 
 #include "platform/rtl/TComponent.h"
+#include "platform/vcl/Events.h"
 #include "platform/vcl/VclTypes.h"
 
 class TDataSet;
 class TField;
+
+// The button a column's cells carry: none; an ellipsis at the cell's right edge (a button-edit);
+// a glyph there; or a button filling the cell (a button column, which shows no text).
+enum TCellButtonKind { cbNone, cbEllipsis, cbGlyph, cbButton };
 
 namespace vcl {
 
@@ -47,6 +53,19 @@ public:
     // How the cells of the field are aligned.
     TAlignment alignmentFor(const TField* field) const;
 
+    // A button in the column's cells. A click on a cell's button makes its row the current
+    // record and then runs OnButtonClick with the column as sender. Unless the button is
+    // always shown, only the current row's cell draws it (a click where it stands on another
+    // row reaches it all the same, the press having made that row current).
+    void setCellButton(TCellButtonKind kind, const QImage& glyph = QImage(), bool alwaysShown = false);
+    TCellButtonKind CellButton() const { return cellButton_; }
+    const QImage& ButtonGlyph() const { return buttonGlyph_; }
+    bool ButtonAlwaysShown() const { return buttonAlwaysShown_; }
+    // A disabled button is drawn greyed and ignores clicks.
+    bool ButtonEnabled() const { return buttonEnabled_; }
+    void setButtonEnabled(bool enabled);
+    TNotifyEvent OnButtonClick;
+
     // The column's field in the dataset (nullptr when closed or absent).
     TField* FieldIn(TDataSet* dataSet) const;
     // The text this column shows for a value of its field.
@@ -62,6 +81,10 @@ private:
     bool visible_ = true;
     bool checkBox_ = false;
     QVariant valueChecked_, valueUnchecked_;
+    TCellButtonKind cellButton_ = cbNone;
+    QImage buttonGlyph_;
+    bool buttonAlwaysShown_ = false;
+    bool buttonEnabled_ = true;
 };
 
 }  // namespace vcl

@@ -196,7 +196,9 @@ QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation,
 
 bool DataSetTableModel::editable(int column) const {
     const TField* f = field(column);
-    return !readOnly && f && !f->ReadOnly && !columns_.at(column)->ReadOnly;
+    // A button column's cells are its buttons: nothing is typed there.
+    return !readOnly && f && !f->ReadOnly && !columns_.at(column)->ReadOnly &&
+           columns_.at(column)->CellButton() != cbButton;
 }
 
 Qt::ItemFlags DataSetTableModel::flags(const QModelIndex& index) const {

@@ -4,6 +4,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "HostDb.h"
+#include "ScreenActions.h"
 #include "ScreenScript.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TCheckBox.h"
@@ -16,6 +17,8 @@
 #include "platform/vcl/TSpeedButton.h"
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
+#include "platform/vcl/TDBGrid.h"
+#include "platform/vcl/TDBGridColumn.h"
 
 namespace {
 
@@ -530,6 +533,70 @@ TEST_F(Cancelamento, EnterOnAChangedDestinationUndoesTheRowsTransferAndItsTick) 
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_TRUE(copias.isEmpty());
+    d->Free();
+}
+
+namespace {
+
+// A transfer that finishes, recording each origin and destination.
+class TransferenciaRegistrada : public ITransferenciaExpedicao {
+public:
+    void SetarPedidoOrigemDestino(double origem, double destino) override { pares.append({origem, destino}); }
+    bool DesfazerTransferenciaPedidoOrigemDestino(double, double) override { return true; }
+    bool vFinalizadaTransferencia() const override { return true; }
+    static inline QList<QPair<double, double>> pares;
+};
+
+}  // namespace
+
+// Several reader notes to be invoiced again: each row of the grid carries its own transfer
+// button, and the one clicked transfers that row's order to that row's destination and ticks
+// that row alone.
+TEST_F(Cancelamento, TheTransferButtonOfAGridRowTransfersThatRow) {
+    UsaTransferencia<TransferenciaRegistrada> usa;
+    TransferenciaRegistrada::pares.clear();
+    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
+    auto parametros = consulta("select 0 utiliza_nfe from dual");
+    auto notas = consulta(
+        "select 1 sequencial_nota, 1 codigo_empresa, 501 numero_documento, 2 qtd_itens_leitor, 71 sequencial_pedido,"
+        " cast(null as number) id_recepcao_produto, cast(null as number) sequencial_pedido_destino,"
+        " 0 finalizada_tranferencia_pedido, 0 botao_tranferencia_pedido from dual"
+        " union all select 2, 1, 502, 1, 72, null, null, 0, 0 from dual",
+        true);
+    auto* d = cria(notas.get(), parametros.get(), true);
+    d->Show();
+    d->rdbNovoFaturamento->setChecked(true);
+    ASSERT_TRUE(d->cxGrid2->isVisible());
+    ASSERT_TRUE(d->cxGrid2Level1NotasFatbotaoTranferenciaExpedicao->Visible());
+    EXPECT_FALSE(d->FindComponent(QStringLiteral("pnlBotoesGrade"))) << "no row of buttons under the grid";
+    int destino = 80;
+    for (notas->First(); !notas->Eof(); notas->Next()) {
+        notas->Edit();
+        notas->FieldByName("sequencial_pedido_destino")->SetAsInteger(destino++);
+        notas->Post();
+    }
+    notas->First();
+
+    TColumn* botao = d->cxGrid2Level1NotasFatbotaoTranferenciaExpedicao;
+    int coluna = 0;
+    for (TColumn* c : d->cxGrid2->Columns())
+        if (c == botao)
+            break;
+        else if (c->Visible())
+            ++coluna;
+    const QRect celula = d->cxGrid2->visualRect(d->cxGrid2->model()->index(1, coluna));
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("Transferência Concluída"));
+        screen::clickInGrid(d->cxGrid2, celula.center());
+        EXPECT_TRUE(script.satisfied());
+    }
+    const QList<QPair<double, double>> esperado{{72, 81}};
+    EXPECT_EQ(TransferenciaRegistrada::pares, esperado);
+    notas->First();
+    EXPECT_EQ(notas->FieldByName("finalizada_tranferencia_pedido")->AsInteger(), 0);
+    notas->Next();
+    EXPECT_EQ(notas->FieldByName("finalizada_tranferencia_pedido")->AsInteger(), 1);
     d->Free();
 }
 

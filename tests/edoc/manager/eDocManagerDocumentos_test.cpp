@@ -254,9 +254,13 @@ TEST_F(ManagerDocumentos, AReturnNoteHasSlipsOnlyWhenItsCompanyMakesThemAndThenA
         QList<double> notas;
         int notaDevolucao;
         int operacao;
+        // The return note's company, whose setting is 1 while company 1's is parametro.
+        int empresaDevolucao = 1;
     } casos[] = {
         {"envio", 9102, 0, {95001}, 0, opEnviar},
         {"envio", 9102, 1, {95002, 95001}, 1, opVisualizar},
+        // After a send the first note's company decides for every note.
+        {"envio", 9102, 0, {95001}, 0, opEnviar, 3},
         {"documentos", 9101, 0, {95002}, 0, opVisualizar},
         {"documentos", 9101, 1, {95002, 95001}, 1, opVisualizar},
         {"documentos", 9102, 1, {95002, 95001}, 0, opVisualizar},
@@ -264,13 +268,21 @@ TEST_F(ManagerDocumentos, AReturnNoteHasSlipsOnlyWhenItsCompanyMakesThemAndThenA
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.caminho) + " " + std::to_string(c.devolucao) + " " + std::to_string(c.parametro));
         ManagerBoletosGravados* centro = centroBoletos();
-        db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ORIGEM = NULL WHERE ID_NOTA_FISCAL IN (9101, 9102)");
-        db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET ORIGEM = 'DE' WHERE ID_NOTA_FISCAL = %1")
-                    .arg(c.devolucao));
+        db.exec(
+            "UPDATE KEVRA_NFE.NOTA_FISCAL SET ORIGEM = NULL, CODIGO_EMPRESA = 1 WHERE ID_NOTA_FISCAL IN (9101, 9102)");
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET ORIGEM = 'DE', CODIGO_EMPRESA = %2 "
+                               "WHERE ID_NOTA_FISCAL = %1")
+                    .arg(c.devolucao)
+                    .arg(c.empresaDevolucao));
         db.exec("DELETE FROM KEVRA_MAT.PARAMETRO_MATERIAIS");
         db.exec(QStringLiteral("INSERT INTO KEVRA_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, DEVOLUCAO_ENTRADA_BOLETO) "
                                "VALUES (1, %1)")
                     .arg(c.parametro));
+        if (c.empresaDevolucao != 1)
+            db.exec(
+                QStringLiteral("INSERT INTO KEVRA_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, DEVOLUCAO_ENTRADA_BOLETO) "
+                               "VALUES (%1, 1)")
+                    .arg(c.empresaDevolucao));
         db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (9101, 9102)");
         TQuery* selecao = paginaNFe({9101, 9102});
         LimpaClausulaIn(14);

@@ -101,6 +101,33 @@ TEST_F(ManagerImpressao, PrinterModeUsesTheChosenPrinterAndARefusedNoteEndsTheRu
     EXPECT_FALSE(log().contains("9105")) << log().toStdString();
 }
 
+// On the printer the conference report gets only a cancelled note with the company's cancelled
+// stamp: a note in typing ticked with it is listed as not printed and stays out of it.
+TEST_F(ManagerImpressao, PrinterModeHandsOnlyAStampedCancelledNoteToTheConferenceReport) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET NFE_TARJA_CANCELADA = 1 WHERE CODIGO_EMPRESA = 1");
+    db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 9104");
+    paginaNFe({9104, 9105});
+    LimpaClausulaIn(14);
+    InsereClausulaIn(14, 9001);
+    form->PageControl1->setActivePage(form->TabSheetRomaneio);
+    form->paginaNFe->Q_Romaneio->Close();
+    form->paginaNFe->Q_Romaneio->Open();
+    marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {9104, 9105});
+    screen::ScreenScript script;
+    script.expectMessage(QStringLiteral("Os Documentos ") + nota("NUMERO_DOCUMENTO", 9105).toString() +
+                         QStringLiteral(" não serão impressos pois não se encontram Autorizados, Cancelados ou "
+                                        "Denegados!\rOS outros Documentos Selecionados foram impressos!"));
+    form->paginaNFe->imprimirNFeFacade();
+    EXPECT_TRUE(script.satisfied()) << log().toStdString();
+    auto conferencia = NovaConsulta({QStringLiteral("select c.NUMERO from KEVRA.CLAUSULA_IN c where c.CHAVE = 5")});
+    conferencia->Open();
+    QList<int> notas;
+    for (; !conferencia->Eof(); conferencia->Next())
+        notas << conferencia->Fields().first()->AsInteger();
+    EXPECT_EQ(notas, QList<int>{9104});
+    EXPECT_TRUE(servico->impressoes().isEmpty());
+}
+
 TEST_F(ManagerImpressao, PreviewsOpenTheirOwnMergedFiles) {
     romaneioComNotas({9104}, {9104});
     screen::ScreenScript script;
@@ -113,6 +140,25 @@ TEST_F(ManagerImpressao, PreviewsOpenTheirOwnMergedFiles) {
     EXPECT_TRUE(QFile::exists(shell.pedidos.at(0).arquivo));
     EXPECT_TRUE(QFile::exists(shell.pedidos.at(1).arquivo));
     EXPECT_TRUE(executar("pdftotext", {guardado(0), "-"}).remove(' ').contains(nota("CHAVE_ACESSO", 9104).toString()));
+}
+
+// A note whose PDF cannot be fetched into its file is left out of the preview: the others are
+// merged and opened without it.
+TEST_F(ManagerImpressao, APreviewLeavesOutTheNoteWhosePdfCouldNotBeFetched) {
+    romaneioComNotas({9104, 9105}, {9104, 9105});
+    const QString falha = nota("CHAVE_ACESSO", 9105).toString();
+    // Its file's place is taken by a folder: the download cannot write it.
+    ASSERT_TRUE(QDir().mkpath(form->GetNomeDiretorioTemp() + falha + QStringLiteral(".pdf")));
+    screen::ScreenScript script;
+    form->paginaNFe->previewNFe();
+    ASSERT_EQ(shell.pedidos.size(), 1) << log().toStdString();
+    EXPECT_EQ(shell.pedidos.first().verbo, "open");
+    const QString pdf = guardado(0);
+    EXPECT_TRUE(executar("pdfinfo", {pdf}).contains(QRegularExpression("Pages:\\s+1\\n")));
+    const QString texto = executar("pdftotext", {pdf, "-"}).remove(' ');
+    EXPECT_TRUE(texto.contains(nota("CHAVE_ACESSO", 9104).toString()));
+    EXPECT_FALSE(texto.contains(falha));
+    QDir(form->GetNomeDiretorioTemp() + falha + QStringLiteral(".pdf")).removeRecursively();
 }
 
 TEST_F(ManagerImpressao, TheTripsDactesComeFromTheServiceAndOpenMerged) {

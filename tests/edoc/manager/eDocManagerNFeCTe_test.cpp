@@ -103,6 +103,29 @@ TEST_F(ManagerNotasConhecimentos, ACancellationCommitsTheBooksOnlyWhenTheService
     EXPECT_EQ(nota("JUSTIFICATIVA_CANCELAMENTO", 102).toString(), outro->justificativa);
 }
 
+// The cancellation button's walk: a cancelled note the platform financed is cancelled there
+// once, by the note's cancellation, after the note is written cancelled and before its green
+// result lines.
+TEST_F(ManagerNotasConhecimentos, TheCancellationOfAFinancedNoteAsksThePlatformOnce) {
+    enviarNotas();
+    ASSERT_EQ(nota("SITUACAO", 101).toString(), "A") << log().toStdString();
+    db.financiarNotaSupplierPay(101, 4701);
+    form->respostasCancelamento().informar(QStringLiteral("Desistência do cliente"), "D", 0, 0, 0, true);
+    TQuery* selecao = paginaNFe({101});
+    form->RichProgresso->Clear();
+    form->paginaNFe->gerenciaCancelamento(selecao);
+    ASSERT_EQ(nota("SITUACAO", 101).toString(), "C") << log().toStdString();
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_VEN.SUPPLIER_PAY_LOG WHERE OPERACAO = 'CANCELARFATURAMENTO' "
+                        "AND ID_NOTA_FISCAL = 101")
+                  .toInt(),
+              1);
+    const QStringList linhas = form->RichProgresso->Lines();
+    EXPECT_EQ(linhas.count(QStringLiteral("Supplier Pay - Solicitando Cancelamento ...")), 1) << log().toStdString();
+    const qsizetype pedido = linhas.indexOf(QStringLiteral("Supplier Pay - Cancelamento Ok"));
+    ASSERT_GE(pedido, 0) << log().toStdString();
+    EXPECT_LT(pedido, linhas.lastIndexOf(QString()));
+}
+
 TEST_F(ManagerNotasConhecimentos, OnlyAWholeAuthorisedXmlReplacesTheStoredOne) {
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = '<nfeProc>guardado</nfeProc>' WHERE ID_NOTA_FISCAL = 102");
     paginaNFe({102});

@@ -3,7 +3,9 @@
 #include "ScreenScript.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "platform/vcl/Colors.h"
+#include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
+#include "platform/vcl/TPanel.h"
 #include "platform/vcl/TSpeedButton.h"
 
 // The NF-e page of the document-manager centre: the emission form written through the server's
@@ -201,4 +203,129 @@ TEST_F(ManagerNotasConhecimentos, AResolveOutsideTheNormalModeOrWithoutAKeyAsksT
     EXPECT_EQ(nota("SITUACAO", 102).toString(), "D");
     EXPECT_TRUE(form->RichProgresso->Lines().contains(QStringLiteral("NFe Resolvida!!"))) << log().toStdString();
     EXPECT_TRUE(servico->requisicoes().isEmpty());
+}
+
+// The entries ask the service for no status before the form shows: the order and romaneio
+// entries fill the mode list, the NF-e entry leaves the form's. The service's mode is read at
+// the showing right after the preference, so the contingency banner, counted only in the normal
+// mode, is not shown while the service is in FS-DA. The romaneio page has neither the slip
+// button nor the pending-slips column, and the entry closes the form's queries when it ends.
+TEST_F(ManagerNotasConhecimentos, TheEntriesLeaveTheModeAndStatusToTheShowing) {
+    db.exec(
+        "UPDATE KEVRA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 1, CONTROLE_EPEC_INTERVALO = 60 "
+        "WHERE CODIGO_EMPRESA = 1");
+    db.exec(
+        "UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_EMISSAO = 4, "
+        "CHAVE_ACESSO = '41261211222333000181550010000001024000001020' WHERE ID_NOTA_FISCAL = 102");
+    paginaNFe({101});
+    const QString svc = form->Q_Parametros->FieldByName("SVC")->AsString();
+    form->requisitarGet(QStringLiteral("/ManagerAPIWeb/nfe/modo?Modo=FSDA"));
+    ASSERT_EQ(servico->modo("nfe"), "FSDA");
+    const struct {
+        const char* entrada;
+        QStringList modos;
+    } casos[] = {
+        {"nfe", {"Normal", "FS-DA", "SCAN", "EPEC"}},
+        {"ordem", {"Normal", "FS-DA", svc, "EPEC"}},
+        {"romaneio", {"Normal", "FS-DA", svc, "EPEC"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.entrada);
+        const QString entrada = QString::fromLatin1(c.entrada);
+        servico->limparRequisicoes();
+        auto* centro = TForm::Create<TF_eDoc>(Application);
+        QPointer<TF_eDoc> vivo(centro);
+        bool aberta = false;
+        screen::ScreenScript script;
+        script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
+            aberta = true;
+            EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/status").isEmpty());
+            EXPECT_EQ(f->comboModo->Items(), c.modos);
+            EXPECT_EQ(f->comboModo->ItemIndex(), 1) << "the service's mode";
+            EXPECT_FALSE(f->pnlAlerta->Visible()) << "no banner outside the normal mode";
+            EXPECT_FALSE(f->FSemControle);
+            if (entrada == QLatin1String("romaneio")) {
+                EXPECT_FALSE(f->btnGerarBoleto->Visible());
+                EXPECT_FALSE(f->paginaNFe->DBTVRomaneioBoletosPendentes->Visible());
+                EXPECT_TRUE(f->paginaNFe->Q_Romaneio->Active());
+            }
+            f->Close();
+        });
+        if (entrada == QLatin1String("nfe")) {
+            centro->gerenciarNFe(101);
+        } else if (entrada == QLatin1String("ordem")) {
+            centro->gerenciarOrdemCompra(8150);
+        } else {
+            LimpaClausulaIn(14);
+            InsereClausulaIn(14, 9001);
+            centro->gerenciarRomaneio();
+            ASSERT_FALSE(vivo.isNull());
+            EXPECT_FALSE(centro->paginaNFe->Q_Romaneio->Active()) << "the entry's last step closes the queries";
+        }
+        EXPECT_TRUE(aberta);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_FALSE(pedidos("/ManagerAPIWeb/nfe/modo").isEmpty()) << "the showing reads the service's mode";
+        if (!vivo.isNull())
+            vivo->Free();
+    }
+}
+
+// Opened from the entry-note screen on an entry note with an imported document, the centre
+// binds its connection to the company and neither checks the certificate nor shows its panel.
+TEST_F(ManagerNotasConhecimentos, AReceivedNoteBindsTheConnectionWithoutTheCertificatePanel) {
+    servico->limparRequisicoes();
+    form->fncSetIdentificador(QStringLiteral("Ex_F_Nota_Entrada_Novo"));
+    bool aberta = false;
+    screen::ScreenScript script;
+    script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
+        aberta = true;
+        EXPECT_TRUE(f->TabSheetDFe->TabVisible());
+        EXPECT_FALSE(f->pnlVerificaCertificado->Visible());
+        EXPECT_TRUE(f->clienteManager->configurado());
+        EXPECT_EQ(f->height(), 531);
+        EXPECT_FALSE(f->GroupBoxEdoc->Visible());
+        f->Close();
+    });
+    form->gerenciarNFe(8800);
+    EXPECT_TRUE(aberta);
+    EXPECT_TRUE(script.satisfied());
+    for (const auto& r : servico->requisicoes())
+        EXPECT_FALSE(r.consulta.contains(QLatin1String("GETVENCIMENTOCERTIFICADO"))) << r.consulta.toStdString();
+}
+
+// A lot consult the service refuses fails the send: the notes stay in processing for the
+// resolve and the service's words are the red line, not an empty reply read as no answer.
+TEST_F(ManagerNotasConhecimentos, ANoteLotConsultTheServiceRefusesFailsTheSend) {
+    servico->falharConsultasLote(QStringLiteral("EspdManException"), QStringLiteral("Lote em processamento."));
+    TRetornoManager ultimo;
+    try {
+        form->paginaNFe->enviarLoteNFe(paginaNFe({101, 102}), ultimo);
+        ADD_FAILURE() << "the send went on";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message.contains(QStringLiteral("Lote em processamento."))) << e.Message.toStdString();
+    }
+    EXPECT_EQ(nota("SITUACAO", 101).toString(), "P");
+    EXPECT_EQ(nota("SITUACAO", 102).toString(), "P");
+    EXPECT_TRUE(ultimo.situacao.isEmpty());
+}
+
+// A resolve run that fails outside a note's own resolve logs its red line, ticks the notes
+// again and answers false: its caller runs no follow-ups.
+TEST_F(ManagerNotasConhecimentos, AFailedResolveRunAnswersFalseForNoFollowUps) {
+    servico->adiarAutorizacao(true);
+    TRetornoManager ultimo;
+    form->paginaNFe->enviarLoteNFe(paginaNFe({101}), ultimo);
+    ASSERT_EQ(nota("SITUACAO", 101).toString(), "P") << log().toStdString();
+    paginaNFe({101});
+    // The walk's list without the key column: reading it fails inside the run.
+    TQuery semChave(nullptr);
+    semChave.DatabaseName = QStringLiteral("Data_Base");
+    semChave.SQL = QStringList{QStringLiteral("select 101 ID_NOTA_FISCAL from dual")};
+    semChave.Open();
+    EXPECT_FALSE(form->paginaNFe->resolverNFeFacade(&semChave));
+    const QStringList linhas = form->RichProgresso->Lines();
+    ASSERT_FALSE(linhas.isEmpty());
+    EXPECT_EQ(form->RichProgresso->LineColor(linhas.size() - 1), clRed) << log().toStdString();
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/resolve").isEmpty());
+    EXPECT_EQ(nota("SITUACAO", 101).toString(), "P");
 }

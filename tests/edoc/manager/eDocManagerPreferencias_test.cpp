@@ -25,6 +25,9 @@ TEST_F(ManagerPreferenciaImpressora, APersonsRowIsMadeOnFirstUseAndItsPrinterRes
     EXPECT_EQ(linha("IMPRESSORA").toString(), "");
     EXPECT_EQ(linha("ID_ENTIDADE").toDouble(), pessoa.isValid() ? pessoa.toDouble() : 0);
     EXPECT_GT(linha("ID_USUARIO_PREFERENCIAS").toInt(), 0);
+    // The row holds the preference's four columns and nothing of the host's per-screen settings.
+    for (const char* coluna : {"USERNAME", "TELA", "PREFERENCIA"})
+        EXPECT_TRUE(linha(coluna).isNull()) << coluna;
 
     const struct {
         const char* lista;
@@ -93,10 +96,12 @@ TEST_F(ManagerPreferenciaImpressora, APreferenceThatCannotBeSavedKeepsTheCentreO
     paginaNFe({101});
     form->carregaPreferenciasUsuario();
     form->RichProgresso->AddLine("linha", clBlack);
-    // The key the new row took is held by a row of another screen: the insert is refused.
-    for (int id = 1; id <= 5; ++id)
-        db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (USERNAME, TELA, PREFERENCIA, VALOR) "
-                               "VALUES (TRIM(USER), 'F_EDOC', 'IMPRESSAO_EDOC %1', 'x')")
+    // The keys the new row takes (the showing loads the row again, with the next key each time)
+    // are meanwhile held by other rows: the insert is refused.
+    const int chave = form->Q_UsuarioPreferencias->FieldByName("ID_USUARIO_PREFERENCIAS")->AsInteger();
+    for (int id = chave; id <= chave + 5; ++id)
+        db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, ID_ENTIDADE) "
+                               "VALUES (%1, -1)")
                     .arg(id));
     // The application's error dialog tells the database's refusal; the close does not happen.
     screen::ScreenScript script;

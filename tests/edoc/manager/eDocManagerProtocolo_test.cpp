@@ -114,6 +114,32 @@ TEST(ManagerProtocolo, AConsultLineIsReadByPositionForThePageShown) {
     }
 }
 
+// A reply's XML field, past its nine-character lead, is the recipient's document of the page
+// shown (cteProc on the CT-e page, nfeProc elsewhere) and only a whole one: a cut text, or
+// another page's document, gives nothing.
+TEST(ManagerProtocolo, TheRepliesXmlIsTheWholeDocumentOfThePageShown) {
+    const struct {
+        TPaginaManager pagina;
+        const char* campo;
+        const char* xml;
+    } casos[] = {
+        {TPaginaManager::NFe, "123456789<nfeProc><NFe/></nfeProc><outro/>", "<nfeProc><NFe/></nfeProc>"},
+        {TPaginaManager::CTe, "123456789<cteProc><CTe/></cteProc>|resto", "<cteProc><CTe/></cteProc>"},
+        {TPaginaManager::CTe, "123456789<nfeProc><NFe/></nfeProc>", ""},
+        {TPaginaManager::NFe, "123456789<nfeProc><NFe/>", ""},
+        {TPaginaManager::NFe, "<nfeProc><NFe/></nfeProc>", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.campo);
+        EXPECT_EQ(CortarXmlProcManager(QString::fromLatin1(c.campo), c.pagina), QString::fromLatin1(c.xml));
+    }
+    const QString cte = QStringLiteral("41261211222333000181570010000005011000005011");
+    const TRetornoManager r = LerLinhaConsultaManager(
+        QStringLiteral("1|") + cte + QStringLiteral("|100|ok|AUTORIZADA|N||||1|1||123456789<cteProc/>lixo"),
+        QStringLiteral("|"), TPaginaManager::CTe, 1);
+    EXPECT_EQ(r.xmlDestinatario, "<cteProc/>");
+}
+
 TEST(ManagerProtocolo, AnAuthorisationWithoutItsProtocolOrKeyIsAnError) {
     const QString chave = QStringLiteral("41261211222333000181580010000005011000005015");
     EXPECT_TRUE(ChaveAcessoManagerValida(chave));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QRegularExpression>
 
 #include <QCoreApplication>
@@ -61,6 +63,25 @@ protected:
         form->paginaNFe->Q_NFeSelecionada->Close();
         form->paginaNFe->Q_NFeSelecionada->Open();
         return notas(ids);
+    }
+    // Note 101, authorised and financed by the platform, cancelled by cancelar with the
+    // dialog's answers given.
+    void cancelarNotaFinanciada(const std::function<void()>& cancelar) {
+        envia(QStringLiteral("101"));
+        ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
+        db.financiarNotaSupplierPay(101, 4701);
+        form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"),
+                                               QString(), 0, 0, 0, true);
+        form->RichProgresso->Clear();
+        cancelar();
+        ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
+    }
+    int pedidosPlataforma(const char* operacao) {
+        return db
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM KEVRA_VEN.SUPPLIER_PAY_LOG WHERE OPERACAO = '%1' AND "
+                                   "ID_NOTA_FISCAL = 101")
+                        .arg(QLatin1String(operacao)))
+            .toInt();
     }
 };
 
@@ -146,20 +167,9 @@ TEST_F(PaginaNFe, CancellationRecordsTheEventAndARefusedEventRollsBack) {
 // A note the financing platform financed is cancelled there by its cancellation, once, before
 // the green result line.
 TEST_F(PaginaNFe, TheCancellationOfAFinancedNoteIsRequestedFromThePlatformBeforeItsResultLine) {
-    envia(QStringLiteral("101"));
-    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
-    db.exec("UPDATE KEVRA_FIN.CLIENTE SET FORMA_ANALISE_CREDITO = 2 WHERE CODIGO_CLIENTE = 20");
-    db.exec(
-        "INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
-        "SUPPLIER_CODIGO_TRANSACAO) VALUES (4701, 1, 20, 'TX-4701')");
-    db.exec(
-        "INSERT INTO KEVRA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, ID_NOTA_FISCAL, "
-        "SEQUENCIAL_PEDIDO) VALUES (4701, 1, 101, 4701)");
-    form->respostasCancelamento().informar(QStringLiteral("Cancelamento por erro de digitacao do pedido"), QString(), 0,
-                                           0, 0, true);
-    form->RichProgresso->Clear();
-    form->paginaNFe->cancelarNFe(101);
-    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "C") << progresso().toStdString();
+    cancelarNotaFinanciada([&] { form->paginaNFe->cancelarNFe(101); });
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM KEVRA_VEN.SUPPLIER_PAY_LOG WHERE OPERACAO = 'CANCELARFATURAMENTO' "
                         "AND ID_NOTA_FISCAL = 101")
                   .toInt(),
@@ -169,6 +179,20 @@ TEST_F(PaginaNFe, TheCancellationOfAFinancedNoteIsRequestedFromThePlatformBefore
     ASSERT_GE(pedido, 0) << progresso().toStdString();
     EXPECT_EQ(linhas.last(), "Cancelamento de NF-e homologado");
     EXPECT_LT(pedido, linhas.size() - 2);
+}
+
+// The cancellation button's walk over the selection asks the platform once for a financed note
+// the authority cancelled: the note's cancellation asks it, the walk does not ask again.
+TEST_F(PaginaNFe, TheCancellationWalkAsksThePlatformOnceForAFinancedNote) {
+    cancelarNotaFinanciada([&] {
+        selecionadas(QStringLiteral("101"));
+        form->paginaNFe->gerenciaCancelamento(form->paginaNFe->Q_NFeSelecionada);
+    });
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(pedidosPlataforma("CANCELARFATURAMENTO"), 1);
+    EXPECT_EQ(form->RichProgresso->Lines().count(QStringLiteral("Supplier Pay - Solicitando Cancelamento ...")), 1)
+        << progresso().toStdString();
 }
 
 // On a workstation whose clock is UTC, the cancellation event carries that clock's time and
@@ -422,7 +446,7 @@ TEST_F(PaginaNFe, ResolveOutsideTheNormalModeIsRefusedBeforeAnyNoteOrFollowUp) {
     {
         screen::ScreenScript script;
         script.expectMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
-        form->paginaNFe->resolverNFeComSeguimentos(notas(QStringLiteral("101")).get());
+        form->paginaNFe->resolverNFeFacade(notas(QStringLiteral("101")).get());
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "P");
@@ -432,6 +456,22 @@ TEST_F(PaginaNFe, ResolveOutsideTheNormalModeIsRefusedBeforeAnyNoteOrFollowUp) {
     form->comboModo->setItemIndex(0);
     EXPECT_TRUE(form->paginaNFe->resolverNFeFacade(selecionadas(QStringLiteral("101")).get()));
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
+}
+
+// The resolve facade is the whole resolve: the note it authorised is invoiced at the platform
+// and its slips asked for, once, and the note is ticked again.
+TEST_F(PaginaNFe, TheResolveFacadeRunsTheFollowUpsOfTheNotesItSettled) {
+    simulador->setProcessingRounds(10);
+    form->FNumeroTentativas = 0;
+    envia(QStringLiteral("101"));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "P");
+    simulador->finishLots();
+    db.financiarNotaSupplierPay(101, 4701);
+    EXPECT_TRUE(form->paginaNFe->resolverNFeFacade(selecionadas(QStringLiteral("101")).get()));
+    ASSERT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
+    EXPECT_EQ(pedidosPlataforma("ENVIARFATURAMENTO"), 1) << progresso().toStdString();
+    EXPECT_EQ(pedidosPlataforma("SOLICITARBOLETOS"), 1);
+    EXPECT_TRUE(progresso().contains(QStringLiteral("Supplier Pay - Faturamento OK"))) << progresso().toStdString();
 }
 
 namespace {

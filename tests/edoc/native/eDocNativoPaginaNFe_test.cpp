@@ -64,6 +64,17 @@ protected:
 
 }  // namespace
 
+// The entry's last step closes the form's queries, with the hand-over of the load.
+TEST_F(PaginaNFeRomaneio, TheEntryClosesTheFormsQueriesWhenItEnds) {
+    screen::ScreenScript script;
+    bool aberta = false;
+    abrirRomaneio([&](TF_eDoc_Nativo* f) { aberta = f->paginaNFe->Q_Romaneio->Active(); }, script);
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_TRUE(aberta);
+    EXPECT_FALSE(form->paginaNFe->Q_Romaneio->Active());
+    EXPECT_FALSE(form->Q_Parametros->Active());
+}
+
 TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) {
     db.exec("UPDATE KEVRA_FIN.TITULO_RECEBER SET CODIGO_BANCO = 1 WHERE SEQUENCIAL_TITULO_RECEBER = 95001");
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ESPECIE = 'NF' WHERE ID_NOTA_FISCAL = 9103");

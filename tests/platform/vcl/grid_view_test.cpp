@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/vcl/DataSetTableModel.h"
+#include "platform/vcl/MaskedCellDelegate.h"
 #include "platform/vcl/TDBGrid.h"
 #include "platform/vcl/TDBGridColumn.h"
 #include "platform/db/TDataSet.h"
@@ -13,6 +14,7 @@
 #include "platform/vcl/TcxGrid.h"
 #include "platform/vcl/TcxGridDBBandedTableView.h"
 #include "platform/vcl/TcxGridSite.h"
+#include "ScreenActions.h"
 #include "grid_test_data.h"
 
 namespace {
@@ -251,6 +253,55 @@ TEST_F(GridView, MultiSelectReportsTheSelectedRecordsInDisplayOrder) {
     ASSERT_EQ(view->SelectedRecordCount(), 2);
     EXPECT_EQ(view->SelectedRecordIndex(0), 0) << "Alfa, the largest amount";
     EXPECT_EQ(view->SelectedRecordIndex(1), 1) << "Beta, third by amount";
+}
+
+// A cell's button runs its column's handler on the record of the row clicked: a button column on
+// any row, an ellipsis at the right of a cell (not the cell's text); a disabled button does
+// nothing, and a button column's cells take no typing.
+TEST(DBGrid, ACellsButtonRunsItsColumnsHandlerOnThatRow) {
+    gridtest::Documents data;
+    TForm form(nullptr);
+    auto* grid = new TDBGrid(&form);
+    grid->setDataSource(data.ds.get());
+    grid->setBounds(0, 0, 500, 200);
+    TColumn* nome = grid->AddColumn("NOME", "Nome");
+    nome->setWidth(120);
+    nome->setCellButton(cbEllipsis);
+    TColumn* botao = grid->AddColumn("SEL", "");
+    botao->setWidth(40);
+    QImage glifo(12, 12, QImage::Format_RGB32);
+    glifo.fill(Qt::darkGreen);
+    botao->setCellButton(cbButton, glifo, true);
+    form.Show();
+
+    QList<QPair<TObject*, int>> cliques;
+    for (TColumn* c : {nome, botao})
+        c->OnButtonClick = [&](TObject* sender) { cliques.append({sender, data.q->FieldByName("ID")->AsInteger()}); };
+    const auto celula = [&](int row, TColumn* c) { return grid->visualRect(grid->model()->index(row, c->Index)); };
+    const auto botaoDe = [&](int row, TColumn* c) {
+        return vcl::MaskedCellDelegate::buttonRect(celula(row, c), c->CellButton()).center();
+    };
+
+    screen::clickInGrid(grid, botaoDe(3, botao));
+    screen::clickInGrid(grid, botaoDe(1, nome));
+    screen::clickInGrid(grid, celula(2, nome).topLeft() + QPoint(4, 4));
+    const QList<QPair<TObject*, int>> esperado{{botao, 4}, {nome, 2}};
+    EXPECT_EQ(cliques, esperado) << "the text part of a cell is no button";
+    EXPECT_EQ(data.q->FieldByName("ID")->AsInteger(), 3) << "the plain click still moves the record";
+
+    // The button column draws its glyph on every row.
+    const QImage tela = grid->viewport()->grab().toImage();
+    EXPECT_EQ(tela.pixelColor(botaoDe(0, botao)), QColor(Qt::darkGreen));
+    EXPECT_EQ(tela.pixelColor(botaoDe(4, botao)), QColor(Qt::darkGreen));
+
+    cliques.clear();
+    botao->setButtonEnabled(false);
+    screen::clickInGrid(grid, botaoDe(0, botao));
+    EXPECT_TRUE(cliques.isEmpty());
+    EXPECT_EQ(data.q->FieldByName("ID")->AsInteger(), 1);
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, botao->Index)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid->model()->flags(grid->model()->index(0, nome->Index)) & Qt::ItemIsEditable);
+    EXPECT_EQ(data.q->State(), dsBrowse) << "no click started an edit";
 }
 
 TEST(DBGrid, ShowsTheFieldsAndSendsTitleClicks) {
