@@ -1,5 +1,7 @@
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -223,6 +225,14 @@ TEST_F(ManagerImpressao, AnExceptionForOneDacteLeavesTheCteAfterItInTheConferenc
     marcar(form->paginaCTe->Q_Viagem, "ID_CTE", {91, 92});
     form->RichProgresso->Clear();
     servico->limparRequisicoes();
+    // A DACTE an earlier preview left in the folder is not shown in place of the one missing.
+    const QString antigo = form->GetNomeDiretorioTemp() + cte("CHAVE_ACESSO", 91).toString() + ".pdf";
+    {
+        QPdfWriter escrita(antigo);
+        QPainter pintor(&escrita);
+        pintor.drawText(100, 100, QStringLiteral("DACTE de uma visualização anterior"));
+    }
+    ASSERT_TRUE(QFile::exists(antigo));
     QList<int> conferidos;
     screen::ScreenScript script;
     script.expectModal<TF_Preview>([&](TF_Preview* f) {
@@ -238,6 +248,7 @@ TEST_F(ManagerImpressao, AnExceptionForOneDacteLeavesTheCteAfterItInTheConferenc
     ASSERT_EQ(pdfs.size(), 1);
     EXPECT_TRUE(pdfs.first().consulta.contains(cte("CHAVE_ACESSO", 91).toString()));
     EXPECT_TRUE(shell.pedidos.isEmpty());
+    EXPECT_FALSE(QFile::exists(antigo));
     EXPECT_EQ(form->RichProgresso->LineCount(), 0) << log().toStdString();
 }
 
