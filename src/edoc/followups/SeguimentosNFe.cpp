@@ -530,7 +530,10 @@ void TSeguimentosNFe::gerarBoletosAutorizadas(TDataSet* notas, TOperacaoBoleto o
     };
     try {
         LimpaClausulaIn(7);
-        for (notas->First(); !notas->Eof(); notas->Next())
+        notas->First();
+        if (c_.empresaPrimeiraNotaBoletos && !notas->Eof())
+            c_.empresaPrimeiraNotaBoletos(empresa());
+        for (; !notas->Eof(); notas->Next())
             if (texto(notas, "SITUACAO") == QLatin1String("A") &&
                 (!c_.incluirNotaBoletos ||
                  c_.incluirNotaBoletos(notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), empresa())))

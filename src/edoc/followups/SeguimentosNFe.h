@@ -59,6 +59,8 @@ struct TContextoSeguimentos {
     // whose last one is this are returns, whose slips are previewed instead of sent (empty: none).
     std::function<bool(double id_nota, double codigo_empresa)> incluirNotaBoletos;
     std::function<bool(double id_nota, double codigo_empresa)> boletoNotaDevolucao;
+    // Told the company of the selection's first row before the slips' walk, whatever its situation.
+    std::function<void(double codigo_empresa)> empresaPrimeiraNotaBoletos;
     // The order number the load's list shows for the note (empty: the note's own order).
     std::function<QString(double id_nota)> numeroPedidoRomaneio;
 };

@@ -482,10 +482,11 @@ void TF_eDoc::ajustarSeguimentos(TContextoSeguimentos& c) {
     c.layoutsFormularioMonitoramento = {QStringLiteral("T"), QStringLiteral("A")};
     c.plugBoletoManager = true;
     c.boletosAposResolucao = false;
-    // The slips of a run read the return-slip setting once, for the company the run's walk asks
-    // first, and keep it for every note and for the last note's test (the documents button
+    // The slips of a run read the return-slip setting once, for the company of the selection's
+    // first row, and keep it for every note and for the last note's test (the documents button
     // asks each note's company, through the members themselves).
     auto devolucao = std::make_shared<std::optional<bool>>();
+    c.empresaPrimeiraNotaBoletos = [this, devolucao](double empresa) { *devolucao = devolucaoEntradaBoleto(empresa); };
     const auto configuracao = [this, devolucao](double empresa) {
         if (!devolucao->has_value())
             *devolucao = devolucaoEntradaBoleto(empresa);

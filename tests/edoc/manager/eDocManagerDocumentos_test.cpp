@@ -256,11 +256,17 @@ TEST_F(ManagerDocumentos, AReturnNoteHasSlipsOnlyWhenItsCompanyMakesThemAndThenA
         int operacao;
         // The return note's company, whose setting is 1 while company 1's is parametro.
         int empresaDevolucao = 1;
+        // Note 9101, the selection's first row: its company (whose setting is 1 when not 1) and
+        // its situation.
+        int empresaPrimeira = 1;
+        const char* situacaoPrimeira = "A";
     } casos[] = {
         {"envio", 9102, 0, {95001}, 0, opEnviar},
         {"envio", 9102, 1, {95002, 95001}, 1, opVisualizar},
         // After a send the first note's company decides for every note.
         {"envio", 9102, 0, {95001}, 0, opEnviar, 3},
+        // The first row's company decides, also when that row itself is not authorised.
+        {"envio", 9102, 0, {95002}, 1, opVisualizar, 1, 3, "P"},
         {"documentos", 9101, 0, {95002}, 0, opVisualizar},
         {"documentos", 9101, 1, {95002, 95001}, 1, opVisualizar},
         {"documentos", 9102, 1, {95002, 95001}, 0, opVisualizar},
@@ -284,6 +290,15 @@ TEST_F(ManagerDocumentos, AReturnNoteHasSlipsOnlyWhenItsCompanyMakesThemAndThenA
                                "VALUES (%1, 1)")
                     .arg(c.empresaDevolucao));
         db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (9101, 9102)");
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET CODIGO_EMPRESA = %1, SITUACAO = '%2' "
+                               "WHERE ID_NOTA_FISCAL = 9101")
+                    .arg(c.empresaPrimeira)
+                    .arg(QLatin1String(c.situacaoPrimeira)));
+        if (c.empresaPrimeira != 1)
+            db.exec(
+                QStringLiteral("INSERT INTO KEVRA_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, DEVOLUCAO_ENTRADA_BOLETO) "
+                               "VALUES (%1, 1)")
+                    .arg(c.empresaPrimeira));
         TQuery* selecao = paginaNFe({9101, 9102});
         LimpaClausulaIn(14);
         InsereClausulaIn(14, 9001);
