@@ -48,7 +48,7 @@ TEST_F(TransporteNFe, ACentreWithoutOneRefusesWhatNeedsTheAuthority) {
     } casos[] = {
         {"O envio de NF-e não está disponível nesta central.", [&] { pagina->enviarLoteNFe(nullptr, retorno); }},
         {"A consulta de NF-e não está disponível nesta central.", [&] { pagina->resolverNFeFacade(nullptr); }},
-        {"O cancelamento de NF-e não está disponível nesta central.", [&] { t->cancelarNFe(8600); }},
+        {"O cancelamento de NF-e não está disponível nesta central.", [&] { t->verificarCancelamentoNFe(); }},
         {"A consulta do serviço da NF-e não está disponível nesta central.", [&] { t->atualizarStatusNFe(); }},
         {"A impressão da DANFE não está disponível nesta central.", [&] { t->imprimirDanfe(nullptr); }},
         {"A DANFE em PDF não está disponível nesta central.", [&] { t->exportarDanfe(nullptr, QString()); }},
