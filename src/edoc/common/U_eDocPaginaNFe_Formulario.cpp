@@ -338,9 +338,9 @@ void TPaginaNFe::cancelarNotaImpressa(double id_nota_fiscal) {
     try {
         if (propria)
             db->StartTransaction();
-        cancelarNotaFiscalBanco(
-            id_nota_fiscal, Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString(),
-            Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString());
+        cancelarNotaFiscalBanco(id_nota_fiscal,
+                                Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString(),
+                                Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString());
         if (propria && db->InTransaction())
             db->Commit();
     } catch (const EAbort&) {
