@@ -349,7 +349,6 @@ void TF_eDocCentro::criarComponentes() {
     paginaMDFe = new TPaginaMDFe(this);
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
-    Q_cancelamento = NovaConsulta(this, QStringLiteral("Q_cancelamento"));
     Q_UsuarioPreferencias = NovaConsulta(
         this, QStringLiteral("Q_UsuarioPreferencias"),
         {QStringLiteral("select ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE"),

@@ -210,7 +210,6 @@ public:
     TQuery* Q_ParametrosPlugBoleto = nullptr;
     TQuery* Q_Observacoes = nullptr;
     TDataSource* DS_Observacoes = nullptr;
-    TQuery* Q_cancelamento = nullptr;
     // The person's printing preference, opened for editing when the centre is shown.
     TQuery* Q_UsuarioPreferencias = nullptr;
 

@@ -52,6 +52,7 @@
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "platform/vcl/TsiBrowseForFolder.h"
 #include "shared/Rotinas.h"
+#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 #include "shared/U_KEVRA_Arquivos.h"
 
@@ -169,9 +170,8 @@ public:
         throw Exception(QStringLiteral("A consulta de NF-e não está disponível nesta central."));
     }
     void resolverNotaNFe(TQuery*, double, const QString&) override {}
-    void cancelarNFe(double) override {
-        throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
-    }
+    void verificarCancelamentoNFe() override { semCancelamento(); }
+    TRespostaCancelamentoNFe requisitarCancelamentoNFe(TQuery*) override { semCancelamento(); }
     void imprimirDanfe(TQuery*) override {
         throw Exception(QStringLiteral("A impressão da DANFE não está disponível nesta central."));
     }
@@ -185,6 +185,9 @@ public:
     }
 
 private:
+    [[noreturn]] static void semCancelamento() {
+        throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
+    }
     TF_eDocCentro* form_;
 };
 
@@ -205,6 +208,7 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
     Q_NFeSelecionada = NovaConsulta(form, QStringLiteral("Q_NFeSelecionada"), sqlNFeSelecionada());
     // The cancellation dialog's entries stay in the cache: nothing of the selection is written.
     Q_NFeSelecionada->CachedUpdates = true;
+    Q_cancelamento = NovaConsulta(form, QStringLiteral("Q_cancelamento"));
 
     cxGrid2 = new TcxGrid(form, form->TabSheetRomaneio);
     cxGrid2->Name = QStringLiteral("cxGrid2");
@@ -1485,6 +1489,24 @@ bool TPaginaNFe::resolverNotasNFe(TQuery* notas, const QList<QVariant>& ids) {
     return true;
 }
 
+QStringList TPaginaNFe::sqlCancelamentoNFe() {
+    return {
+        QStringLiteral("select n.chave_acesso, n.id_nota_fiscal, n.numero_documento, n.serie, n.situacao,"),
+        QStringLiteral("       n.justificativa_cancelamento, n.data_emissao, n.numero_protocolo, n.especie,"),
+        QStringLiteral(
+            "       TO_CHAR(NVL(n.data_cancelamento, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') data_cancelamento_nfe,"),
+        // The event's time is the database server's clock (DataHoraServidor), so its offset is
+        // that clock's zone as the session reads it, not the company's state's: the state's
+        // offset on a clock that runs in another zone names an instant after the authority
+        // registered the event.
+        QStringLiteral("       SESSIONTIMEZONE fuso_horario, c.id_cupom"),
+        QStringLiteral("  from KEVRA_NFE.nota_fiscal n"),
+        QStringLiteral("  left join KEVRA_MAT.nota_saida ns on ns.id_nota_fiscal = n.id_nota_fiscal"),
+        QStringLiteral("  left join KEVRA_PDV.cupom c on c.id_cupom = ns.id_cupom"),
+        QStringLiteral(" where n.id_nota_fiscal = :id_nota_fiscal"),
+    };
+}
+
 void TPaginaNFe::cancelarNFe(double id_nota_fiscal) {
     if (situacaoDaNota(id_nota_fiscal) != QLatin1String("A")) {
         avisar(
@@ -1494,7 +1516,87 @@ void TPaginaNFe::cancelarNFe(double id_nota_fiscal) {
     }
     if (recusarCancelamentoPorMDFe(id_nota_fiscal))
         return;
-    transporte->cancelarNFe(id_nota_fiscal);
+    transporte->verificarCancelamentoNFe();
+    TQuery* nota = Q_cancelamento;
+    nota->Close();
+    nota->SQL = sqlCancelamentoNFe();
+    nota->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
+    nota->Open();
+    // Unconfirmed, nothing changes: the note keeps its situation.
+    if (!f->respostasCancelamento().confirmado)
+        return;
+    const bool cupom = transporte->cancelamentoPeloCupomNFe();
+    const bool savepoint = transporte->cancelamentoNFeEmSavepoint();
+    TDatabase* db = edoc::baseDados();
+    // The writers commit unless the cancellation keeps to a savepoint in a caller's transaction.
+    const bool confirmar = !savepoint || !db->InTransaction();
+    if (!cupom)
+        edoc::setarSituacaoNFeProcessamento(id_nota_fiscal, confirmar);
+    const QString chave = edoc::texto(nota, "CHAVE_ACESSO");
+    TransacaoPropria transacao(db);
+    bool propria = false;
+    const auto desfazer = [&] {
+        if (propria)
+            transacao.desfazer();
+        else if (savepoint)
+            NovaConsulta({QStringLiteral("ROLLBACK TO SAVEPOINT CANCELAMENTO_NFE")})->ExecSQL();
+    };
+    const auto cancelarLivros = [&] {
+        if (cupom)
+            setarNFCeCancelada(nota->FieldByName(QStringLiteral("ID_CUPOM"))->AsFloat(),
+                               f->respostasCancelamento().justificativa);
+        else
+            cancelarNotaFiscalBanco(id_nota_fiscal, edoc::texto(nota, "JUSTIFICATIVA_CANCELAMENTO"),
+                                    edoc::texto(nota, "DATA_CANCELAMENTO_NFE"));
+    };
+    try {
+        f->exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
+        transacao.iniciar();
+        propria = transacao.propria();
+        if (savepoint && !propria)
+            NovaConsulta({QStringLiteral("SAVEPOINT CANCELAMENTO_NFE")})->ExecSQL();
+        // The books are cancelled once, inside the transaction the answer decides.
+        const bool livrosAntes = transporte->livrosAntesDasLinhasCancelamentoNFe();
+        if (livrosAntes)
+            cancelarLivros();
+        f->exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
+        f->exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
+        if (!livrosAntes)
+            cancelarLivros();
+        const TRespostaCancelamentoNFe resposta = transporte->requisitarCancelamentoNFe(nota);
+        if (resposta.situacao != QLatin1String("C")) {
+            desfazer();
+            const TColor cor = transporte->corRecusaCancelamentoNFe();
+            f->exibirLog(QString(), cor);
+            f->exibirLog(resposta.mensagem, cor);
+            return;
+        }
+        transacao.confirmar();  // a savepoint in the caller's transaction ends with it
+        edoc::gravarCancelamentoNFe(id_nota_fiscal, resposta.protocoloCancelamento, resposta.dataCancelamento,
+                                    transporte->xmlCancelamentoNFe(chave, resposta), confirmar);
+        // The financing platform is told of the cancellation (only a note it financed). Its
+        // request commits what is open, a caller's transaction too; the cancellation is whole by
+        // then.
+        TSeguimentosNFe(contextoSeguimentos()).aposCancelamentoNota(id_nota_fiscal);
+        f->exibirLog(QString(), clGreen);
+        f->exibirLog(resposta.mensagem, clGreen);
+    } catch (const EAbort&) {
+        desfazer();
+        throw;
+    } catch (const Exception& e) {
+        avisarErroCancelamento(id_nota_fiscal, e.Message);
+        if (savepoint) {
+            // Past the savepoint (a commit of the follow-ups ended the caller's transaction)
+            // there is nothing left to undo.
+            try {
+                desfazer();
+            } catch (const Exception&) {
+            }
+        } else {
+            desfazer();
+        }
+        throw Exception(e.Message);
+    }
 }
 
 std::unique_ptr<TQuery> TPaginaNFe::notasParaResolver() {

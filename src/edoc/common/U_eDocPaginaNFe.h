@@ -169,9 +169,19 @@ public:
     // card capture), which read the notes under key 1. False, with no follow-ups, when the
     // resolve was refused, or failed on a transport that runs none after a failure.
     bool resolverNFeFacade(TQuery* notas);
-    // One note cancelled: only an authorised one that no open manifest carries, then the
-    // transport's cancellation.
+    // One note cancelled, the same frame through either transport: only an authorised one that
+    // no open manifest carries and the transport does not refuse; nothing is touched before the
+    // dialog confirmed. Then the note in processing and, in a transaction of the cancellation's
+    // own (inside one the caller holds, a savepoint where the transport keeps to one), the books'
+    // cancellation (a point-of-sale note's coupon), the transport's request and, for a note the
+    // answer shows cancelled, the books committed, the note written cancelled with its XML and
+    // the follow-ups of a cancelled note (Supplier Pay); any other answer undoes the books. A
+    // failure is shown in the error box, undone and raised.
     void cancelarNFe(double id_nota_fiscal);
+    // The note as its cancellation reads it (Q_cancelamento, also the printed notes'): the books'
+    // date (the one stored, else the server's), the event's zone and, for a note issued from a
+    // point-of-sale coupon, that coupon.
+    static QStringList sqlCancelamentoNFe();
     // On the romaneio page, after its send or e-mail resend with the buttons back: the carrier
     // e-mail and the customers' expedition files of the ticked notes.
     void aposEnvioRomaneio();
@@ -315,6 +325,8 @@ public:
     TQuery* Q_OrdemCompra = nullptr;
     TDataSource* DS_Ordemcompra = nullptr;
     TQuery* Q_NFeSelecionada = nullptr;
+    // The note being cancelled (the electronic note's row, or a printed note's).
+    TQuery* Q_cancelamento = nullptr;
     TUpdateSQL* UpdNFe = nullptr;
     TUpdateSQL* UpdRomaneio = nullptr;
     TUpdateSQL* UpdOrdemCompra = nullptr;

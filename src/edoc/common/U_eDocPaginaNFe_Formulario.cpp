@@ -316,16 +316,16 @@ void TPaginaNFe::cancelarImpressao(int pImprime) {
 }
 
 void TPaginaNFe::cancelarNotaImpressa(double id_nota_fiscal) {
-    f->Q_cancelamento->Close();
-    f->Q_cancelamento->SQL =
+    Q_cancelamento->Close();
+    Q_cancelamento->SQL =
         QStringList{QStringLiteral("select n.ID_NOTA_FISCAL, n.SITUACAO, n.JUSTIFICATIVA_CANCELAMENTO,"),
                     QStringLiteral("       to_char(nvl(n.DATA_CANCELAMENTO, SYSDATE), 'dd/mm/yyyy hh24:mi:ss') "
                                    "DATA_CANCELAMENTO_NFE"),
                     QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n where n.ID_NOTA_FISCAL = :ID_NOTA_FISCAL")};
-    f->Q_cancelamento->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
-    f->Q_cancelamento->Open();
-    if (f->Q_cancelamento->IsEmpty() ||
-        f->Q_cancelamento->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("A")) {
+    Q_cancelamento->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
+    Q_cancelamento->Open();
+    if (Q_cancelamento->IsEmpty() ||
+        Q_cancelamento->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("A")) {
         MessageDlg(QStringLiteral("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação "
                                   "\"Impressa\"!"),
                    mtWarning, mbOK);
@@ -333,14 +333,14 @@ void TPaginaNFe::cancelarNotaImpressa(double id_nota_fiscal) {
     }
     if (!f->respostasCancelamento().confirmado)
         return;
-    TDatabase* db = f->Q_cancelamento->Database();
+    TDatabase* db = Q_cancelamento->Database();
     const bool propria = !db->InTransaction();
     try {
         if (propria)
             db->StartTransaction();
-        cancelarNotaFiscalBanco(
-            id_nota_fiscal, f->Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString(),
-            f->Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString());
+        cancelarNotaFiscalBanco(id_nota_fiscal,
+                                Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString(),
+                                Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString());
         if (propria && db->InTransaction())
             db->Commit();
     } catch (const EAbort&) {

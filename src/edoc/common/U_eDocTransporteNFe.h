@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include "edoc/records/EdocRegistros.h"
+#include "platform/vcl/Colors.h"
 #include "shared/U_KEVRA.h"
 
 class TQuery;
@@ -24,6 +25,17 @@ struct PedidoGeracaoBoleto;
 struct TLoteNFe {
     double numero = 0;
     QList<TNFe> notas;
+};
+
+// The answer to a note's cancellation as the page's frame reads it: the note's situation after
+// it ("C" once cancelled), the cancellation's protocol and time, the line the log shows of it,
+// and the event's XML where the transport keeps one.
+struct TRespostaCancelamentoNFe {
+    QString situacao;
+    QString protocoloCancelamento;
+    QString dataCancelamento;
+    QString mensagem;
+    QString xml;
 };
 
 class TTransporteNFe {
@@ -63,10 +75,30 @@ public:
     // without them the run answers false.
     virtual bool seguimentosAposFalhaResolve() const { return true; }
 
-    // One authorised note cancelled with the cancellation dialog's answers (the page's
-    // TPaginaNFe::cancelarNFe has checked its situation and its manifests); once the authority
-    // cancelled it, its Supplier Pay cancellation is asked for (only a note the platform financed).
-    virtual void cancelarNFe(double id_nota_fiscal) = 0;
+    // Cancellation of one authorised note with the cancellation dialog's answers (the page's
+    // TPaginaNFe::cancelarNFe runs the frame: the checks, the transaction, the books, the
+    // progress lines, the situation written, the follow-ups and the error box). The transport's
+    // own refusal, before anything is touched.
+    virtual void verificarCancelamentoNFe() {}
+    // Whether the note goes as a point-of-sale note through the consumer-note component: it is
+    // not put in processing, and its coupon is marked cancelled in place of the books.
+    virtual bool cancelamentoPeloCupomNFe() const { return false; }
+    // Whether inside a caller's transaction the cancellation keeps to a savepoint of its own and
+    // leaves every commit to the caller; otherwise it works in the caller's transaction, which
+    // its processing and cancelled writers commit.
+    virtual bool cancelamentoNFeEmSavepoint() const { return true; }
+    // Whether the books are cancelled before the lines "Carregando dados Cancelamento..." and
+    // "Recebendo Retorno..." (otherwise right after them).
+    virtual bool livrosAntesDasLinhasCancelamentoNFe() const { return false; }
+    // The colour of the lines of a cancellation the authority did not make.
+    virtual TColor corRecusaCancelamentoNFe() const { return clRed; }
+    // The cancellation asked for the note's row (TPaginaNFe::Q_cancelamento), and its answer; a
+    // failure raises.
+    virtual TRespostaCancelamentoNFe requisitarCancelamentoNFe(TQuery* nota) = 0;
+    // The cancellation XML a cancelled note is stored with, once the books are committed.
+    virtual QString xmlCancelamentoNFe(const QString& /*chave_acesso*/, const TRespostaCancelamentoNFe& resposta) {
+        return resposta.xml;
+    }
 
     // The DANFE of the selection's current note (its ARQUIVO_NFE) on the printer chosen, and as
     // a PDF file.

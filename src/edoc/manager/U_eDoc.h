@@ -134,9 +134,18 @@ public:
     void resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso) override;
     // A resolve run that failed has no follow-ups.
     bool seguimentosAposFalhaResolve() const override { return false; }
-    // The server's cancellation and the service's request in one transaction, committed only
-    // when the service reports the note cancelled.
-    void cancelarNFe(double id_nota) override;
+    // The note's cancellation inside the page's frame: the service's "cancela" with the note's
+    // key, the justification (the dialog's, else the note's, else the typing error's) and the
+    // issuer, then the note consulted; its message is the service's. The books go before the
+    // progress lines, the cancellation works in a caller's transaction and its writers commit,
+    // a refusal is logged in green, and the cancellation XML is the service's.
+    TRespostaCancelamentoNFe requisitarCancelamentoNFe(TQuery* nota) override;
+    bool cancelamentoNFeEmSavepoint() const override { return false; }
+    bool livrosAntesDasLinhasCancelamentoNFe() const override { return true; }
+    TColor corRecusaCancelamentoNFe() const override { return clGreen; }
+    QString xmlCancelamentoNFe(const QString& chave_acesso, const TRespostaCancelamentoNFe&) override {
+        return obterXmlCancelamentoNFe(chave_acesso);
+    }
     TRetornoManager validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso, double id_nota);
     QString obterXmlCancelamentoNFe(const QString& chave_acesso);
     // A reply's XML field as the recipient's document of the page shown (CortarXmlProcManager).

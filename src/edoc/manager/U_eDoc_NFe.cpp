@@ -1,6 +1,7 @@
 // The NF-e page of the document-manager centre: the lot send and its consult, the single-note
-// resend, the writers of each note's result and XML, resolve, discard, the cancellation (the
-// server's cancellation and the service's request in one transaction), e-mail, status and mode.
+// resend, the writers of each note's result and XML, resolve, discard, the cancellation's
+// request inside the page's frame (the service's "cancela" and the consult), e-mail, status and
+// mode.
 
 #include <memory>
 #include <optional>
@@ -32,7 +33,6 @@
 #include "platform/vcl/TRichEdit.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTimer.h"
-#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 
 using namespace edoc;
@@ -278,61 +278,26 @@ void TF_eDoc::resolverNotaNFe(TQuery*, double id_nota, const QString& chave_aces
 // ---------------------------------------------------------------------------------------------
 // Cancellation.
 
-void TF_eDoc::cancelarNFe(double id_nota) {
-    TQuery* q = Q_cancelamento;
-    q->Close();
-    q->SQL = QStringList{
-        QStringLiteral("select n.CHAVE_ACESSO, n.ID_NOTA_FISCAL, n.NUMERO_DOCUMENTO, n.SERIE, n.SITUACAO,"),
-        QStringLiteral("       n.JUSTIFICATIVA_CANCELAMENTO, n.DATA_EMISSAO,"),
-        QStringLiteral(
-            "       TO_CHAR(NVL(n.DATA_CANCELAMENTO, SYSDATE), 'dd/MM/YYYY HH24:MI:ss') DATA_CANCELAMENTO_NFE"),
-        QStringLiteral("  from KEVRA_NFE.NOTA_FISCAL n where n.ID_NOTA_FISCAL = :id_nota"),
-    };
-    q->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
-    q->Open();
-    const QString chave = texto(q, "CHAVE_ACESSO");
-    setarSituacaoNFeProcessamento(id_nota);
+TRespostaCancelamentoNFe TF_eDoc::requisitarCancelamentoNFe(TQuery* nota) {
+    const QString chave = texto(nota, "CHAVE_ACESSO");
     ultimaMensagemCancelamento.clear();
-    if (!respostasCancelamento().confirmado)
-        return;
-    TransacaoPropria t(q->Database());
-    try {
-        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
-        t.iniciar();
-        // The server's cancellation runs once, inside the transaction the request decides.
-        cancelarNotaFiscalBanco(id_nota, texto(q, "JUSTIFICATIVA_CANCELAMENTO"), texto(q, "DATA_CANCELAMENTO_NFE"));
-        // The user's justification is encoded: an "&" in it cannot add a field to the form.
-        const QStringList campos{
-            QStringLiteral("ChaveNota=") + CodificarURLManager(chave) + QStringLiteral("&Justificativa=") +
-                CodificarURLManager(
-                    paginaNFe->justificativaCancelamentoNFe(texto(q, "JUSTIFICATIVA_CANCELAMENTO")).trimmed()),
-            QStringLiteral("CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")),
-            QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))};
-        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-        const QString resposta = requisitarPost(kNFe + QStringLiteral("cancela"), campos);
-        validaException(resposta);
-        const TRetornoManager r = validaRetornoCancelamento(resposta, chave, id_nota);
-        if (r.situacao != QLatin1String("C")) {
-            t.desfazer();
-            exibirLog(QString(), clGreen);
-        } else {
-            t.confirmar();
-            setarSituacaoNFeCancelada(chave, r.protocoloCancelamento, r.dataCancelamento, id_nota);
-            // The financing platform is told of the cancellation (only a note it financed).
-            TSeguimentosNFe(paginaNFe->contextoSeguimentos()).aposCancelamentoNota(id_nota);
-            exibirLog(QString(), clGreen);
-        }
-        exibirLog(ultimaMensagemCancelamento, clGreen);
-        ultimaMensagemCancelamento.clear();
-    } catch (const EAbort&) {
-        t.desfazer();
-        throw;
-    } catch (const Exception& e) {
-        paginaNFe->avisarErroCancelamento(id_nota, e.Message);
-        t.desfazer();
-        throw Exception(e.Message);
-    }
+    // The user's justification is encoded: an "&" in it cannot add a field to the form.
+    const QStringList campos{
+        QStringLiteral("ChaveNota=") + CodificarURLManager(chave) + QStringLiteral("&Justificativa=") +
+            CodificarURLManager(
+                paginaNFe->justificativaCancelamentoNFe(texto(nota, "JUSTIFICATIVA_CANCELAMENTO")).trimmed()),
+        QStringLiteral("CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")),
+        QStringLiteral("Grupo=") + CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO"))};
+    const QString resposta = requisitarPost(kNFe + QStringLiteral("cancela"), campos);
+    validaException(resposta);
+    const TRetornoManager r = validaRetornoCancelamento(resposta, chave, numero(nota, "ID_NOTA_FISCAL"));
+    TRespostaCancelamentoNFe c;
+    c.situacao = r.situacao;
+    c.protocoloCancelamento = r.protocoloCancelamento;
+    c.dataCancelamento = r.dataCancelamento;
+    c.mensagem = ultimaMensagemCancelamento;
+    ultimaMensagemCancelamento.clear();
+    return c;
 }
 
 TRetornoManager TF_eDoc::validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso,

@@ -139,7 +139,13 @@ public:
     // The NF-e service in normal mode into lblSefaz and, when it is not in operation, the
     // state's SVC authoriser into lblScan; the component's mode is the user's again afterwards.
     QString statusServicoNFe();
-    void cancelarNFe(double id_nota_fiscal) override;
+    // The note's cancellation inside the page's frame: the event through the NF-e component,
+    // or a point-of-sale note's through its consumer-note component, then the note consulted;
+    // a consult that fails leaves the event's own reply to read when it registered the event
+    // ("135"). The answer's XML is the component's "<key>-caneve.xml"; its message the note's
+    // state as the authority gives it, or for a refusal the event's.
+    bool cancelamentoPeloCupomNFe() const override;
+    TRespostaCancelamentoNFe requisitarCancelamentoNFe(TQuery* nota) override;
     // A note cancelled in the host's books with the cancellation dialog's answers (the note's
     // own justification when the user gave none).
     void cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento,

@@ -66,10 +66,6 @@ QString descricaoModo(const TspdNFe& nfe) {
     }
 }
 
-TDatabase* baseDeDados() {
-    return NovaConsulta()->Database();
-}
-
 // The virtual contingency authoriser of each state, as the authority publishes it; a state in
 // neither list (a foreign or mistyped one) has none.
 QString svcDaUF(const QString& uf) {
@@ -102,24 +98,9 @@ void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
 
 namespace {
 
-// The note as its cancellation reads it: the books' date (the one stored, else the server's), the
-// event's zone and, for a note issued from a point-of-sale coupon, that coupon.
+// The note as its cancellation reads it (TPaginaNFe::sqlCancelamentoNFe).
 std::unique_ptr<TQuery> abrirCancelamentoNFe(double id_nota_fiscal) {
-    auto q = NovaConsulta({
-        QStringLiteral("select n.chave_acesso, n.id_nota_fiscal, n.numero_documento, n.serie, n.situacao,"),
-        QStringLiteral("       n.justificativa_cancelamento, n.data_emissao, n.numero_protocolo, n.especie,"),
-        QStringLiteral(
-            "       TO_CHAR(NVL(n.data_cancelamento, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') data_cancelamento_nfe,"),
-        // The event's time is the database server's clock (DataHoraServidor), so its offset is
-        // that clock's zone as the session reads it, not the company's state's: the state's
-        // offset on a clock that runs in another zone names an instant after the authority
-        // registered the event.
-        QStringLiteral("       SESSIONTIMEZONE fuso_horario, c.id_cupom"),
-        QStringLiteral("  from KEVRA_NFE.nota_fiscal n"),
-        QStringLiteral("  left join KEVRA_MAT.nota_saida ns on ns.id_nota_fiscal = n.id_nota_fiscal"),
-        QStringLiteral("  left join KEVRA_PDV.cupom c on c.id_cupom = ns.id_cupom"),
-        QStringLiteral(" where n.id_nota_fiscal = :id_nota_fiscal"),
-    });
+    auto q = NovaConsulta(TPaginaNFe::sqlCancelamentoNFe());
     q->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
     q->Open();
     return q;
@@ -818,111 +799,58 @@ void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave_acesso, double id_entid
 // ---------------------------------------------------------------------------------------
 // Cancellation
 
-void TF_eDoc_Nativo::cancelarNFe(double id_nota_fiscal) {
-    auto Q_cancelamento = abrirCancelamentoNFe(id_nota_fiscal);
-    TQuery* nota = Q_cancelamento.get();
-    const auto campo = [&](const char* nome) { return nota->FieldByName(QLatin1String(nome))->AsString(); };
-    // Unconfirmed, nothing changes: the note keeps its situation.
-    if (!respostasCancelamento().confirmado)
-        return;
-    TDatabase* db = baseDeDados();
-    // Inside the caller's transaction the cancellation keeps to a savepoint of its own, so a
-    // refusal undoes only its own work and never ends the caller's.
-    const bool propria = !db->InTransaction();
-    // A point-of-sale note goes through its consumer-note component and is not put in processing.
-    const bool nfce = paginaNFe->FIs_NFCe && spdNFCe;
-    TspdNFe* componente = nfce ? spdNFCe : spdNFe;
-    if (!nfce)
-        setarSituacaoNFeProcessamento(id_nota_fiscal, propria);
-    const auto executar = [](const char* sql) { NovaConsulta({QLatin1String(sql)})->ExecSQL(); };
-    const auto desfazer = [&] {
-        if (propria)
-            db->Rollback();
-        else
-            executar("ROLLBACK TO SAVEPOINT CANCELAMENTO_NFE");
-    };
-    QString descricaoEvento;
-    try {
-        exibirLog(QStringLiteral("Configurando Cancelamento..."), clBlack);
-        if (propria)
-            db->StartTransaction();
-        else
-            executar("SAVEPOINT CANCELAMENTO_NFE");
-        exibirLog(QStringLiteral("Carregando dados Cancelamento..."), clBlack);
-        exibirLog(QStringLiteral("Recebendo Retorno..."), clBlack);
-        const QString chave = campo("CHAVE_ACESSO");
-        if (nfce)
-            paginaNFe->setarNFCeCancelada(nota->FieldByName(QStringLiteral("ID_CUPOM"))->AsFloat(),
-                                          respostasCancelamento().justificativa);
-        else
-            cancelarNFeBanco(id_nota_fiscal, campo("DATA_CANCELAMENTO_NFE"), campo("JUSTIFICATIVA_CANCELAMENTO"));
-        QString dataHora;
-        FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
-        // A consumer note's event goes through the point-of-sale component's own cancellation.
-        const QString resposta =
-            nfce
-                ? spdNFCe->CancelarNF(chave, campo("NUMERO_PROTOCOLO"), respostasCancelamento().justificativa, dataHora,
-                                      1, campo("FUSO_HORARIO"), QStringLiteral("1"))
-                : componente->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), respostasCancelamento().justificativa,
-                                                dataHora, 1, campo("FUSO_HORARIO"), QStringLiteral("1"));
-        TRetornoManager evento;
-        LerDetalheEvento(resposta, evento);
-        descricaoEvento = evento.descricaoRetorno;
+bool TF_eDoc_Nativo::cancelamentoPeloCupomNFe() const {
+    return paginaNFe->FIs_NFCe && spdNFCe;
+}
 
-        TRetornoManager documento;
-        QString ultima = resposta;
-        try {
-            ultima = componente->ConsultarNF(chave);
-            TRetornoManager bruto;
-            LerRetornoEvento(ultima, bruto);
-            montarRetornoDocumento(bruto, id_nota_fiscal, documento);
-        } catch (const Exception&) {
-            if (ultima.contains(QLatin1String("135"))) {
-                // The reply's infEvento may carry an Id attribute: its start tag is not always bare.
-                const int de = ultima.indexOf(QLatin1String("<infEvento"));
-                const QString parte = ultima.mid(de, ultima.indexOf(QLatin1String("</infEvento>")) - de);
-                // The event's status, protocol and reason by their tags, and its time.
-                TRetornoManager cancelamento;
-                LerRetornoPorTags(parte, QStringLiteral("chNFe"), cancelamento);
-                documento.protocoloCancelamento = cancelamento.protocolo;
-                SituacaoDoRetorno(cancelamento.situacao.toInt(), documento.situacao);
-                documento.descricaoSituacao = cancelamento.descricaoSituacao;
-                ExtrairValorTag(parte, QStringLiteral("<dhRegEvento"), QStringLiteral("</dhRegEvento"),
-                                documento.dataCancelamento);
-                ConverterDataHoraSefaz(documento.dataCancelamento, documento.dataCancelamento);
-            }
+TRespostaCancelamentoNFe TF_eDoc_Nativo::requisitarCancelamentoNFe(TQuery* nota) {
+    const auto campo = [&](const char* nome) { return nota->FieldByName(QLatin1String(nome))->AsString(); };
+    // A point-of-sale note goes through its consumer-note component.
+    const bool nfce = cancelamentoPeloCupomNFe();
+    TspdNFe* componente = nfce ? spdNFCe : spdNFe;
+    const QString chave = campo("CHAVE_ACESSO");
+    QString dataHora;
+    FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
+    // A consumer note's event goes through the point-of-sale component's own cancellation.
+    const QString resposta =
+        nfce ? spdNFCe->CancelarNF(chave, campo("NUMERO_PROTOCOLO"), respostasCancelamento().justificativa, dataHora, 1,
+                                   campo("FUSO_HORARIO"), QStringLiteral("1"))
+             : componente->CancelarNFeEvento(chave, campo("NUMERO_PROTOCOLO"), respostasCancelamento().justificativa,
+                                             dataHora, 1, campo("FUSO_HORARIO"), QStringLiteral("1"));
+    TRetornoManager evento;
+    LerDetalheEvento(resposta, evento);
+
+    TRetornoManager documento;
+    QString ultima = resposta;
+    try {
+        ultima = componente->ConsultarNF(chave);
+        TRetornoManager bruto;
+        LerRetornoEvento(ultima, bruto);
+        montarRetornoDocumento(bruto, nota->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(), documento);
+    } catch (const Exception&) {
+        if (ultima.contains(QLatin1String("135"))) {
+            // The reply's infEvento may carry an Id attribute: its start tag is not always bare.
+            const int de = ultima.indexOf(QLatin1String("<infEvento"));
+            const QString parte = ultima.mid(de, ultima.indexOf(QLatin1String("</infEvento>")) - de);
+            // The event's status, protocol and reason by their tags, and its time.
+            TRetornoManager cancelamento;
+            LerRetornoPorTags(parte, QStringLiteral("chNFe"), cancelamento);
+            documento.protocoloCancelamento = cancelamento.protocolo;
+            SituacaoDoRetorno(cancelamento.situacao.toInt(), documento.situacao);
+            documento.descricaoSituacao = cancelamento.descricaoSituacao;
+            ExtrairValorTag(parte, QStringLiteral("<dhRegEvento"), QStringLiteral("</dhRegEvento"),
+                            documento.dataCancelamento);
+            ConverterDataHoraSefaz(documento.dataCancelamento, documento.dataCancelamento);
         }
-        const QString arquivo = QDir(componente->DiretorioXmlDestinatario)
-                                    .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-caneve.xml"));
-        const QString xml = QFile::exists(arquivo) ? lerArquivo(arquivo) : QString();
-        if (documento.situacao != QLatin1String("C")) {
-            desfazer();
-            exibirLog(QString(), clRed);
-            exibirLog(evento.descricaoRetorno, clRed);
-            return;
-        }
-        if (propria)
-            db->Commit();  // a savepoint in the caller's transaction ends with it
-        // The books were cancelled inside the transaction, once.
-        setarSituacaoNFeCancelada(id_nota_fiscal, documento.protocoloCancelamento, documento.dataCancelamento, xml,
-                                  propria, false);
-        // The financing platform is told of the cancellation (only a note it financed). Its
-        // request commits what is open, a caller's transaction too; the cancellation is whole by
-        // then.
-        TSeguimentosNFe(paginaNFe->contextoSeguimentos()).aposCancelamentoNota(id_nota_fiscal);
-        exibirLog(QString(), clGreen);
-        exibirLog(documento.descricaoRetorno, clGreen);
-    } catch (const EAbort&) {
-        desfazer();
-        throw;
-    } catch (const Exception& e) {
-        paginaNFe->avisarErroCancelamento(id_nota_fiscal, e.Message);
-        if (propria ? db->InTransaction() : true) {
-            try {
-                desfazer();
-            } catch (const Exception&) {
-            }
-        }
-        throw Exception(e.Message);
     }
+    const QString arquivo = QDir(componente->DiretorioXmlDestinatario)
+                                .filePath(os::accessKeyForFileName(chave) + QStringLiteral("-caneve.xml"));
+    TRespostaCancelamentoNFe r;
+    r.situacao = documento.situacao;
+    r.protocoloCancelamento = documento.protocoloCancelamento;
+    r.dataCancelamento = documento.dataCancelamento;
+    // A cancelled note shows the note's state as the authority gives it; a refusal the event's.
+    r.mensagem = documento.situacao == QLatin1String("C") ? documento.descricaoRetorno : evento.descricaoRetorno;
+    r.xml = QFile::exists(arquivo) ? lerArquivo(arquivo) : QString();
+    return r;
 }

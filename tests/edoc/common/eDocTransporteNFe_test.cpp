@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include <QCoreApplication>
 
 #include "HostDb.h"
+#include "ScreenScript.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "platform/db/TField.h"
+#include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/TApplication.h"
@@ -36,7 +40,164 @@ protected:
     CentroSemTransporteNFe* centro = nullptr;
 };
 
+// A transport that answers the cancellation of note 101 as it is told, and keeps what the
+// page's frame had done when the request was made; it answers only for the note's own row.
+class TransporteCancelamento : public TTransporteNFe {
+public:
+    TransporteCancelamento(TF_eDocCentro* centro, hostsim::HostDb& db) : centro_(centro), db_(db) {}
+    void prepararModosNFe() override {}
+    void prepararNFCe() override {}
+    void alterarModoNFe(const QString&) override {}
+    void atualizarStatusNFe() override {}
+    bool recusarEnvioLoteNFe(TQuery*) override { return true; }
+    void formaEmissaoLoteNFe(TQuery*, TNFe&) override {}
+    void montarTX2NFe(TNFe&) override {}
+    void requisitarLoteNFe(TQuery*, const TLoteNFe&, TRetornoManager&) override {}
+    void resolverNotaNFe(TQuery*, double, const QString&) override {}
+    void imprimirDanfe(TQuery*) override {}
+    void exportarDanfe(TQuery*, const QString&) override {}
+    void enviarEmailNFe(const QString&, double, const QString&, const QString&, double, const QStringList&,
+                        bool) override {}
+
+    bool cancelamentoNFeEmSavepoint() const override { return savepoint; }
+    bool livrosAntesDasLinhasCancelamentoNFe() const override { return livrosAntes; }
+    TColor corRecusaCancelamentoNFe() const override { return corRecusa; }
+    TRespostaCancelamentoNFe requisitarCancelamentoNFe(TQuery* nota) override {
+        ++pedidos;
+        if (nota->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsInteger() != 101 ||
+            nota->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString() != kChave)
+            throw Exception(QStringLiteral("Chave de acesso inválida"));
+        linhasNoPedido = centro_->RichProgresso->Lines();
+        livrosNoPedido =
+            db_.scalar("SELECT CANCELADA_LIVROS FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 101").toInt();
+        TRespostaCancelamentoNFe r;
+        r.situacao = cancela ? QStringLiteral("C") : QStringLiteral("A");
+        r.mensagem = cancela ? QStringLiteral("Cancelamento de NF-e homologado")
+                             : QStringLiteral("Rejeição: Prazo de Cancelamento Superior ao Previsto na Legislação");
+        if (cancela) {
+            r.protocoloCancelamento = QStringLiteral("141260000000123");
+            r.dataCancelamento = QStringLiteral("02/03/2026 10:15:00");
+        }
+        return r;
+    }
+    QString xmlCancelamentoNFe(const QString& chave, const TRespostaCancelamentoNFe&) override {
+        return QStringLiteral("<procEventoNFe><chNFe>") + chave + QStringLiteral("</chNFe></procEventoNFe>");
+    }
+
+    static inline const QString kChave = QStringLiteral("41260357467386000100550010000071011000071015");
+    bool savepoint = true;
+    bool livrosAntes = false;
+    TColor corRecusa = clRed;
+    bool cancela = true;
+    int pedidos = 0;
+    QStringList linhasNoPedido;
+    int livrosNoPedido = -1;
+
+private:
+    TF_eDocCentro* centro_;
+    hostsim::HostDb& db_;
+};
+
+class CancelamentoNFe : public TransporteNFe {
+protected:
+    void SetUp() override {
+        TransporteNFe::SetUp();
+        transporte = std::make_unique<TransporteCancelamento>(centro, db);
+        doCentro = centro->paginaNFe->transporte;
+        centro->paginaNFe->transporte = transporte.get();
+        centro->respostasCancelamento().informar(QStringLiteral("Pedido cancelado pelo cliente na loja"),
+                                                 QStringLiteral("D"), 0, 0, 0, true);
+        autorizar();
+    }
+    void TearDown() override {
+        centro->paginaNFe->transporte = doCentro;
+        transporte.reset();
+        TransporteNFe::TearDown();
+    }
+    void autorizar() {
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A', CANCELADA_LIVROS = 0, "
+                               "CHAVE_ACESSO = '%1', NUMERO_PROTOCOLO = '141260000000001' WHERE ID_NOTA_FISCAL = 101")
+                    .arg(TransporteCancelamento::kChave));
+    }
+    QVariant nota(const char* coluna) {
+        return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 101")
+                             .arg(QLatin1String(coluna)));
+    }
+    std::unique_ptr<TransporteCancelamento> transporte;
+    TTransporteNFe* doCentro = nullptr;
+};
+
 }  // namespace
+
+// The page's frame around the transport's request: the books cancelled inside its transaction
+// before the request, a refusal undone and shown in the transport's colour, a cancellation
+// committed and written with the transport's XML, its message in green after an empty line.
+TEST_F(CancelamentoNFe, TheFrameUndoesARefusalInTheTransportsColourAndWritesACancellation) {
+    for (const TColor cor : {clRed, clGreen}) {
+        SCOPED_TRACE(cor == clRed ? "red refusal" : "green refusal");
+        autorizar();
+        transporte->corRecusa = cor;
+        transporte->cancela = false;
+        centro->RichProgresso->Clear();
+        centro->paginaNFe->cancelarNFe(101);
+        EXPECT_EQ(transporte->livrosNoPedido, 1);
+        EXPECT_EQ(transporte->linhasNoPedido, (QStringList{QStringLiteral("Configurando Cancelamento..."),
+                                                           QStringLiteral("Carregando dados Cancelamento..."),
+                                                           QStringLiteral("Recebendo Retorno...")}));
+        EXPECT_EQ(nota("CANCELADA_LIVROS").toInt(), 0);
+        EXPECT_EQ(nota("SITUACAO").toString(), "P");
+        const QStringList linhas = centro->RichProgresso->Lines();
+        ASSERT_EQ(linhas.size(), 5);
+        EXPECT_TRUE(linhas.at(3).isEmpty());
+        EXPECT_EQ(linhas.at(4), "Rejeição: Prazo de Cancelamento Superior ao Previsto na Legislação");
+        EXPECT_EQ(centro->RichProgresso->LineColor(4), cor);
+    }
+
+    autorizar();
+    transporte->cancela = true;
+    centro->RichProgresso->Clear();
+    centro->paginaNFe->cancelarNFe(101);
+    EXPECT_EQ(nota("SITUACAO").toString(), "C");
+    EXPECT_EQ(nota("CANCELADA_LIVROS").toInt(), 1);
+    EXPECT_EQ(nota("NUMERO_PROTOCOLO_CANCELAMENTO").toString(), "141260000000123");
+    EXPECT_EQ(nota("XML_CANCELAMENTO").toString(), QStringLiteral("<procEventoNFe><chNFe>") +
+                                                       TransporteCancelamento::kChave +
+                                                       QStringLiteral("</chNFe></procEventoNFe>"));
+    const QStringList linhas = centro->RichProgresso->Lines();
+    ASSERT_GE(linhas.size(), 2);
+    EXPECT_TRUE(linhas.at(linhas.size() - 2).isEmpty());
+    EXPECT_EQ(linhas.last(), "Cancelamento de NF-e homologado");
+    EXPECT_EQ(centro->RichProgresso->LineColor(int(linhas.size()) - 1), clGreen);
+}
+
+// Books that refuse the cancellation end it before the request, in the error box, with the
+// progress lines the transport puts before the books (all, or only the first).
+TEST_F(CancelamentoNFe, BooksThatRefuseEndItBeforeTheRequestAfterTheLinesTheTransportPutsFirst) {
+    const struct {
+        bool livrosAntes;
+        QStringList linhas;
+    } casos[] = {
+        {true, {QStringLiteral("Configurando Cancelamento...")}},
+        {false,
+         {QStringLiteral("Configurando Cancelamento..."), QStringLiteral("Carregando dados Cancelamento..."),
+          QStringLiteral("Recebendo Retorno...")}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.livrosAntes ? "books first" : "lines first");
+        autorizar();
+        db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET CANCELADA_LIVROS = 1 WHERE ID_NOTA_FISCAL = 101");
+        transporte->livrosAntes = c.livrosAntes;
+        transporte->pedidos = 0;
+        centro->RichProgresso->Clear();
+        screen::ScreenScript script;
+        script.expectChoice(vcl::DialogKind::Message, mrOk);
+        EXPECT_THROW(centro->paginaNFe->cancelarNFe(101), Exception);
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(transporte->pedidos, 0);
+        EXPECT_EQ(centro->RichProgresso->Lines(), c.linhas);
+        EXPECT_NE(nota("SITUACAO").toString(), "C");
+    }
+}
 
 TEST_F(TransporteNFe, ACentreWithoutOneRefusesWhatNeedsTheAuthority) {
     TPaginaNFe* pagina = centro->paginaNFe;
@@ -48,7 +209,7 @@ TEST_F(TransporteNFe, ACentreWithoutOneRefusesWhatNeedsTheAuthority) {
     } casos[] = {
         {"O envio de NF-e não está disponível nesta central.", [&] { pagina->enviarLoteNFe(nullptr, retorno); }},
         {"A consulta de NF-e não está disponível nesta central.", [&] { pagina->resolverNFeFacade(nullptr); }},
-        {"O cancelamento de NF-e não está disponível nesta central.", [&] { t->cancelarNFe(8600); }},
+        {"O cancelamento de NF-e não está disponível nesta central.", [&] { t->verificarCancelamentoNFe(); }},
         {"A consulta do serviço da NF-e não está disponível nesta central.", [&] { t->atualizarStatusNFe(); }},
         {"A impressão da DANFE não está disponível nesta central.", [&] { t->imprimirDanfe(nullptr); }},
         {"A DANFE em PDF não está disponível nesta central.", [&] { t->exportarDanfe(nullptr, QString()); }},
