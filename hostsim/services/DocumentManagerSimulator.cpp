@@ -90,6 +90,9 @@ struct DocumentManagerSimulator::Private {
 
     mutable std::mutex mutex;
     std::map<QString, Documento> documentos;
+    // The notes the authority's distribution gave the service for their recipients, kept under
+    // the recipient's CNPJ apart from the issuers' own documents.
+    std::map<QString, Documento> recebidas;
     QList<Requisicao> requisicoes;
     QStringList emails;
     QStringList impressoes;
@@ -335,6 +338,11 @@ struct DocumentManagerSimulator::Private {
         if (it == documentos.end())
             it = documentos.find(indice(tipo, QString(), chave));
         return it == documentos.end() ? nullptr : &it->second;
+    }
+    // A note received by the login's issuer: printed and given as PDF, nothing more.
+    const Documento* acharRecebida(const QString& tipo, const QString& cnpj, const QString& chave) const {
+        const auto it = recebidas.find(indice(tipo, somenteDigitos(cnpj), chave));
+        return it == recebidas.end() ? nullptr : &it->second;
     }
     void guardar(const Documento& doc) { documentos[indice(doc.tipo, doc.cnpj, doc.chave)] = doc; }
     void apagar(const Documento& doc) { documentos.erase(indice(doc.tipo, doc.cnpj, doc.chave)); }
@@ -886,6 +894,8 @@ struct DocumentManagerSimulator::Private {
                 if (tipo == QLatin1String("nfe") && chave.mid(20, 2) == QLatin1String("65"))
                     return pdv->atender(metodo, operacao, consultaBruta, corpo, cnpj, port, status);
                 const Documento* doc = achar(tipo, cnpj, chave);
+                if (!doc)
+                    doc = acharRecebida(tipo, cnpj, chave);
                 if (!doc || doc->xml.isEmpty())
                     return naoEncontrado(tipo);
                 if (q.valor(QStringLiteral("Url")) == QLatin1String("1")) {
@@ -1023,9 +1033,10 @@ int DocumentManagerSimulator::start(int port) {
             p->registrar(QStringLiteral("GET"), alvo, QString());
             tipo = alvo.section(QLatin1Char('/'), 2, 2);
             const QString chave = alvo.section(QLatin1Char('/'), -1).section(QLatin1Char('.'), 0, 0);
-            for (const auto& [k, doc] : p->documentos)
-                if (doc.tipo == tipo && doc.chave == chave)
-                    xml = doc.xml;
+            for (const auto* guardados : {&p->documentos, &p->recebidas})
+                for (const auto& [k, doc] : *guardados)
+                    if (doc.tipo == tipo && doc.chave == chave)
+                        xml = doc.xml;
         }
         if (xml.isEmpty()) {
             res.status = 404;
@@ -1175,6 +1186,38 @@ void DocumentManagerSimulator::registrarDocumento(const Documento& documento) {
         d->escreverGuardado(doc);
     doc.cnpj = Private::somenteDigitos(doc.cnpj);
     d->guardar(doc);
+}
+
+void DocumentManagerSimulator::registrarNFeRecebida(const QString& cnpjDestinatario, const QString& xml) {
+    const QString destinatario = Private::somenteDigitos(cnpjDestinatario);
+    Documento doc;
+    doc.tipo = QStringLiteral("nfe");
+    doc.cnpj = destinatario;
+    try {
+        const xml::Document proc = xml::Document::fromString(xml);
+        const xml::Element inf = proc.root().findDescendant(QStringLiteral("infNFe"));
+        const xml::Element prot = proc.root().findDescendant(QStringLiteral("infProt"));
+        const QString id = inf ? inf.attribute(QStringLiteral("Id")) : QString();
+        if (proc.root().name() != QLatin1String("nfeProc") || !prot || !id.startsWith(QLatin1String("NFe")) ||
+            id.size() != 47)
+            throw Exception(QStringLiteral("A nota recebida não é uma NF-e autorizada (nfeProc)."));
+        doc.chave = id.mid(3);
+        if (prot.childText(QStringLiteral("chNFe")) != doc.chave)
+            throw Exception(QStringLiteral("O protocolo da NF-e %1 é de outra chave.").arg(doc.chave));
+        if (destinatario.isEmpty() || inf.childText(QStringLiteral("dest/CNPJ")) != destinatario)
+            throw Exception(QStringLiteral("A NF-e %1 não é destinada ao CNPJ %2.").arg(doc.chave, cnpjDestinatario));
+        doc.numero = inf.childText(QStringLiteral("ide/nNF"));
+        doc.serie = inf.childText(QStringLiteral("ide/serie"));
+        doc.protocolo = prot.childText(QStringLiteral("nProt"));
+        doc.cstat = prot.childText(QStringLiteral("cStat"));
+        doc.motivo = prot.childText(QStringLiteral("xMotivo"));
+        doc.situacao = QStringLiteral("AUTORIZADA");
+        doc.xml = proc.toString();
+    } catch (const xml::EXmlError& e) {
+        throw Exception(QStringLiteral("XML da nota recebida inválido: ") + e.Message);
+    }
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->recebidas[Private::indice(doc.tipo, doc.cnpj, doc.chave)] = doc;
 }
 
 void DocumentManagerSimulator::definirVencimentoCertificado(const QString& cnpj, const QString& vencimento) {

@@ -7,7 +7,8 @@
 // Campos name, the XML in CDATA on one line), XML fetches, resolve, discard, cancellation,
 // closing, driver inclusion, e-mail, printing (a PDF address of its own or a printer of its
 // own), status and mode requests in the service's delimited text. Each document is kept under
-// its issuer and kind; a request sees only the documents of the CNPJ its cookie names. It keeps
+// its issuer and kind; a request sees only the documents of the CNPJ its cookie names, and the
+// notes received by that CNPJ, which it may only print. It keeps
 // what it received for the tests and the demo.
 
 #include <memory>
@@ -116,6 +117,11 @@ public:
     // TX2 and no XML is written, signed and given its protocol as the send would have done; a
     // TX2 the writers refuse raises.
     void registrarDocumento(const Documento& documento);
+    // A note the authority's distribution gave the service for its recipient (its authorised
+    // nfeProc): to that recipient's login the service prints it and hands out its PDF, as it does
+    // its own documents; it is not the recipient's to consult, cancel or resend, and no other
+    // issuer sees it. Raises when the XML is not an authorised note addressed to that CNPJ.
+    void registrarNFeRecebida(const QString& cnpjDestinatario, const QString& xml);
     // The manifests' mode: "NORMAL" or "CONTINGENCIA"; the notes' and bills' modes: "NORMAL",
     // "FSDA", "SVCAN", "SVCRS", "SVCSP" or "EPEC".
     QString modo(const QString& tipo = QStringLiteral("mdfe")) const;

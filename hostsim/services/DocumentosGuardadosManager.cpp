@@ -229,9 +229,32 @@ int DocumentosGuardadosManager::registrar(db::Connection& connection, DocumentMa
         doc.tx2.clear();
         servico.registrarDocumento(doc);
     }
+    // The notes the authority's distribution gave the service for the companies, as the host
+    // kept their XML; the service's distribution holds notes only, so a received bill of lading
+    // stays unknown to it.
+    int recebidas = 0;
+    db::ExecResult destinadas = connection.execute(
+        QStringLiteral("SELECT E.CGC, D.CHAVE_ACESSO_NFE, X.ARQUIVO_XML "
+                       "FROM KEVRA_NFE.NOTAS_DESTINADAS D, KEVRA_FIS.EMPRESA E, KEVRA_NFE.XML_MDE_EXPORTADOS X "
+                       "WHERE E.CODIGO_EMPRESA = D.CODIGO_EMPRESA AND X.CHAVE_ACESSO = D.CHAVE_ACESSO_NFE "
+                       "AND UPPER(D.ESPECIE) = 'NFE' ORDER BY D.ID_NOTA_DESTINADA"),
+        none);
+    QList<QStringList> notas;
+    while (destinadas.cursor && destinadas.cursor->fetch())
+        notas << QStringList{destinadas.cursor->value(0).toString(), destinadas.cursor->value(1).toString(),
+                             destinadas.cursor->value(2).toString()};
+    destinadas = {};
+    for (const QStringList& n : notas) {
+        try {
+            servico.registrarNFeRecebida(n.at(0), n.at(2));
+            ++recebidas;
+        } catch (const Exception& e) {
+            falhas << QStringLiteral("nfe recebida ") + n.at(1) + QStringLiteral(": ") + e.Message;
+        }
+    }
     if (erros)
         *erros = falhas.join(QLatin1Char('\n'));
-    return lidos.size();
+    return static_cast<int>(lidos.size()) + recebidas;
 }
 
 }  // namespace hostsim

@@ -13,8 +13,6 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TCheckBox.h"
-#include "platform/vcl/TDBGrid.h"
-#include "platform/vcl/TDBGridColumn.h"
 #include "platform/db/TDataSource.h"
 #include "platform/vcl/TEdit.h"
 #include "platform/db/TField.h"
@@ -27,6 +25,10 @@
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TRadioButton.h"
 #include "platform/vcl/TSpeedButton.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TcxGridSite.h"
 #include "shared/U_KEVRA.h"
 
 TF_eDocNFeCancelamento* F_eDocNFeCancelamento = nullptr;
@@ -251,40 +253,54 @@ TF_eDocNFeCancelamento::TF_eDocNFeCancelamento(TComponent* AOwner, TQuery* Q_NFe
     Panel2->Name = QStringLiteral("Panel2");
     Panel2->setBevelOuter(TPanel::bvNone);
     Panel2->setBounds(8, 20, 568, 176);
-    cxGrid2 = new TDBGrid(this, Panel2);
+    cxGrid2 = new TcxGrid(this, Panel2);
     cxGrid2->Name = QStringLiteral("cxGrid2");
     cxGrid2->setBounds(0, 0, 568, 176);
-    cxGrid2->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxGrid2->setDataSource(dtsDocumentosComLeitor);
-    cxGrid2Level1NotasFatNumeroDocumento =
-        cxGrid2->AddColumn(QStringLiteral("numero_documento"), QStringLiteral("Documento"));
+    cxGrid2Level1NotasFat = new TcxGridDBTableView(this);
+    cxGrid2Level1NotasFat->Name = QStringLiteral("cxGrid2Level1NotasFat");
+    cxGrid2Level1NotasFat->setDataSource(dtsDocumentosComLeitor);
+    cxGrid2Level1NotasFat->setMultiSelect(true);
+    cxGrid2Level1NotasFat->setCellMultiSelect(true);
+    // The rows keep the selection's order.
+    cxGrid2Level1NotasFat->ColumnSorting = false;
+    const auto coluna = [this](const QString& nome, const QString& campo, const QString& titulo, int largura) {
+        TcxGridDBColumn* c = cxGrid2Level1NotasFat->CreateColumn(campo, titulo);
+        c->Name = nome;
+        c->setWidth(largura);
+        return c;
+    };
+    cxGrid2Level1NotasFatNumeroDocumento = coluna(QStringLiteral("cxGrid2Level1NotasFatNumeroDocumento"),
+                                                  QStringLiteral("numero_documento"), QStringLiteral("Documento"), 90);
     cxGrid2Level1NotasFatNumeroDocumento->ReadOnly = true;
-    cxGrid2Level1NotasFatNumeroDocumento->setWidth(90);
-    cxGrid2Level1NotasFatRecepcaoFisica = cxGrid2->AddColumn(kCampoRecepcao, QStringLiteral("Recepção Física"));
-    cxGrid2Level1NotasFatRecepcaoFisica->setWidth(120);
+    cxGrid2Level1NotasFatRecepcaoFisica = coluna(QStringLiteral("cxGrid2Level1NotasFatRecepcaoFisica"), kCampoRecepcao,
+                                                 QStringLiteral("Recepção Física"), 120);
     cxGrid2Level1NotasFatRecepcaoFisica->setCellButton(cbEllipsis);
     cxGrid2Level1NotasFatRecepcaoFisica->OnButtonClick = [this](TObject* s) {
         cxGrid2Level1NotasFatRecepcaoFisicaPropertiesButtonClick(s);
     };
-    cxGrid2Level1NotasFatPedidoDestino = cxGrid2->AddColumn(kCampoDestino, QStringLiteral("Pedido Destino"));
-    cxGrid2Level1NotasFatPedidoDestino->setWidth(120);
+    cxGrid2Level1NotasFatPedidoDestino = coluna(QStringLiteral("cxGrid2Level1NotasFatPedidoDestino"), kCampoDestino,
+                                                QStringLiteral("Pedido Destino"), 120);
     cxGrid2Level1NotasFatPedidoDestino->setCellButton(cbGlyph, glifoPesquisa());
     cxGrid2Level1NotasFatPedidoDestino->OnButtonClick = [this](TObject* s) {
         cxGrid2Level1NotasFatPedidoDestinoPropertiesButtonClick(s);
     };
     cxGrid2Level1NotasFatTranferenciaExpedicao =
-        cxGrid2->AddColumn(kCampoFinalizada, QStringLiteral("Transferência Expedição"));
+        coluna(QStringLiteral("cxGrid2Level1NotasFatTranferenciaExpedicao"), kCampoFinalizada,
+               QStringLiteral("Transferência Expedição"), 170);
     cxGrid2Level1NotasFatTranferenciaExpedicao->setCheckBox(1, 0);
     cxGrid2Level1NotasFatTranferenciaExpedicao->ReadOnly = true;
-    cxGrid2Level1NotasFatTranferenciaExpedicao->setWidth(170);
-    cxGrid2Level1NotasFatbotaoTranferenciaExpedicao = cxGrid2->AddColumn(kCampoBotaoTransferencia, QStringLiteral(" "));
-    cxGrid2Level1NotasFatbotaoTranferenciaExpedicao->setWidth(32);
+    cxGrid2Level1NotasFatbotaoTranferenciaExpedicao =
+        coluna(QStringLiteral("cxGrid2Level1NotasFatbotaoTranferenciaExpedicao"), kCampoBotaoTransferencia,
+               QStringLiteral(" "), 32);
     cxGrid2Level1NotasFatbotaoTranferenciaExpedicao->setCellButton(cbButton, ImageList1->GetImage(glifoTransferir),
                                                                    true);
     cxGrid2Level1NotasFatbotaoTranferenciaExpedicao->OnButtonClick = [this](TObject* s) {
         cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(s);
     };
-    cxGrid2->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) { cxGrid2Level1NotasFatEditKeyDown(s, k, sh); };
+    cxGrid2->setActiveView(cxGrid2Level1NotasFat);
+    cxGrid2->Site()->OnKeyDown = [this](TObject* s, Word& k, TShiftState sh) {
+        cxGrid2Level1NotasFatEditKeyDown(s, k, sh);
+    };
 }
 
 TF_eDocNFeCancelamento::~TF_eDocNFeCancelamento() {
@@ -912,10 +928,11 @@ void TF_eDocNFeCancelamento::cxGrid2Level1NotasFatPedidoDestinoPropertiesButtonC
 void TF_eDocNFeCancelamento::cxGrid2Level1NotasFatEditKeyDown(TObject*, Word& Key, TShiftState) {
     if (Key != VK_RETURN || !queryOpen())
         return;
-    TField* selecionado = cxGrid2->SelectedField();
-    const QString relevante = rdbDesistenciaVenda->Checked() ? kCampoRecepcao : kCampoDestino;
-    if (!selecionado || selecionado->FieldName.compare(relevante, Qt::CaseInsensitive) != 0)
+    const bool desistencia = rdbDesistenciaVenda->Checked();
+    TcxGridDBColumn* interesse = desistencia ? cxGrid2Level1NotasFatRecepcaoFisica : cxGrid2Level1NotasFatPedidoDestino;
+    if (cxGrid2Level1NotasFat->FocusedColumn() != interesse)
         return;
+    const QString relevante = desistencia ? kCampoRecepcao : kCampoDestino;
     TQuery* q = vQ_NFeSelecionada;
     if (q->State() == dsEdit || q->State() == dsInsert)
         q->Post();

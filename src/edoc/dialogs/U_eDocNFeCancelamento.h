@@ -18,8 +18,6 @@
 #include "platform/vcl/Events.h"
 
 class TCheckBox;
-class TColumn;
-class TDBGrid;
 class TDataSource;
 class TEdit;
 class TGroupBox;
@@ -30,6 +28,9 @@ class TPanel;
 class TQuery;
 class TRadioButton;
 class TSpeedButton;
+class TcxGrid;
+class TcxGridDBColumn;
+class TcxGridDBTableView;
 
 // The shipped-goods transfer between a note's order and a destination order, which the
 // dialog drives for a re-invoicing. Made per use with the dialog as owner and freed after it.
@@ -83,14 +84,17 @@ public:
     TGroupBox* grpBoxVariasNotasSelecionadas = nullptr;
     TDataSource* dtsDocumentosComLeitor = nullptr;
     TPanel* Panel2 = nullptr;
-    TDBGrid* cxGrid2 = nullptr;
+    // The grid shows its table view over dtsDocumentosComLeitor: several cells may be selected,
+    // no row is added or deleted.
+    TcxGrid* cxGrid2 = nullptr;
+    TcxGridDBTableView* cxGrid2Level1NotasFat = nullptr;
     // The cells' buttons: the reception's look-up (an ellipsis), the destination's look-up (a
     // search glyph) and the row's transfer (a button column, its glyph from ImageList1).
-    TColumn* cxGrid2Level1NotasFatNumeroDocumento = nullptr;
-    TColumn* cxGrid2Level1NotasFatRecepcaoFisica = nullptr;
-    TColumn* cxGrid2Level1NotasFatPedidoDestino = nullptr;
-    TColumn* cxGrid2Level1NotasFatTranferenciaExpedicao = nullptr;
-    TColumn* cxGrid2Level1NotasFatbotaoTranferenciaExpedicao = nullptr;
+    TcxGridDBColumn* cxGrid2Level1NotasFatNumeroDocumento = nullptr;
+    TcxGridDBColumn* cxGrid2Level1NotasFatRecepcaoFisica = nullptr;
+    TcxGridDBColumn* cxGrid2Level1NotasFatPedidoDestino = nullptr;
+    TcxGridDBColumn* cxGrid2Level1NotasFatTranferenciaExpedicao = nullptr;
+    TcxGridDBColumn* cxGrid2Level1NotasFatbotaoTranferenciaExpedicao = nullptr;
     TImageList* ImageList1 = nullptr;
 
     // Results and state, read by the callback.

@@ -48,8 +48,13 @@ void DataSetGridBinding::syncCurrent() {
     if (row < 0 || row == view_->currentIndex().row())
         return;
     syncing_ = true;
+    // A view that selects cells selects the current cell alone.
+    const QItemSelectionModel::SelectionFlags selecao =
+        view_->selectionBehavior() == QAbstractItemView::SelectItems
+            ? QItemSelectionModel::ClearAndSelect
+            : QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
     view_->selectionModel()->setCurrentIndex(model_->index(row, focusedColumn ? focusedColumn() : currentColumn()),
-                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                             selecao);
     syncing_ = false;
 }
 

@@ -90,6 +90,8 @@ void TcxGrid::applyLayout() {
             site_->setSpan(r, 0, 1, std::max(1, model->columnCount()));
     site_->setSelectionMode(view_->MultiSelect() ? QAbstractItemView::ExtendedSelection
                                                  : QAbstractItemView::SingleSelection);
+    site_->setSelectionBehavior(view_->MultiSelect() && view_->CellMultiSelect() ? QAbstractItemView::SelectItems
+                                                                                 : QAbstractItemView::SelectRows);
     site_->setEditTriggers(view_->ReadOnly() ? QAbstractItemView::NoEditTriggers
                                              : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     footer_->setVisible(view_->FooterVisible());

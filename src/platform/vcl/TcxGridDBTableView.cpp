@@ -158,6 +158,11 @@ void TcxGridDBTableView::setMultiSelect(bool multiSelect) {
     layoutChanged();
 }
 
+void TcxGridDBTableView::setCellMultiSelect(bool cellMultiSelect) {
+    cellMultiSelect_ = cellMultiSelect;
+    layoutChanged();
+}
+
 QTableView* TcxGridDBTableView::table() const {
     return grid_ ? grid_->Site() : nullptr;
 }
@@ -366,8 +371,10 @@ int TcxGridDBTableView::SelectedRecordIndex(int index) const {
         return index == 0 && ds && ds->Active() && !ds->IsEmpty() ? ds->CurrentRow() : -1;
     }
     QList<int> rows;
-    for (const QModelIndex& i : view->selectionModel()->selectedRows())
-        if (model_->recordAt(i.row()) >= 0)
+    const bool cells = multiSelect_ && cellMultiSelect_;
+    for (const QModelIndex& i :
+         cells ? view->selectionModel()->selectedIndexes() : view->selectionModel()->selectedRows())
+        if (model_->recordAt(i.row()) >= 0 && !rows.contains(i.row()))
             rows.append(i.row());
     std::sort(rows.begin(), rows.end());
     return index >= 0 && index < rows.size() ? model_->recordAt(rows[index]) : -1;

@@ -81,6 +81,10 @@ public:
     void setFooterVisible(bool visible);
     bool MultiSelect() const { return multiSelect_; }
     void setMultiSelect(bool multiSelect);
+    // With MultiSelect, cells are selected rather than whole rows; the selected records are
+    // those with a selected cell.
+    bool CellMultiSelect() const { return cellMultiSelect_; }
+    void setCellMultiSelect(bool cellMultiSelect);
     // Header clicks change the clicked column's sort order (after OnColumnHeaderClick).
     bool ColumnSorting = true;
 
@@ -145,6 +149,7 @@ private:
     bool readOnly_ = false;
     bool footer_ = false;
     bool multiSelect_ = false;
+    bool cellMultiSelect_ = false;
     bool expandAll_ = false;
     QSet<QString> expanded_;
     mutable bool summariesValid_ = false;

@@ -17,8 +17,11 @@
 #include "platform/vcl/TSpeedButton.h"
 #include "edoc/dialogs/U_ExportacaoProdutosExpedidos.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
-#include "platform/vcl/TDBGrid.h"
-#include "platform/vcl/TDBGridColumn.h"
+#include "platform/vcl/DataSetTableModel.h"
+#include "platform/vcl/TcxGrid.h"
+#include "platform/vcl/TcxGridDBColumn.h"
+#include "platform/vcl/TcxGridDBTableView.h"
+#include "platform/vcl/TcxGridSite.h"
 
 namespace {
 
@@ -489,16 +492,21 @@ TEST_F(Cancelamento, EnterOnAChangedDestinationUndoesTheRowsTransferAndItsTick) 
     d->FormShow(d);
     d->rdbNovoFaturamento->setChecked(true);
     ASSERT_TRUE(d->pnlDocumentosItensLeitor->Visible());
-    const auto enter = [&] {
-        for (int i = 0; i < 4; ++i) {
-            d->cxGrid2->setSelectedIndex(i);
-            if (d->cxGrid2->SelectedField() &&
-                d->cxGrid2->SelectedField()->FieldName.compare("sequencial_pedido_destino", Qt::CaseInsensitive) == 0)
-                break;
+    const auto enter = [&](bool teclado) {
+        TcxGridDBTableView* vista = d->cxGrid2Level1NotasFat;
+        for (TcxGridDBColumn* c : vista->VisibleColumns())
+            if (c->FieldName.compare("sequencial_pedido_destino", Qt::CaseInsensitive) == 0)
+                vista->setFocusedColumn(c);
+        ASSERT_EQ(vista->FocusedColumn()->FieldName.toLower(), "sequencial_pedido_destino");
+        if (teclado) {
+            // Enter pressed in the grid reaches the handler, which moves to the next row.
+            const int linha = notas->CurrentRow();
+            screen::pressKey(d->cxGrid2->Site(), 13);
+            EXPECT_EQ(notas->CurrentRow(), linha + 1);
+            return;
         }
-        ASSERT_EQ(d->cxGrid2->SelectedField()->FieldName.toLower(), "sequencial_pedido_destino");
         Word tecla = 13;
-        d->cxGrid2Level1NotasFatEditKeyDown(d->cxGrid2, tecla, TShiftState());
+        d->cxGrid2Level1NotasFatEditKeyDown(d->cxGrid2->Site(), tecla, TShiftState());
         EXPECT_EQ(tecla, 0);
     };
     const auto destino = [&](int pedido) {
@@ -515,10 +523,10 @@ TEST_F(Cancelamento, EnterOnAChangedDestinationUndoesTheRowsTransferAndItsTick) 
         EXPECT_TRUE(script.satisfied());
     }
     notas->First();
-    enter();
+    enter(true);
     notas->First();
     destino(85);
-    enter();
+    enter(false);
     EXPECT_EQ(TransferenciaDeIdaEVolta::desfeitas, QList<double>{80});
     notas->First();
     EXPECT_EQ(notas->FieldByName("finalizada_tranferencia_pedido")->AsInteger(), 0);
@@ -577,18 +585,15 @@ TEST_F(Cancelamento, TheTransferButtonOfAGridRowTransfersThatRow) {
     }
     notas->First();
 
-    TColumn* botao = d->cxGrid2Level1NotasFatbotaoTranferenciaExpedicao;
-    int coluna = 0;
-    for (TColumn* c : d->cxGrid2->Columns())
-        if (c == botao)
-            break;
-        else if (c->Visible())
-            ++coluna;
-    const QRect celula = d->cxGrid2->visualRect(d->cxGrid2->model()->index(1, coluna));
+    TcxGridDBColumn* botao = d->cxGrid2Level1NotasFatbotaoTranferenciaExpedicao;
+    const int coluna = static_cast<int>(d->cxGrid2Level1NotasFat->VisibleColumns().indexOf(botao));
+    ASSERT_GE(coluna, 0);
+    TcxGridSite* grade = d->cxGrid2->Site();
+    const QRect celula = grade->visualRect(d->cxGrid2Level1NotasFat->model()->index(1, coluna));
     {
         screen::ScreenScript script;
         script.expectMessage(QStringLiteral("Transferência Concluída"));
-        screen::clickInGrid(d->cxGrid2, celula.center());
+        screen::clickInGrid(grade, celula.center());
         EXPECT_TRUE(script.satisfied());
     }
     const QList<QPair<double, double>> esperado{{72, 81}};

@@ -5,12 +5,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "DocumentosGuardadosManager.h"
 #include "ManagerCentroTeste.h"
 #include "ScreenScript.h"
 #include "edoc/common/EdocApoio.h"
 #include "framework/U_Preview.h"
+#include "platform/db/SqliteConnection.h"
 #include "platform/os/Folders.h"
 #include "platform/os/Shell.h"
+#include "platform/vcl/Colors.h"
 #include "platform/vcl/TCheckBox.h"
 #include "platform/vcl/TOpenDialog.h"
 
@@ -250,6 +253,54 @@ TEST_F(ManagerImpressao, AnExceptionForOneDacteLeavesTheCteAfterItInTheConferenc
     EXPECT_TRUE(shell.pedidos.isEmpty());
     EXPECT_FALSE(QFile::exists(antigo));
     EXPECT_EQ(form->RichProgresso->LineCount(), 0) << log().toStdString();
+}
+
+// Entry note 8800 as the entry-note screen opens it on the demo's data: the supplier's NF-e
+// 4521, which the service holds for the company it was addressed to, is previewed from the
+// service's DANFE and printed by it; the freight CT-e 912 beside it is not the service's to
+// give, and another issuer's login does not reach the note.
+TEST_F(ManagerImpressao, TheDemosReceivedNoteIsPreviewedAndPrintedFromTheServiceForItsRecipientAlone) {
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET MENSAGEIRO = 'N' WHERE CODIGO_EMPRESA = 1");
+    QString erros;
+    hostsim::DocumentosGuardadosManager::registrar(db.host(), *servico, &erros);
+    EXPECT_TRUE(erros.isEmpty()) << erros.toStdString();
+    const QString chave = QStringLiteral("41261208800880000188550010000045211088000010");
+    paginaNFe({});
+    form->fncSetIdentificador("Ex_F_Nota_Entrada_Novo");
+    ASSERT_TRUE(form->paginaDFe->abrirNotasDestinadas(8800));
+    ASSERT_EQ(form->paginaDFe->Q_NotasDestinadas->FieldByName("CHAVE_ACESSO_NFE")->AsString(), chave);
+
+    form->previewFacade();
+    ASSERT_EQ(shell.pedidos.size(), 1) << log().toStdString();
+    EXPECT_EQ(shell.pedidos.first().verbo, "open");
+    EXPECT_TRUE(log().contains("Realizando download da NF-e 4521 ...")) << log().toStdString();
+    EXPECT_TRUE(log().contains("Donwload realizado com sucesso, abrindo arquivo ...")) << log().toStdString();
+    const QString danfe = executar("pdftotext", {guardado(0), "-"});
+    EXPECT_TRUE(QString(danfe).remove(' ').contains(chave)) << danfe.toStdString();
+    EXPECT_TRUE(danfe.contains("Embalagens Campo Largo")) << danfe.toStdString();
+    {
+        screen::ScreenScript script;
+        script.expectMessage("Documento impresso na impressora padrão!");
+        form->imprimeFacade();
+        EXPECT_TRUE(script.satisfied()) << log().toStdString();
+    }
+    EXPECT_EQ(servico->impressoes(), QStringList{";" + chave});
+
+    const auto recusado = [&](const char* caso, const char* excecao) {
+        SCOPED_TRACE(caso);
+        form->previewFacade();
+        EXPECT_EQ(shell.pedidos.size(), 1);
+        EXPECT_TRUE(log().contains(QLatin1String(excecao))) << log().toStdString();
+        const QStringList linhas = form->RichProgresso->Lines();
+        ASSERT_FALSE(linhas.isEmpty());
+        EXPECT_EQ(form->RichProgresso->LineColor(linhas.size() - 1), clRed);
+    };
+    form->paginaDFe->Q_NotasDestinadas->Next();
+    ASSERT_EQ(form->paginaDFe->Q_NotasDestinadas->FieldByName("ESPECIE")->AsString().toUpper(), "CTE");
+    recusado("CT-e 912", "EspdManCTeHandleNotFoundException");
+    form->paginaDFe->Q_NotasDestinadas->First();
+    form->configurarConexaoManager(QStringLiteral("11222333000343"));
+    recusado("another issuer's login", "EspdManNFeHandleNotFoundException");
 }
 
 TEST_F(ManagerImpressao, AReceivedDocumentIsExportedPrintedAndPreviewedFromTheService) {

@@ -255,6 +255,43 @@ TEST_F(GridView, MultiSelectReportsTheSelectedRecordsInDisplayOrder) {
     EXPECT_EQ(view->SelectedRecordIndex(1), 1) << "Beta, third by amount";
 }
 
+// With cell selection a click selects the cell, not its row, and a Ctrl-click adds another;
+// the selected records are those with a selected cell.
+TEST_F(GridView, CellMultiSelectSelectsCellsAndReportsTheirRecords) {
+    view->setMultiSelect(true);
+    view->setCellMultiSelect(true);
+    auto* site = grid->Site();
+    const auto clique = [&](const QModelIndex& i, Qt::KeyboardModifiers modificadores) {
+        const QPointF at(site->visualRect(i).center());
+        const QPointF global(site->viewport()->mapToGlobal(at));
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, modificadores);
+        QApplication::sendEvent(site->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, modificadores);
+        QApplication::sendEvent(site->viewport(), &release);
+    };
+    clique(index(3, nome), Qt::NoModifier);
+    clique(index(1, valor), Qt::ControlModifier);
+    auto* selection = site->selectionModel();
+    EXPECT_TRUE(selection->isSelected(index(3, nome)));
+    EXPECT_TRUE(selection->isSelected(index(1, valor)));
+    EXPECT_FALSE(selection->isSelected(index(3, uf))) << "the clicked cell alone, not its row";
+    EXPECT_FALSE(selection->isSelected(index(1, nome)));
+    ASSERT_EQ(view->SelectedRecordCount(), 2);
+    EXPECT_EQ(view->SelectedRecordIndex(0), 1);
+    EXPECT_EQ(view->SelectedRecordIndex(1), 3);
+    // The record moved by the program: its cell of the focused column becomes the selection.
+    data.q->Last();
+    EXPECT_TRUE(selection->isSelected(index(4, valor)));
+    EXPECT_FALSE(selection->isSelected(index(4, nome)));
+    EXPECT_EQ(view->SelectedRecordCount(), 1);
+
+    // Without it a click selects the whole row again.
+    view->setCellMultiSelect(false);
+    clique(index(2, nome), Qt::NoModifier);
+    EXPECT_TRUE(selection->isSelected(index(2, uf)));
+    EXPECT_EQ(view->SelectedRecordCount(), 1);
+}
+
 // A cell's button runs its column's handler on the record of the row clicked: a button column on
 // any row, an ellipsis at the right of a cell (not the cell's text); a disabled button does
 // nothing, and a button column's cells take no typing.
