@@ -548,6 +548,20 @@ TRetornoManager TF_eDoc::lerRespostaEnvioMDFe(const TRespostaEnvioMDFe& resposta
                                    descricaoFormaEmissao);
 }
 
+TRetornoManager TF_eDoc::consultarPorChave(const QString& base, QLatin1String campos, const QString& chave_acesso,
+                                           double id) {
+    const QString resposta = requisitarGet(base + QStringLiteral("consulta?limite=1&Campos=") + campos +
+                                           QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
+    const QStringList linhas = LinhasManager(resposta);
+    if (linhas.isEmpty() || validaExceptionSemRetornarExcecao(resposta)) {
+        TRetornoManager vazio;
+        vazio.id_documento = id;
+        vazio.chaveAcesso = chave_acesso;
+        return vazio;
+    }
+    return montarRetornoDocumento(linhas.first(), id);
+}
+
 TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_mdfe) {
     // The service keeps the manifest under its emitter, which may be an outside carrier and
     // not the company: the login names the emitter's CNPJ.
@@ -583,14 +597,19 @@ QString TF_eDoc::xmlRetornoMDFe(const TRetornoManager& retorno) {
 }
 
 void TF_eDoc::descartarMDFe(const QString& chave_acesso) {
+    descartarDocumento(kRaiz + QStringLiteral("mdfe/descarta"), QStringLiteral("Problemas ao descartar MDFe do Manager e-Doc!"),
+                       chave_acesso);
+}
+
+void TF_eDoc::descartarDocumento(const QString& caminho, const QString& falha, const QString& chave_acesso) {
     try {
-        const QString resposta = requisitarPost(kRaiz + QStringLiteral("mdfe/descarta"),
-                                                {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
+        const QString resposta =
+            requisitarPost(caminho, {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
         validaException(resposta);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Problemas ao descartar MDFe do Manager e-Doc!") + e.Message);
+        throw Exception(falha + e.Message);
     }
 }
 

@@ -55,6 +55,10 @@ public:
                                             bool consultar, const QString& descricaoFormaEmissao);
     // One document of the page shown, consulted by key.
     TRetornoManager consultarDocumento(const QString& chave, double id);
+    // The NF-e or CT-e consult of one key (base: the kind's address; campos: the fields asked);
+    // a reply with no line, or the service's error, gives the empty result for the document.
+    TRetornoManager consultarPorChave(const QString& base, QLatin1String campos, const QString& chave_acesso,
+                                      double id);
     // Refuses a send while the service numbers the documents of the kind itself.
     void verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento);
     void VerificaVencimentoCertificado(const QString& tipo) override;
@@ -77,6 +81,9 @@ public:
     // The manifest's XML as the service keeps it, when the result does not carry it.
     QString xmlRetornoMDFe(const TRetornoManager& retorno) override;
     void descartarMDFe(const QString& chave_acesso) override;
+    // Takes a document out of the service (caminho: the kind's "descarta" address); a failure is
+    // raised with the kind's text (falha) before the service's message.
+    void descartarDocumento(const QString& caminho, const QString& falha, const QString& chave_acesso);
     bool resolucaoPendenteMDFe(TRetornoManager& consultado) override;
     TRetornoManager requisitarResolucaoMDFe(int id_mdfe, const QString& chave_acesso) override;
     // The resolve request of one document of the kind (mdfe, nfe, cte); a request the service never

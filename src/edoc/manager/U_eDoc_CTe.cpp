@@ -96,17 +96,7 @@ TRetornoManager TF_eDoc::lerRespostaLoteCTe(const TRespostaLoteCTe& resposta, do
 }
 
 TRetornoManager TF_eDoc::consultarCTe(const QString& chave_acesso, double id_cte) {
-    const QString resposta =
-        requisitarGet(kCTe + QStringLiteral("consulta?limite=1&Campos=") + QLatin1String(kCamposCTe) +
-                      QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
-    const QStringList linhas = LinhasManager(resposta);
-    if (linhas.isEmpty() || validaExceptionSemRetornarExcecao(resposta)) {
-        TRetornoManager vazio;
-        vazio.id_documento = id_cte;
-        vazio.chaveAcesso = chave_acesso;
-        return vazio;
-    }
-    return montarRetornoDocumento(linhas.first(), id_cte);
+    return consultarPorChave(kCTe, QLatin1String(kCamposCTe), chave_acesso, id_cte);
 }
 
 TRetornoManager TF_eDoc::requisitarEnvioCTe(const TCTe& cte) {

@@ -92,17 +92,7 @@ QStringList TF_eDoc::postarLoteNFe(const QStringList& lote, double numero) {
 }
 
 TRetornoManager TF_eDoc::consultarNFe(const QString& chave_acesso, double id_nota) {
-    const QString resposta =
-        requisitarGet(kNFe + QStringLiteral("consulta?limite=1&Campos=") + QLatin1String(kCamposNFe) +
-                      QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
-    const QStringList linhas = LinhasManager(resposta);
-    if (linhas.isEmpty() || validaExceptionSemRetornarExcecao(resposta)) {
-        TRetornoManager vazio;
-        vazio.id_documento = id_nota;
-        vazio.chaveAcesso = chave_acesso;
-        return vazio;
-    }
-    return montarRetornoDocumento(linhas.first(), id_nota);
+    return consultarPorChave(kNFe, QLatin1String(kCamposNFe), chave_acesso, id_nota);
 }
 
 TRetornoManager TF_eDoc::consultarDocumento(const QString& chave, double id) {
@@ -222,15 +212,8 @@ void TF_eDoc::gravarXMLNFe(const TRetornoManager& retorno) {
 }
 
 void TF_eDoc::descartarNFe(const QString& chave_acesso) {
-    try {
-        const QString resposta = requisitarPost(kNFe + QStringLiteral("descarta"),
-                                                {QStringLiteral("chaveNota=") + CodificarURLManager(chave_acesso)});
-        validaException(resposta);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Problemas ao descartar NFe do Manager e-Doc!") + e.Message);
-    }
+    descartarDocumento(kNFe + QStringLiteral("descarta"), QStringLiteral("Problemas ao descartar NFe do Manager e-Doc!"),
+                       chave_acesso);
 }
 
 TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso) {
