@@ -195,8 +195,8 @@ void showAndVisit(Tour& tour, F* form, const QString& name) {
 void manifestPage(TF_eDocCentro* centre) {
     centre->paginaMDFe->Q_MDFe->Close();
     centre->paginaMDFe->Q_MDFe->Open();
-    choosePage(centre->PageControl1, centre->TabSheetMDFe);
-    for (TSpeedButton* b : {centre->btnInserirCondutor, centre->btnComprovante, centre->btnInutiliza,
+    choosePage(centre->PageControl1, centre->paginaMDFe->TabSheetMDFe);
+    for (TSpeedButton* b : {centre->paginaMDFe->btnInserirCondutor, centre->btnComprovante, centre->btnInutiliza,
                             centre->btnDocumentos, centre->btnTermoCompromisso, centre->BtnCertificados})
         b->setVisible(false);
 }
@@ -444,8 +444,8 @@ QList<Screen> makeScreens() {
                         centre, [](TF_eDoc_Nativo* f) { f->Free(); });
                     centre->paginaNFe->Q_Romaneio->Close();
                     centre->paginaNFe->Q_Romaneio->Open();
-                    choosePage(centre->PageControl1, centre->TabSheetRomaneio);
-                    centre->btnExportaRomaneioExcel->setVisible(true);
+                    choosePage(centre->PageControl1, centre->paginaNFe->TabSheetRomaneio);
+                    centre->paginaNFe->btnExportaRomaneioExcel->setVisible(true);
                     centre->Show();
                     tour.visit(QStringLiteral("F_eDoc_Nativo_Romaneio"), centre);
                 }};
@@ -504,7 +504,7 @@ QList<Screen> makeScreens() {
         s << Screen{nome, [nome, notas](Tour& tour) {
                         auto* centre = TForm::Create<TF_eDoc>(Application);
                         std::unique_ptr<TF_eDoc, void (*)(TF_eDoc*)> guard(centre, [](TF_eDoc* f) { f->Free(); });
-                        centre->TabSheetRomaneio->setTabVisible(true);
+                        centre->paginaNFe->TabSheetRomaneio->setTabVisible(true);
                         LimpaClausulaIn(1);
                         for (int id : notas)
                             InsereClausulaIn(1, id);

@@ -46,7 +46,8 @@ struct Caso {
 
 // The buttons of the trip page on the page itself, where their bar now stands.
 std::function<void()> botoesNaPagina(TF_eDocCentro* c) {
-    auto* barra = dynamic_cast<TPanel*>(c->FindComponent(c->TabSheetViagem->Name + QStringLiteral("Botoes")));
+    auto* barra =
+        dynamic_cast<TPanel*>(c->FindComponent(c->paginaCTe->TabSheetViagem->Name + QStringLiteral("Botoes")));
     if (!barra)
         throw Exception(QStringLiteral("the trip page has no button bar"));
     QList<TSpeedButton*> botoes;
@@ -54,14 +55,14 @@ std::function<void()> botoesNaPagina(TF_eDocCentro* c) {
         if (auto* b = dynamic_cast<TSpeedButton*>(comp); b && b->parentWidget() == vcl::clientOf(barra))
             botoes << b;
     for (TSpeedButton* b : botoes)
-        b->setParentControl(c->TabSheetViagem);
+        b->setParentControl(c->paginaCTe->TabSheetViagem);
     barra->setVisible(false);
-    vcl::realignChildren(vcl::clientOf(c->TabSheetViagem));
+    vcl::realignChildren(vcl::clientOf(c->paginaCTe->TabSheetViagem));
     return [=] {
         barra->setVisible(true);
         for (TSpeedButton* b : botoes)
             b->setParentControl(barra);
-        vcl::realignChildren(vcl::clientOf(c->TabSheetViagem));
+        vcl::realignChildren(vcl::clientOf(c->paginaCTe->TabSheetViagem));
     };
 }
 

@@ -268,22 +268,10 @@ void TF_eDocCentro::criarComponentes() {
     };
     btnExporta->OnClick = [this](TObject*) { exportarXmlFacade(); };
 
-    // Print-only panel, in place of the operations when the company prints notes only.
-    Pnl_Impressao = painel(this, this, QStringLiteral("Pnl_Impressao"), alBottom, 64);
-    Pnl_Impressao->setVisible(false);
-    QWidget* pi = Pnl_Impressao;
-    rotulo(this, pi, QStringLiteral("lblOperacoesPy"), QStringLiteral("Operações"), 14, 2, 120, 16);
-    rotulo(this, pi, QStringLiteral("lblCancelamentoPy"), QStringLiteral("Cancelamento"), 100, 2, 120, 16);
-    rotulo(this, pi, QStringLiteral("lblExtrasPy"), QStringLiteral("Extras"), 270, 2, 120, 16);
-    lblInfoDataCertificado = rotulo(this, pi, QStringLiteral("lblInfoDataCertificado"), QString(), 500, 24, 300, 16);
-    btnImprimeNota = botao(this, pi, QStringLiteral("btnImprimeNota"), QStringLiteral("Imprime"), 11, 20, 75, 40);
-    BtnCancelaIntegral =
-        botao(this, pi, QStringLiteral("BtnCancelaIntegral"), QStringLiteral("Integral"), 100, 20, 75, 40);
-    BtnCancelaFormulario =
-        botao(this, pi, QStringLiteral("BtnCancelaFormulario"), QStringLiteral("Formulário"), 179, 20, 75, 40);
-    btnComprovantePy =
-        botao(this, pi, QStringLiteral("btnComprovantePy"), QStringLiteral("Comprovante"), 270, 20, 90, 40);
-    btnDocumentosPy = botao(this, pi, QStringLiteral("btnDocumentosPy"), QStringLiteral("Documentos"), 364, 20, 75, 40);
+    // Print-only panel, in place of the operations when the company prints notes only; its
+    // contents are the NF-e page's.
+    TPanel* painelImpressao = painel(this, this, QStringLiteral("Pnl_Impressao"), alBottom, 64);
+    painelImpressao->setVisible(false);
 
     // Selection bar.
     Panel4 = painel(this, this, QStringLiteral("Panel4"), alBottom, 30);
@@ -293,10 +281,7 @@ void TF_eDocCentro::criarComponentes() {
         botao(this, Panel4, QStringLiteral("b_DesmarcarTodos"), QStringLiteral("Desmarcar Todos"), 128, 2, 120, 40);
     b_InverterSelecao =
         botao(this, Panel4, QStringLiteral("b_InverterSelecao"), QStringLiteral("Inverter Seleção"), 252, 2, 120, 40);
-    btnExportaRomaneioExcel = botao(this, Panel4, QStringLiteral("btnExportaRomaneioExcel"),
-                                    QStringLiteral("Exportar para Excel"), 870, 2, 126, 40);
-    btnExportaRomaneioExcel->setVisible(false);
-    for (TSpeedButton* b : {b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao, btnExportaRomaneioExcel})
+    for (TSpeedButton* b : {b_SelecionarTodos, b_DesmarcarTodos, b_InverterSelecao})
         b->setHeight(26);
     b_SelecionarTodos->OnClick = [this](TObject*) {
         if (TPaginaDocumento* pagina = paginaDocumentoAtiva())
@@ -311,32 +296,19 @@ void TF_eDocCentro::criarComponentes() {
             pagina->inverterSelecao();
     };
 
-    // Pages.
+    // Pages, in the order of their tabs; each tab, and what stands on it, is handed to its page.
     PageControl1 = new TPageControl(this, this);
     PageControl1->Name = QStringLiteral("PageControl1");
     PageControl1->setAlign(alClient);
-    TabSheetNFe = pagina(this, PageControl1, QStringLiteral("TabSheetNFe"), QStringLiteral("NFe"));
-    GroupCancelamento = grupo(this, TabSheetNFe, QStringLiteral("GroupCancelamento"), QStringLiteral("Cancelamento"));
-    GroupCancelamento->setBounds(8, 8, 400, 80);
-    GroupCancelamento->setVisible(false);
-    TabSheetCTe = pagina(this, PageControl1, QStringLiteral("TabSheetCTe"), QStringLiteral("CTe"));
-    btnAverbarSeguroManual = botao(this, TabSheetCTe, QStringLiteral("btnAverbarSeguroManual"),
-                                   QStringLiteral("Averbar Seguro"), 8, 8, 100, 40);
-    TabSheetNFSe = pagina(this, PageControl1, QStringLiteral("TabSheetNFSe"), QStringLiteral("NFSe"));
-    TabSheetRomaneio = pagina(this, PageControl1, QStringLiteral("TabSheetRomaneio"), QStringLiteral("Romaneio"));
-    btnObservacoesRomaneio = botao(this, TabSheetRomaneio, QStringLiteral("btnObservacoesRomaneio"),
-                                   QStringLiteral("Observações"), 8, 8, 90, 40);
-    btnDesfazer = botao(this, TabSheetRomaneio, QStringLiteral("btnDesfazer"), QStringLiteral("Desfazer Faturamento"),
-                        102, 8, 130, 40);
-    TabSheetOrdemCompra =
+    TTabSheet* abaNFe = pagina(this, PageControl1, QStringLiteral("TabSheetNFe"), QStringLiteral("NFe"));
+    TTabSheet* abaCTe = pagina(this, PageControl1, QStringLiteral("TabSheetCTe"), QStringLiteral("CTe"));
+    TTabSheet* abaNFSe = pagina(this, PageControl1, QStringLiteral("TabSheetNFSe"), QStringLiteral("NFSe"));
+    TTabSheet* abaRomaneio = pagina(this, PageControl1, QStringLiteral("TabSheetRomaneio"), QStringLiteral("Romaneio"));
+    TTabSheet* abaOrdemCompra =
         pagina(this, PageControl1, QStringLiteral("TabSheetOrdemCompra"), QStringLiteral("Ordem de Compra"));
-    btnObservacoesCompraGado = botao(this, TabSheetOrdemCompra, QStringLiteral("btnObservacoesCompraGado"),
-                                     QStringLiteral("Observações"), 8, 8, 90, 40);
-    TabSheetViagem = pagina(this, PageControl1, QStringLiteral("TabSheetViagem"), QStringLiteral("Viagem"));
-    btnDesfazerFaturamentoCTe = botao(this, TabSheetViagem, QStringLiteral("btnDesfazerFaturamentoCTe"),
-                                      QStringLiteral("Desfazer Manifestação"), 8, 8, 130, 40);
-    TabSheetMDFe = pagina(this, PageControl1, QStringLiteral("TabSheetMDFe"), QStringLiteral("MDFe"));
-    TabSheetDFe = pagina(this, PageControl1, QStringLiteral("TabSheetDFe"), QStringLiteral(" DFe "));
+    TTabSheet* abaViagem = pagina(this, PageControl1, QStringLiteral("TabSheetViagem"), QStringLiteral("Viagem"));
+    TTabSheet* abaMDFe = pagina(this, PageControl1, QStringLiteral("TabSheetMDFe"), QStringLiteral("MDFe"));
+    TTabSheet* abaDFe = pagina(this, PageControl1, QStringLiteral("TabSheetDFe"), QStringLiteral(" DFe "));
 
     // Company settings and the lists.
     Q_Parametros = NovaConsulta(this, QStringLiteral("Q_Parametros"), sqlParametros());
@@ -346,7 +318,7 @@ void TF_eDocCentro::criarComponentes() {
     // this design-time text in FSQLPlugBoleto.
     Q_ParametrosPlugBoleto =
         NovaConsulta(this, QStringLiteral("Q_ParametrosPlugBoleto"), TSeguimentosNFe::sqlTitulosPlugBoleto());
-    paginaMDFe = new TPaginaMDFe(this);
+    paginaMDFe = new TPaginaMDFe(this, abaMDFe);
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
     Q_UsuarioPreferencias = NovaConsulta(
@@ -381,25 +353,28 @@ void TF_eDocCentro::criarComponentes() {
         t.confirmar();
     };
 
-    auto* barraMDFe = painel(this, TabSheetMDFe, QStringLiteral("pnlBotoesMDFe"), alTop, 32);
-    btnObservacaoMDFe =
+    // The MDF-e page's button bar and grid.
+    TPaginaMDFe* mdfe = paginaMDFe;
+    auto* barraMDFe = painel(this, mdfe->TabSheetMDFe, QStringLiteral("pnlBotoesMDFe"), alTop, 32);
+    mdfe->btnObservacaoMDFe =
         botao(this, barraMDFe, QStringLiteral("btnObservacaoMDFe"), QStringLiteral("Observações"), 4, 4, 90, 40);
-    btnObservacaoMDFe->setHeight(26);
-    btnObservacaoMDFe->OnClick = [this](TObject* s) { btnObservacaoMDFeClick(s); };
-    btnInserirCondutor = botao(this, barraMDFe, QStringLiteral("btnInserirCondutor"),
-                               QStringLiteral("Inserir Condutor"), 98, 4, 110, 40);
-    btnInserirCondutor->setHeight(26);
-    btnInserirCondutor->OnClick = [this](TObject* s) { btnInserirCondutorClick(s); };
-    cxGridMDFe = new TcxGrid(this, TabSheetMDFe);
-    cxGridMDFe->Name = QStringLiteral("cxGridMDFe");
-    cxGridMDFe->setAlign(alClient);
-    cxGridDBTVMDFe = new TcxGridDBTableView(this);
-    cxGridDBTVMDFe->Name = QStringLiteral("cxGridDBTVMDFe");
-    cxGridDBTVMDFe->setDataSource(paginaMDFe->DS_MDFe);
-    cxGridDBTVMDFe->setMultiSelect(true);
-    cxGridDBTVMDFeSEL = cxGridDBTVMDFe->CreateColumn(QStringLiteral("SEL"), QStringLiteral(" "));
-    cxGridDBTVMDFeSEL->setCheckBox(QStringLiteral("1"), QStringLiteral("0"));
-    cxGridDBTVMDFeSEL->setWidth(24);
+    mdfe->btnObservacaoMDFe->setHeight(26);
+    mdfe->btnObservacaoMDFe->OnClick = [this](TObject* s) { btnObservacaoMDFeClick(s); };
+    mdfe->btnInserirCondutor = botao(this, barraMDFe, QStringLiteral("btnInserirCondutor"),
+                                     QStringLiteral("Inserir Condutor"), 98, 4, 110, 40);
+    mdfe->btnInserirCondutor->setHeight(26);
+    mdfe->btnInserirCondutor->OnClick = [this](TObject* s) { btnInserirCondutorClick(s); };
+    mdfe->cxGridMDFe = new TcxGrid(this, mdfe->TabSheetMDFe);
+    mdfe->cxGridMDFe->Name = QStringLiteral("cxGridMDFe");
+    mdfe->cxGridMDFe->setAlign(alClient);
+    mdfe->cxGridDBTVMDFe = new TcxGridDBTableView(this);
+    TcxGridDBTableView* vistaMDFe = mdfe->cxGridDBTVMDFe;
+    vistaMDFe->Name = QStringLiteral("cxGridDBTVMDFe");
+    vistaMDFe->setDataSource(mdfe->DS_MDFe);
+    vistaMDFe->setMultiSelect(true);
+    mdfe->cxGridDBTVMDFeSEL = vistaMDFe->CreateColumn(QStringLiteral("SEL"), QStringLiteral(" "));
+    mdfe->cxGridDBTVMDFeSEL->setCheckBox(QStringLiteral("1"), QStringLiteral("0"));
+    mdfe->cxGridDBTVMDFeSEL->setWidth(24);
     const struct {
         const char* campo;
         const char* titulo;
@@ -421,14 +396,14 @@ void TF_eDocCentro::criarComponentes() {
                    {"CHAVE_ACESSO", "Chave Acesso", 300},
                    {"ID_MDFE", "ID", 50}};
     for (const auto& c : colunas) {
-        TcxGridDBColumn* col = cxGridDBTVMDFe->CreateColumn(QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo));
+        TcxGridDBColumn* col = vistaMDFe->CreateColumn(QString::fromUtf8(c.campo), QString::fromUtf8(c.titulo));
         col->setWidth(c.largura);
         col->ReadOnly = true;
     }
-    cxGridDBTVMDFeNUMERO_MDFE = cxGridDBTVMDFe->ColumnByFieldName(QStringLiteral("NUMERO_MDFE"));
-    cxGridDBTVMDFeID_MDFE = cxGridDBTVMDFe->ColumnByFieldName(QStringLiteral("ID_MDFE"));
-    cxGridDBTVMDFeID_MDFE->setVisible(false);
-    cxGridMDFe->setActiveView(cxGridDBTVMDFe);
+    mdfe->cxGridDBTVMDFeNUMERO_MDFE = vistaMDFe->ColumnByFieldName(QStringLiteral("NUMERO_MDFE"));
+    mdfe->cxGridDBTVMDFeID_MDFE = vistaMDFe->ColumnByFieldName(QStringLiteral("ID_MDFE"));
+    mdfe->cxGridDBTVMDFeID_MDFE->setVisible(false);
+    mdfe->cxGridMDFe->setActiveView(vistaMDFe);
 
     ppChaveAcesso = new TPopupMenu(this);
     ppChaveAcesso->Name = QStringLiteral("ppChaveAcesso");
@@ -454,15 +429,15 @@ void TF_eDocCentro::criarComponentes() {
     IdHTTP1 = clienteManager->http();
 
     // The CT-e and trip pages: their lists, grids and the CT-e's TX2 dictionary.
-    paginaCTe = new TPaginaCTe(this);
-    // The NF-e pages: their lists' statements, grids and buttons (all made above).
-    paginaNFe = new TPaginaNFe(this);
+    paginaCTe = new TPaginaCTe(this, abaCTe, abaViagem);
+    // The NF-e pages: their lists' statements, grids and buttons, and the print-only panel's.
+    paginaNFe = new TPaginaNFe(this, abaNFe, abaRomaneio, abaOrdemCompra, painelImpressao);
     // The romaneio under the cursor brings its trip and its manifests.
     paginaCTe->acompanharRomaneios(paginaNFe->Q_Romaneio);
     // The received-documents page: its list's statement, grid and key label.
-    paginaDFe = new TPaginaDFe(this);
+    paginaDFe = new TPaginaDFe(this, abaDFe);
     // The NFS-e page: its list's statement, grid and tick update.
-    paginaNFSe = new TPaginaNFSe(this);
+    paginaNFSe = new TPaginaNFSe(this, abaNFSe);
     pdv = std::make_unique<TCentroPDV>(this);
     // The pages in the order the buttons look for the one shown: an imported received
     // document first, as the entry-note screen opens it over the others.
@@ -487,7 +462,7 @@ void TF_eDocCentro::FormCreate(TObject* Sender) {
     paginaNFe->vDataFaturamento.clear();
     paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = false;
     paginaNFe->V_ExistGuiaRecolhimento = false;
-    TabSheetDFe->setTabVisible(false);
+    paginaDFe->TabSheetDFe->setTabVisible(false);
 }
 
 void TF_eDocCentro::FormShow(TObject* Sender) {
@@ -505,14 +480,15 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     lerModoManager();
 
     BtnCertificados->setVisible(
-        paginaAtiva(TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty() &&
+        paginaAtiva(paginaNFe->TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty() &&
         paginaNFe->Q_NFe->FieldByName(QStringLiteral("ORIGEM"))->AsString() == QLatin1String("A") &&
         paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("A"));
-    btnDocumentos->setVisible(paginaAtiva(TabSheetNFe) || paginaAtiva(TabSheetRomaneio) ||
-                              paginaAtiva(TabSheetViagem) || paginaAtiva(TabSheetCTe) || paginaAtiva(TabSheetNFSe));
-    btnTermoCompromisso->setVisible(paginaAtiva(TabSheetRomaneio));
+    btnDocumentos->setVisible(paginaAtiva(paginaNFe->TabSheetNFe) || paginaAtiva(paginaNFe->TabSheetRomaneio) ||
+                              paginaAtiva(paginaCTe->TabSheetViagem) || paginaAtiva(paginaCTe->TabSheetCTe) ||
+                              paginaAtiva(paginaNFSe->TabSheetNFSe));
+    btnTermoCompromisso->setVisible(paginaAtiva(paginaNFe->TabSheetRomaneio));
     carregarPreferenciaUsuario();
-    btnImprimeNota->setEnabled(true);
+    paginaNFe->btnImprimeNota->setEnabled(true);
     BtnMonitoramento->setVisible(paginaNFe->utilizaSistemaMonitoramento);
 
     try {
@@ -554,7 +530,7 @@ void TF_eDocCentro::parametroControleDataFaturamento(int pParametroDataFaturamen
 }
 
 void TF_eDocCentro::fncSetIdentificador(const QString& pIdentificador) {
-    vIdentificador = pIdentificador;
+    paginaDFe->vIdentificador = pIdentificador;
 }
 
 void TF_eDocCentro::fncSetEmitenteCTe(double pEmitente) {
@@ -564,11 +540,11 @@ void TF_eDocCentro::fncSetEmitenteCTe(double pEmitente) {
 TQuery* TF_eDocCentro::selecionarNFe() {
     LimpaClausulaIn(1);
     LimpaClausulaIn(10);
-    if (paginaAtiva(TabSheetOrdemCompra))
+    if (paginaAtiva(paginaNFe->TabSheetOrdemCompra))
         paginaNFe->selecionarNotasOrdemCompra();
-    else if (paginaAtiva(TabSheetRomaneio))
+    else if (paginaAtiva(paginaNFe->TabSheetRomaneio))
         paginaNFe->selecionarNotasRomaneio();
-    else if (paginaAtiva(TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty())
+    else if (paginaAtiva(paginaNFe->TabSheetNFe) && paginaNFe->Q_NFe->Active() && !paginaNFe->Q_NFe->IsEmpty())
         InsereClausulaIn(1, paginaNFe->Q_NFe->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->Value());
     else if (paginaNFSe->ativa())
         return paginaNFSe->selecionarNFSe();
@@ -580,7 +556,7 @@ TQuery* TF_eDocCentro::selecionarNFe() {
 
 TQuery* TF_eDocCentro::selecionarCTe() {
     LimpaClausulaIn(1);
-    if (paginaAtiva(TabSheetCTe))
+    if (paginaAtiva(paginaCTe->TabSheetCTe))
         paginaCTe->selecionarCTeAvulso();
     else
         paginaCTe->selecionarCTeViagem();
@@ -733,21 +709,21 @@ double TPaginaNFe::empresaDaNota(double id_nota) {
 
 void TF_eDocCentro::habilitarBotoes(bool habilitar, int manterExtras) {
     for (TSpeedButton* b : {btnEnvia, btnResolve, btnCancela, btnImprime, btnPreview, btnReenvia, btnExporta,
-                            btnInutiliza, btnEncerra, btnAtualizaStatus, btnObservacoesRomaneio, btnDocumentos,
-                            btnTermoCompromisso, btnObservacoesCompraGado, btnComprovante})
+                            btnInutiliza, btnEncerra, btnAtualizaStatus, paginaNFe->btnObservacoesRomaneio,
+                            btnDocumentos, btnTermoCompromisso, paginaNFe->btnObservacoesCompraGado, btnComprovante})
         b->setEnabled(habilitar);
     if (manterExtras == 1)
-        for (TSpeedButton* b : {btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso, btnObservacoesCompraGado,
-                                btnComprovante, btnGerarBoleto})
+        for (TSpeedButton* b : {paginaNFe->btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso,
+                                paginaNFe->btnObservacoesCompraGado, btnComprovante, btnGerarBoleto})
             b->setEnabled(true);
 }
 
 TcxGridDBTableView* TF_eDocCentro::gridAtiva(TcxGridDBTableView* view) {
-    if (paginaAtiva(TabSheetNFe))
+    if (paginaAtiva(paginaNFe->TabSheetNFe))
         return nullptr;
-    if (paginaAtiva(TabSheetOrdemCompra))
+    if (paginaAtiva(paginaNFe->TabSheetOrdemCompra))
         return paginaNFe->DBTVOrdemCompra;
-    if (paginaAtiva(TabSheetRomaneio))
+    if (paginaAtiva(paginaNFe->TabSheetRomaneio))
         return paginaNFe->DBTVRomaneio;
     return view;
 }

@@ -54,8 +54,6 @@ class TSpeedButton;
 class TTabSheet;
 class TTimer;
 class TUpdateSQL;
-class TcxGrid;
-class TcxGridDBColumn;
 class TcxGridDBTableView;
 class TF_eDocNFeCancelamento;
 class TIdHTTP;
@@ -113,36 +111,15 @@ public:
     TLabel* lblTextoDocumentosPendentes = nullptr;
     TSpeedButton* btnContingencia = nullptr;
 
-    // Pages.
+    // Pages. Each tab, and what stands on it (grids, the tab's buttons, the NF-e page's print-only
+    // panel), is held by its page object (paginaNFe, paginaCTe, paginaMDFe, paginaNFSe, paginaDFe).
     TPageControl* PageControl1 = nullptr;
-    TTabSheet* TabSheetNFe = nullptr;
-    TTabSheet* TabSheetCTe = nullptr;
-    TTabSheet* TabSheetNFSe = nullptr;
-    TTabSheet* TabSheetRomaneio = nullptr;
-    TTabSheet* TabSheetOrdemCompra = nullptr;
-    TTabSheet* TabSheetViagem = nullptr;
-    TTabSheet* TabSheetMDFe = nullptr;
-    TTabSheet* TabSheetDFe = nullptr;
-    TGroupBox* GroupCancelamento = nullptr;
-    TSpeedButton* btnAverbarSeguroManual = nullptr;
-    TSpeedButton* btnObservacoesRomaneio = nullptr;
-    TSpeedButton* btnDesfazer = nullptr;
-    TSpeedButton* btnObservacoesCompraGado = nullptr;
-    TSpeedButton* btnDesfazerFaturamentoCTe = nullptr;
-    TSpeedButton* btnObservacaoMDFe = nullptr;
-    TSpeedButton* btnInserirCondutor = nullptr;
-    TcxGrid* cxGridMDFe = nullptr;
-    TcxGridDBTableView* cxGridDBTVMDFe = nullptr;
-    TcxGridDBColumn* cxGridDBTVMDFeSEL = nullptr;
-    TcxGridDBColumn* cxGridDBTVMDFeNUMERO_MDFE = nullptr;
-    TcxGridDBColumn* cxGridDBTVMDFeID_MDFE = nullptr;
 
     // Selection bar.
     TPanel* Panel4 = nullptr;
     TSpeedButton* b_SelecionarTodos = nullptr;
     TSpeedButton* b_DesmarcarTodos = nullptr;
     TSpeedButton* b_InverterSelecao = nullptr;
-    TSpeedButton* btnExportaRomaneioExcel = nullptr;
 
     // Operations.
     TPanel* Panel1 = nullptr;
@@ -182,15 +159,6 @@ public:
     TPanel* pnlStatusComunicacaoManager = nullptr;
     TMemo* MemoMensagemFalhaComunicacao = nullptr;
 
-    // Print-only panel.
-    TPanel* Pnl_Impressao = nullptr;
-    TLabel* lblInfoDataCertificado = nullptr;
-    TSpeedButton* btnImprimeNota = nullptr;
-    TSpeedButton* BtnCancelaIntegral = nullptr;
-    TSpeedButton* BtnCancelaFormulario = nullptr;
-    TSpeedButton* btnComprovantePy = nullptr;
-    TSpeedButton* btnDocumentosPy = nullptr;
-
     TPopupMenu* ppChaveAcesso = nullptr;
     TMenuItem* CopiarChaveAcesso1 = nullptr;
 
@@ -214,7 +182,6 @@ public:
     TQuery* Q_UsuarioPreferencias = nullptr;
 
     // Fields of the form.
-    QString vIdentificador;
     bool FSemControle = false;
     int FIntervaloConsultaSefaz = 5000;
     int FNumeroTentativas = 2;
@@ -352,10 +319,11 @@ public:
     void reselecionarDocumentos(const QList<QVariant>& notas);
     // End of the service status and returns section.
 
+    // The MDF-e page's bar buttons, "Observações" and "Inserir Condutor".
     void btnObservacaoMDFeClick(TObject* Sender);
     void btnInserirCondutorClick(TObject* Sender);
 
-    // The page's queries and working state, owned by the form.
+    // The page's queries, working state, tab, grid and buttons, owned by the form.
     TPaginaMDFe* paginaMDFe = nullptr;
     // End of the MDF-e page section.
 
@@ -395,14 +363,15 @@ public:
     void btnDesfazerFaturamentoCTeClick(TObject* Sender);
     void btnAverbarSeguroClick(TObject* Sender);
 
-    // The page's queries, grids, working state, routines and transport, owned by the form.
+    // The page's queries, tabs, grids, buttons, working state, routines and transport, owned by
+    // the form.
     TPaginaCTe* paginaCTe = nullptr;
     // End of the CT-e and trip pages section.
 
     // NF-e, romaneio and purchase-order pages: the handlers of their buttons and lists; the
-    // routines, queries, working state and the centre's NF-e transport (TTransporteNFe) are the
-    // page's (TPaginaNFe, U_eDocPaginaNFe.h). The entries are gerenciarNFe, gerenciarRomaneio,
-    // gerenciarOrdemCompra.
+    // routines, queries, working state, tabs, buttons, the print-only panel and the centre's NF-e
+    // transport (TTransporteNFe) are the page's (TPaginaNFe, U_eDocPaginaNFe.h). The entries are
+    // gerenciarNFe, gerenciarRomaneio, gerenciarOrdemCompra.
     TPaginaNFe* paginaNFe = nullptr;
     void Q_RomaneioAfterOpen(TDataSet* DataSet);
     void btnExportaRomaneioExcelClick(TObject* Sender);
@@ -440,9 +409,9 @@ public:
     // "Monitoramento": the trip's XML sent for monitoring (the NF-e pages' follow-up).
     void BtnMonitoramentoClick(TObject* Sender);
 
-    // The pre-printed forms of a company without electronic NF-e (the page's routines,
-    // U_eDocPaginaNFe_Formulario.cpp): print, the note's data as the form scrolls, and the
-    // cancellation of printed notes, "Integral" and "Formulário".
+    // The pre-printed forms of a company without electronic NF-e (the page's routines and
+    // print-only panel, U_eDocPaginaNFe_Formulario.cpp): print, the note's data as the form
+    // scrolls, and the cancellation of printed notes, "Integral" and "Formulário".
     void btnImprimeNotaClick(TObject* Sender);
     void Q_NotaFiscalAfterScroll(TDataSet* DataSet);
     void BtnCancelaIntegralClick(TObject* Sender);

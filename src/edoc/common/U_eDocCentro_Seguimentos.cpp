@@ -23,7 +23,7 @@ TContextoSeguimentos TPaginaNFe::contextoSeguimentos() {
     c.pastaTemporaria = f->GetNomeDiretorioTemp();
     const QVariant empresa = f->empresaListaAtiva();
     c.codigoEmpresa = empresa.isNull() ? 0 : empresa.toDouble();
-    c.paginaRomaneio = f->paginaAtiva(f->TabSheetRomaneio);
+    c.paginaRomaneio = f->paginaAtiva(f->paginaNFe->TabSheetRomaneio);
     c.incluirNotaBoletos = [this](double id_nota, double empresa) {
         return transporte->incluirNotaBoletos(id_nota, empresa);
     };

@@ -184,7 +184,8 @@ void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
         }
     }
     const bool mdfe = paginaMDFe->ativa();
-    const bool cte = PageControl1->ActivePage() == TabSheetCTe || PageControl1->ActivePage() == TabSheetViagem;
+    const bool cte =
+        PageControl1->ActivePage() == paginaCTe->TabSheetCTe || PageControl1->ActivePage() == paginaCTe->TabSheetViagem;
     if (n == 0)
         recusar(mdfe  ? QStringLiteral("Selecione um MDFe para processeguir!")
                 : cte ? QStringLiteral("Selecione um CTe para prosseguir!")

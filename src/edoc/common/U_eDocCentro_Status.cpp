@@ -179,8 +179,8 @@ TQuery* TF_eDocCentro::listaAtiva() {
                       paginaCTe->Q_Viagem, paginaNFSe->Q_NFSe, paginaMDFe->Q_MDFe})
         if (q->Active() && !q->IsEmpty())
             return q;
-    if (vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") && paginaDFe->Q_NotasDestinadas->Active() &&
-        !paginaDFe->Q_NotasDestinadas->IsEmpty())
+    if (paginaDFe->vIdentificador == QLatin1String("Ex_F_Nota_Entrada_Novo") &&
+        paginaDFe->Q_NotasDestinadas->Active() && !paginaDFe->Q_NotasDestinadas->IsEmpty())
         return paginaDFe->Q_NotasDestinadas;
     return nullptr;
 }
@@ -203,11 +203,11 @@ void TF_eDocCentro::reselecionarDocumentos(const QList<QVariant>& notas) {
         // Exactly the notes of the operation's selection: the list's own ticks (each note in
         // typing or processing) would bring back those the person had left out.
         TPaginaDocumento::marcarSomente(lista, QStringLiteral("id_nota_fiscal"), notas);
-        if (paginaAtiva(TabSheetNFe))
+        if (paginaAtiva(paginaNFe->TabSheetNFe))
             for (lista->First(); !lista->Eof(); lista->Next())
                 if (lista->FieldByName(QStringLiteral("sel"))->AsInteger() == 1 &&
                     lista->FieldByName(QStringLiteral("situacao"))->AsString() == QLatin1String("C"))
-                    GroupCancelamento->setVisible(true);
+                    paginaNFe->GroupCancelamento->setVisible(true);
     } catch (const Exception& e) {
         exibirLog(e.Message, clBlack);
     }

@@ -342,10 +342,17 @@ private:
 
 }  // namespace
 
-TPaginaCTe::TPaginaCTe(TF_eDocCentro* form)
+TPaginaCTe::TPaginaCTe(TF_eDocCentro* form, TTabSheet* abaCTe, TTabSheet* abaViagem)
     : TComponent(form), TPaginaDocumento(form), semTransporte_(std::make_unique<TTransporteCTeAusente>(this)) {
     Name = QStringLiteral("PaginaCTe");
     transporte = semTransporte_.get();
+    TabSheetCTe = abaCTe;
+    TabSheetViagem = abaViagem;
+    // Each tab's first button, before its grid.
+    btnAverbarSeguroManual = framework::botao(form, TabSheetCTe, QStringLiteral("btnAverbarSeguroManual"),
+                                              QStringLiteral("Averbar Seguro"), 8, 8, 100, 40);
+    btnDesfazerFaturamentoCTe = framework::botao(form, TabSheetViagem, QStringLiteral("btnDesfazerFaturamentoCTe"),
+                                                 QStringLiteral("Desfazer Manifestação"), 8, 8, 130, 40);
     Q_Cte = NovaConsulta(form, QStringLiteral("Q_Cte"));
     Q_Cte->SQL = sqlListaCTe();
     Q_Cte->CachedUpdates = true;
@@ -374,10 +381,10 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form)
     Q_EnvEmail = NovaConsulta(form, QStringLiteral("Q_EnvEmail"), sqlEnvEmail());
     montadorTX2 = std::make_unique<TMontadorTX2CTe>(form);
 
-    cxGridDBTCTeAvulso = criarGrade(form, form->TabSheetCTe, QStringLiteral("cxGrid5"), QStringLiteral("CTeAvulso"),
-                                    DS_CTe, cxGrid5, cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE, false);
-    cxGridDBTViagem = criarGrade(form, form->TabSheetViagem, QStringLiteral("cxGrid4"), QStringLiteral("Viagem"),
-                                 DS_Viagem, cxGrid4, cxGridDBTViagemSEL, cxGridDBTViagemID_CTE, true);
+    cxGridDBTCTeAvulso = criarGrade(form, TabSheetCTe, QStringLiteral("cxGrid5"), QStringLiteral("CTeAvulso"), DS_CTe,
+                                    cxGrid5, cxGridDBTCTeAvulsoSEL, cxGridDBTCTeAvulsoID_CTE, false);
+    cxGridDBTViagem = criarGrade(form, TabSheetViagem, QStringLiteral("cxGrid4"), QStringLiteral("Viagem"), DS_Viagem,
+                                 cxGrid4, cxGridDBTViagemSEL, cxGridDBTViagemID_CTE, true);
     cxGridDBTViagemSEL->OnEditValueChanged = [this](TObject* s) { cxGridDBTViagemSelPropertiesEditValueChanged(s); };
     cxGridDBTCTeAvulsoSEL->OnEditValueChanged = [this](TObject* s) {
         cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(s);
@@ -385,12 +392,12 @@ TPaginaCTe::TPaginaCTe(TF_eDocCentro* form)
     criarCartaFreteCTe(form, this);
     criarAverbacaoCTe(form, this);
     criarConferenciaCTe(form, this);
-    btnObservacoesViagem = framework::botao(form, form->TabSheetViagem, QStringLiteral("btnObservacoesViagem"),
+    btnObservacoesViagem = framework::botao(form, TabSheetViagem, QStringLiteral("btnObservacoesViagem"),
                                             QStringLiteral("Observações"), 246, 8, 90, 40);
     btnObservacoesViagem->OnClick = [this](TObject*) { btnObservacoesViagemClick(); };
     // The pages' own buttons ("Averbar Seguro", "Desfazer Manifestação", "Observações") stand in a bar above
     // their grid, which fills the rest of the page: on the page itself they covered its rows.
-    for (TTabSheet* pagina : {form->TabSheetCTe, form->TabSheetViagem}) {
+    for (TTabSheet* pagina : {TabSheetCTe, TabSheetViagem}) {
         TPanel* barra = framework::painel(form, pagina, pagina->Name + QStringLiteral("Botoes"), alTop, 56);
         for (QWidget* w : vcl::clientOf(pagina)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (auto* botao = dynamic_cast<TSpeedButton*>(w))
@@ -414,8 +421,8 @@ void mostrarPaginaCTe(TF_eDocCentro* f, TTabSheet* pagina) {
     for (int i = 0; i < f->PageControl1->PageCount(); ++i)
         f->PageControl1->Pages(i)->setTabVisible(f->PageControl1->Pages(i) == pagina);
     f->PageControl1->setActivePage(pagina);
-    for (TSpeedButton* b : {f->btnExportaRomaneioExcel, f->BtnCertificados, f->btnComprovante, f->btnTermoCompromisso,
-                            f->btnEncerra, f->btnInserirCondutor})
+    for (TSpeedButton* b : {f->paginaNFe->btnExportaRomaneioExcel, f->BtnCertificados, f->btnComprovante,
+                            f->btnTermoCompromisso, f->btnEncerra, f->paginaMDFe->btnInserirCondutor})
         b->setVisible(false);
     f->Panel4->setVisible(true);
     for (TSpeedButton* b : {f->btnDocumentos, f->btnPreview, f->btnExporta, f->btnInutiliza})
@@ -429,7 +436,7 @@ void mostrarPaginaCTe(TF_eDocCentro* f, TTabSheet* pagina) {
 }  // namespace
 
 void TF_eDocCentro::gerenciarCTe() {
-    mostrarPaginaCTe(this, TabSheetCTe);
+    mostrarPaginaCTe(this, paginaCTe->TabSheetCTe);
     try {
         paginaCTe->Q_Cte->Close();
         paginaCTe->Q_Cte->Open();
@@ -438,7 +445,8 @@ void TF_eDocCentro::gerenciarCTe() {
             Release();
             return;
         }
-        paginaCTe->transporte->prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem);
+        paginaCTe->transporte->prepararEntradaCTe(paginaAtiva(paginaCTe->TabSheetCTe) ? paginaCTe->Q_Cte
+                                                                                      : paginaCTe->Q_Viagem);
     } catch (...) {
         Release();
         throw;
@@ -447,7 +455,7 @@ void TF_eDocCentro::gerenciarCTe() {
 }
 
 void TF_eDocCentro::gerenciarViagem() {
-    mostrarPaginaCTe(this, TabSheetViagem);
+    mostrarPaginaCTe(this, paginaCTe->TabSheetViagem);
     try {
         paginaCTe->Q_Viagem->Close();
         paginaCTe->Q_Viagem->Open();
@@ -456,7 +464,8 @@ void TF_eDocCentro::gerenciarViagem() {
             Release();
             return;
         }
-        paginaCTe->transporte->prepararEntradaCTe(paginaAtiva(TabSheetCTe) ? paginaCTe->Q_Cte : paginaCTe->Q_Viagem);
+        paginaCTe->transporte->prepararEntradaCTe(paginaAtiva(paginaCTe->TabSheetCTe) ? paginaCTe->Q_Cte
+                                                                                      : paginaCTe->Q_Viagem);
         // The trip's manifests on the manifest page.
         paginaCTe->verificaMDFeViagem(0,
                                       paginaCTe->Q_Viagem->FieldByName(QStringLiteral("ID_CTE_VIAGEM"))->AsInteger());
@@ -501,7 +510,7 @@ void gravarMarcadosCTe(TcxGridDBTableView* v, TcxGridDBColumn* sel, TcxGridDBCol
 }  // namespace
 
 QList<QVariant> TPaginaCTe::idsCTeNaOrdemDaGrade() {
-    const bool viagem = f->PageControl1->ActivePage() == f->TabSheetViagem;
+    const bool viagem = f->PageControl1->ActivePage() == TabSheetViagem;
     TcxGridDBTableView* v = viagem ? cxGridDBTViagem : cxGridDBTCTeAvulso;
     TcxGridDBColumn* colunaId = viagem ? cxGridDBTViagemID_CTE : cxGridDBTCTeAvulsoID_CTE;
     v->FullExpand();
@@ -550,7 +559,7 @@ void marcarLinhasVisiveisCTe(TcxGridDBTableView* v, TcxGridDBColumn* id, TQuery*
 }  // namespace
 
 void TPaginaCTe::selecionarTodosLista(int valor) {
-    const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
+    const bool cte = f->PageControl1->ActivePage() == TabSheetCTe;
     // Reopened first: the rows the grid's filter hides get the query's own tick back.
     TQuery* lista = cte ? Q_Cte : Q_Viagem;
     lista->Close();
@@ -561,7 +570,7 @@ void TPaginaCTe::selecionarTodosLista(int valor) {
 }
 
 void TPaginaCTe::inverterSelecaoLista() {
-    const bool cte = f->PageControl1->ActivePage() == f->TabSheetCTe;
+    const bool cte = f->PageControl1->ActivePage() == TabSheetCTe;
     marcarLinhasVisiveisCTe(cte ? cxGridDBTCTeAvulso : cxGridDBTViagem,
                             cte ? cxGridDBTCTeAvulsoID_CTE : cxGridDBTViagemID_CTE, cte ? Q_Cte : Q_Viagem,
                             [](int atual) { return atual == 1 ? 0 : 1; });
@@ -926,7 +935,7 @@ void TPaginaCTe::remarcarSelecaoCTe(TQuery* selecao) {
 }
 
 void TPaginaCTe::restaurarSelecaoCTe(const QList<QVariant>& ids) {
-    TQuery* lista = f->PageControl1->ActivePage() == f->TabSheetCTe ? Q_Cte : Q_Viagem;
+    TQuery* lista = f->PageControl1->ActivePage() == TabSheetCTe ? Q_Cte : Q_Viagem;
     try {
         lista->Close();
         lista->Open();
@@ -1543,7 +1552,7 @@ void mostrarBotoesCTe(std::initializer_list<TSpeedButton*> mostrar, std::initial
 
 void TPaginaCTe::configurarPaginaAtiva() {
     TTabSheet* ativa = f->PageControl1->ActivePage();
-    if (ativa == f->TabSheetRomaneio) {
+    if (ativa == f->paginaNFe->TabSheetRomaneio) {
         mostrarBotoesCTe({f->btnComprovante, f->btnDocumentos, f->btnTermoCompromisso, f->btnPreview, f->btnExporta,
                           f->btnInutiliza},
                          {f->BtnCertificados, f->btnEncerra});
@@ -1565,15 +1574,15 @@ void TPaginaCTe::configurarPaginaAtiva() {
         }
         return;
     }
-    if (ativa == f->TabSheetMDFe) {
+    if (ativa == f->paginaMDFe->TabSheetMDFe) {
         TQuery* manifestos = f->paginaMDFe->Q_MDFe;
         if (manifestos->Active()) {
             manifestos->Close();
             manifestos->Open();
         }
         mostrarBotoesCTe({f->btnEncerra, f->btnPreview, f->btnExporta},
-                         {f->btnInserirCondutor, f->btnComprovante, f->btnDocumentos, f->btnTermoCompromisso,
-                          f->btnInutiliza, f->BtnCertificados});
+                         {f->paginaMDFe->btnInserirCondutor, f->btnComprovante, f->btnDocumentos,
+                          f->btnTermoCompromisso, f->btnInutiliza, f->BtnCertificados});
         posicionarImpressaoCTe(f, QStringLiteral("DAMDFE"), 350);
         if (manifestos->Active() && !manifestos->IsEmpty()) {
             f->abrirParametros(manifestos->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
@@ -1588,7 +1597,7 @@ void TPaginaCTe::configurarPaginaAtiva() {
         }
         return;
     }
-    if (ativa != f->TabSheetViagem || !Q_Viagem->Active() || Q_Viagem->IsEmpty())
+    if (ativa != TabSheetViagem || !Q_Viagem->Active() || Q_Viagem->IsEmpty())
         return;
     if (v_sequencial_romaneio_viagem != 0) {
         Q_Viagem->Close();
@@ -1737,7 +1746,7 @@ void TPaginaCTe::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) 
     mdfe->ParamByName(QStringLiteral("id_cte_viagem"))->SetAsInteger(id_cte_viagem);
     mdfe->Open();
     if (!mdfe->IsEmpty())
-        f->TabSheetMDFe->setTabVisible(true);
+        f->paginaMDFe->TabSheetMDFe->setTabVisible(true);
 }
 
 void TPaginaCTe::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
@@ -1747,7 +1756,7 @@ void TPaginaCTe::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
     Q_Viagem->ParamByName(QStringLiteral("sequencial_romaneio"))->SetAsInteger(sequencial_romaneio);
     Q_Viagem->Open();
     if (!Q_Viagem->IsEmpty())
-        f->TabSheetViagem->setTabVisible(true);
+        TabSheetViagem->setTabVisible(true);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1874,8 +1883,8 @@ bool TPaginaCTe::ativa() {
 }
 
 bool TPaginaCTe::paginaCTeAtiva() {
-    return f->PageControl1->ActivePage() == f->TabSheetCTe ||
-           (f->PageControl1->ActivePage() == f->TabSheetViagem && f->TabSheetViagem->TabVisible());
+    return f->PageControl1->ActivePage() == TabSheetCTe ||
+           (f->PageControl1->ActivePage() == TabSheetViagem && TabSheetViagem->TabVisible());
 }
 
 void TPaginaCTe::selecionarTodos(int valor) {

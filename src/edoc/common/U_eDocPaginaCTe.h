@@ -27,6 +27,7 @@ class IAverbacaoSeguroCTe;
 class TCheckBox;
 class TDataSet;
 class TSpeedButton;
+class TTabSheet;
 class TppDBPipeline;
 class TppReport;
 namespace report {
@@ -63,9 +64,17 @@ QString modoCTeDoManager(TF_eDocCentro* f);
 
 class TPaginaCTe : public TComponent, public TPaginaDocumento {
 public:
-    // The page makes its queries and grids on the form (under their own names).
-    explicit TPaginaCTe(TF_eDocCentro* form);
+    // The page makes its queries and grids on the form (under their own names), the grids and
+    // buttons on its tabs: abaCTe the stand-alone CT-e's, abaViagem the trip's.
+    TPaginaCTe(TF_eDocCentro* form, TTabSheet* abaCTe, TTabSheet* abaViagem);
     ~TPaginaCTe() override;
+
+    // The two tabs, with "Averbar Seguro" of the CT-e tab and "Desfazer Manifestação" of the trip
+    // tab (the form's handlers, btnAverbarSeguroClick and btnDesfazerFaturamentoCTeClick).
+    TTabSheet* TabSheetCTe = nullptr;
+    TTabSheet* TabSheetViagem = nullptr;
+    TSpeedButton* btnAverbarSeguroManual = nullptr;
+    TSpeedButton* btnDesfazerFaturamentoCTe = nullptr;
 
     // The centre's CT-e transport, set by the centre when it is made (until then, one that
     // refuses every request).

@@ -72,11 +72,11 @@ void criarAverbacaoCTe(TF_eDocCentro* form, TPaginaCTe* p) {
                      {QStringLiteral("begin"), QStringLiteral("  delete from KEVRA_FIS.MDFE_SEGURO_AVERBACAO"),
                       QStringLiteral("   where ID_MDFE_SEGURO_AVERBACAO = :id_mdfe_seguro_averbacao;"),
                       QStringLiteral("  commit;"), QStringLiteral("end;")});
-    p->btnAverbarSeguro = framework::botao(form, form->TabSheetViagem, QStringLiteral("btnAverbarSeguro"),
+    p->btnAverbarSeguro = framework::botao(form, p->TabSheetViagem, QStringLiteral("btnAverbarSeguro"),
                                            QStringLiteral("Averbar Seguro"), 142, 8, 100, 40);
-    for (TSpeedButton* b : {form->btnAverbarSeguroManual, p->btnAverbarSeguro})
+    for (TSpeedButton* b : {p->btnAverbarSeguroManual, p->btnAverbarSeguro})
         b->OnClick = [form](TObject* s) { form->btnAverbarSeguroClick(s); };
-    form->btnDesfazerFaturamentoCTe->OnClick = [form](TObject* s) { form->btnDesfazerFaturamentoCTeClick(s); };
+    p->btnDesfazerFaturamentoCTe->OnClick = [form](TObject* s) { form->btnDesfazerFaturamentoCTeClick(s); };
 }
 
 void TF_eDocCentro::btnAverbarSeguroClick(TObject*) {

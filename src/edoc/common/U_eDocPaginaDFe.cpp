@@ -36,15 +36,16 @@ const QString kEntradaNova = QStringLiteral("Ex_F_Nota_Entrada_Novo");
 
 }  // namespace
 
-TPaginaDFe::TPaginaDFe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento(form) {
+TPaginaDFe::TPaginaDFe(TF_eDocCentro* form, TTabSheet* aba) : TComponent(form), TPaginaDocumento(form) {
     Name = QStringLiteral("PaginaDFe");
+    TabSheetDFe = aba;
     Q_NotasDestinadas = NovaConsulta(form, QStringLiteral("Q_NotasDestinadas"), sqlNotasDestinadas());
     DS_NotasDestinadas = framework::fonte(form, QStringLiteral("DS_NotasDestinadas"), Q_NotasDestinadas);
     Q_XMLMDeExportados = NovaConsulta(form, QStringLiteral("Q_XMLMDeExportados"), sqlXMLMDeExportados());
     SalvarXMLDFe = new TSaveDialog(form);
     SalvarXMLDFe->Name = QStringLiteral("SalvarXMLDFe");
 
-    cxGridDFe = new TcxGrid(form, form->TabSheetDFe);
+    cxGridDFe = new TcxGrid(form, TabSheetDFe);
     cxGridDFe->Name = QStringLiteral("cxGridDFe");
     cxGridDFe->setBounds(0, 32, 990, 220);
     cxGridDBTDFe = new TcxGridDBTableView(form);
@@ -70,11 +71,11 @@ TPaginaDFe::TPaginaDFe(TF_eDocCentro* form) : TComponent(form), TPaginaDocumento
     }
     cxGridDFe->setActiveView(cxGridDBTDFe);
 
-    auto* rotulo = new TLabel(form, form->TabSheetDFe);
+    auto* rotulo = new TLabel(form, TabSheetDFe);
     rotulo->Name = QStringLiteral("lblChaveDFe");
     rotulo->setCaption(QStringLiteral("Chave de Acesso:"));
     rotulo->setBounds(8, 8, 110, 16);
-    DBText18 = new TDBText(form, form->TabSheetDFe);
+    DBText18 = new TDBText(form, TabSheetDFe);
     DBText18->Name = QStringLiteral("DBText18");
     DBText18->setBounds(120, 8, 420, 16);
     DBText18->setFontBold(true);
@@ -102,7 +103,7 @@ QStringList TPaginaDFe::sqlXMLMDeExportados() {
 
 bool TPaginaDFe::abrirNotasDestinadas(int id_nota_fiscal) {
     Q_NotasDestinadas->Close();
-    if (f->vIdentificador != kEntradaNova)
+    if (vIdentificador != kEntradaNova)
         return false;
     Q_NotasDestinadas->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsInteger(id_nota_fiscal);
     Q_NotasDestinadas->Open();
@@ -110,23 +111,24 @@ bool TPaginaDFe::abrirNotasDestinadas(int id_nota_fiscal) {
 }
 
 void TPaginaDFe::mostrarDocumentosDestinados() {
-    f->mostrarSomente(f->TabSheetDFe);
+    f->mostrarSomente(TabSheetDFe);
     f->comboModo->setEnabled(false);
     f->Panel1->setVisible(true);
     for (QWidget* c : std::initializer_list<QWidget*>{
-             f->pnlVerificaCertificado, f->Pnl_Impressao, f->GroupCancelamento, f->GroupBoxEdoc, f->lblOperacoes,
-             f->lblExtras, f->btnEnvia, f->btnResolve, f->btnComprovante, f->btnDocumentos, f->btnTermoCompromisso,
-             f->btnEncerra, f->btnInutiliza, f->BtnCertificados, f->btnCancela, f->btnReenvia, f->BtnMonitoramento})
+             f->pnlVerificaCertificado, f->paginaNFe->Pnl_Impressao, f->paginaNFe->GroupCancelamento, f->GroupBoxEdoc,
+             f->lblOperacoes, f->lblExtras, f->btnEnvia, f->btnResolve, f->btnComprovante, f->btnDocumentos,
+             f->btnTermoCompromisso, f->btnEncerra, f->btnInutiliza, f->BtnCertificados, f->btnCancela, f->btnReenvia,
+             f->BtnMonitoramento})
         c->setVisible(false);
     for (QWidget* c : std::initializer_list<QWidget*>{f->btnPreview, f->btnImprime, f->btnExporta})
         c->setVisible(true);
     const QString especie = Q_NotasDestinadas->FieldByName(QStringLiteral("ESPECIE"))->AsString().toUpper();
     if (especie == QLatin1String("NFE")) {
         f->LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
-        f->TabSheetDFe->setCaption(QStringLiteral(" NFe "));
+        TabSheetDFe->setCaption(QStringLiteral(" NFe "));
     } else if (especie == QLatin1String("CTE")) {
         f->LblDanfeDacte->setCaption(QStringLiteral("DACTE"));
-        f->TabSheetDFe->setCaption(QStringLiteral(" CTe "));
+        TabSheetDFe->setCaption(QStringLiteral(" CTe "));
     }
     f->LblDanfeDacte->setLeft(14);
     f->btnImprime->setLeft(11);
@@ -141,7 +143,7 @@ void TPaginaDFe::mostrarDocumentosDestinados() {
             f->VerificaVencimentoCertificado(QStringLiteral("nfe"));
             f->pnlVerificaCertificado->setVisible(true);
         }
-        f->Pnl_Impressao->setVisible(false);
+        f->paginaNFe->Pnl_Impressao->setVisible(false);
         f->setClientSize(1060, 531);
     }
 }
@@ -150,7 +152,7 @@ void TPaginaDFe::mostrarDocumentosDestinados() {
 // The facades' step.
 
 bool TPaginaDFe::notaImportadaAtual() {
-    return f->vIdentificador == kEntradaNova && Q_NotasDestinadas->Active() && !Q_NotasDestinadas->IsEmpty() &&
+    return vIdentificador == kEntradaNova && Q_NotasDestinadas->Active() && !Q_NotasDestinadas->IsEmpty() &&
            Q_NotasDestinadas->FieldByName(QStringLiteral("IMPORTADA"))->AsInteger() == 1;
 }
 

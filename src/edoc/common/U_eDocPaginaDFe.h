@@ -16,6 +16,7 @@ class TDBText;
 class TDataSource;
 class TQuery;
 class TSaveDialog;
+class TTabSheet;
 class TF_eDocCentro;
 class TcxGrid;
 class TcxGridDBTableView;
@@ -35,7 +36,14 @@ public:
 
 class TPaginaDFe : public TComponent, public TPaginaDocumento {
 public:
-    explicit TPaginaDFe(TF_eDocCentro* form);
+    // The page makes its statement, grid and key label on its tab, aba.
+    TPaginaDFe(TF_eDocCentro* form, TTabSheet* aba);
+
+    // The page's tab (" DFe ", captioned after the kind of the document shown).
+    TTabSheet* TabSheetDFe = nullptr;
+    // The caller's screen (fncSetIdentificador): only the entry-note screen
+    // ("Ex_F_Nota_Entrada_Novo") opens the page's list.
+    QString vIdentificador;
 
     // The centre's transport, set by the centre when it is made.
     TTransporteDFe* transporte = nullptr;

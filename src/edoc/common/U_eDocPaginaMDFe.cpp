@@ -140,10 +140,11 @@ QStringList sqlMDFeDocumentos() {
 
 }  // namespace
 
-TPaginaMDFe::TPaginaMDFe(TF_eDocCentro* form)
+TPaginaMDFe::TPaginaMDFe(TF_eDocCentro* form, TTabSheet* aba)
     : TComponent(form), TPaginaDocumento(form),
       notas([form] { return form->lblAmbiente ? form->lblAmbiente->Caption() : QString(); }), montador(this, notas) {
     Name = QStringLiteral("PaginaMDFe");
+    TabSheetMDFe = aba;
     Q_MDFe = NovaConsulta(form, QStringLiteral("Q_MDFe"), sqlListaMDFe());
     Q_MDFe->CachedUpdates = true;
     UpdMDFe = new TUpdateSQL(form);
@@ -161,12 +162,12 @@ TPaginaMDFe::TPaginaMDFe(TF_eDocCentro* form)
 // Entry: the page's tab alone, with its buttons and the DAMDFE label
 
 void TF_eDocCentro::mostrarPaginaMDFe() {
-    mostrarSomente(TabSheetMDFe);
+    mostrarSomente(paginaMDFe->TabSheetMDFe);
     Panel4->setVisible(true);
     for (TSpeedButton* b : {btnEncerra, btnPreview, btnExporta})
         b->setVisible(true);
-    for (TSpeedButton* b :
-         {btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso, BtnCertificados})
+    for (TSpeedButton* b : {paginaMDFe->btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos,
+                            btnTermoCompromisso, BtnCertificados})
         b->setVisible(false);
     LblDanfeDacte->setCaption(QStringLiteral("DAMDFE"));
     LblDanfeDacte->setLeft(350);
@@ -177,13 +178,13 @@ void TF_eDocCentro::mostrarPaginaMDFe() {
 
 TQuery* TPaginaMDFe::selecionarMDFe() {
     LimpaClausulaIn(1);
-    TcxGridDBTableView* v = f->cxGridDBTVMDFe;
+    TcxGridDBTableView* v = cxGridDBTVMDFe;
     for (int i = 0; i < v->ViewRowCount(); ++i) {
         const TcxGridViewRow linha = v->ViewRow(i);
         if (!linha.IsData)
             continue;
-        if (VarToStr(v->Value(linha.RecordIndex, f->cxGridDBTVMDFeSEL)) == QLatin1String("1"))
-            InsereClausulaIn(1, v->Value(linha.RecordIndex, f->cxGridDBTVMDFeID_MDFE).toDouble());
+        if (VarToStr(v->Value(linha.RecordIndex, cxGridDBTVMDFeSEL)) == QLatin1String("1"))
+            InsereClausulaIn(1, v->Value(linha.RecordIndex, cxGridDBTVMDFeID_MDFE).toDouble());
     }
     Q_MDFeSelecionado->Close();
     Q_MDFeSelecionado->SQL = QStringList{
@@ -221,11 +222,11 @@ void marcarLinhas(TcxGridDBTableView* v, TcxGridDBColumn* colunaNumero, TQuery* 
 void TPaginaMDFe::selecionarTodosMDFe(int valor) {
     Q_MDFe->Close();
     Q_MDFe->Open();
-    marcarLinhas(f->cxGridDBTVMDFe, f->cxGridDBTVMDFeNUMERO_MDFE, Q_MDFe, [valor](int) { return valor; });
+    marcarLinhas(cxGridDBTVMDFe, cxGridDBTVMDFeNUMERO_MDFE, Q_MDFe, [valor](int) { return valor; });
 }
 
 void TPaginaMDFe::inverterSelecaoMDFe() {
-    marcarLinhas(f->cxGridDBTVMDFe, f->cxGridDBTVMDFeNUMERO_MDFE, Q_MDFe, [](int atual) { return atual == 1 ? 0 : 1; });
+    marcarLinhas(cxGridDBTVMDFe, cxGridDBTVMDFeNUMERO_MDFE, Q_MDFe, [](int atual) { return atual == 1 ? 0 : 1; });
 }
 
 void TPaginaMDFe::Q_MDFeAfterOpen(TDataSet* DataSet) {
@@ -572,11 +573,11 @@ void TPaginaMDFe::enviarMDFeSelecionados(TQuery* selecao) {
 // number.
 QList<QVariant> TPaginaMDFe::idsMDFeNaOrdemDaGrade() {
     QList<QVariant> ids;
-    TcxGridDBTableView* v = f->cxGridDBTVMDFe;
+    TcxGridDBTableView* v = cxGridDBTVMDFe;
     for (int i = 0; i < v->ViewRowCount(); ++i) {
         const TcxGridViewRow linha = v->ViewRow(i);
         if (linha.IsData)
-            ids << v->Value(linha.RecordIndex, f->cxGridDBTVMDFeID_MDFE);
+            ids << v->Value(linha.RecordIndex, cxGridDBTVMDFeID_MDFE);
     }
     return ids;
 }
@@ -828,7 +829,8 @@ void TPaginaMDFe::cancelarMDFeFacade() {
         f->Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))
             ->SetValue(selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
         f->Q_ParametrosVendas->Open();
-        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(f->criarDialogoCancelamento(f->TabSheetRomaneio->Visible()));
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
+            f->criarDialogoCancelamento(f->paginaNFe->TabSheetRomaneio->Visible()));
         dialogoCancelamentoMDFe = dialogo.get();
         struct Solta {
             TPaginaMDFe* pagina;
@@ -1266,7 +1268,7 @@ void TPaginaMDFe::incluirCondutorMDFe() {
 // The page's operations.
 
 bool TPaginaMDFe::ativa() {
-    return f->TabSheetMDFe->isVisible() || f->PageControl1->ActivePage() == f->TabSheetMDFe;
+    return TabSheetMDFe->isVisible() || f->PageControl1->ActivePage() == TabSheetMDFe;
 }
 
 void TPaginaMDFe::selecionarTodos(int valor) {

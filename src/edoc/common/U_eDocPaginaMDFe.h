@@ -5,7 +5,7 @@
 // and preview, the writers of their situations and the page's queries. What reaches the
 // authority is the centre's transport (TTransporteMDFe: the fiscal component or the
 // document-manager service), which the page holds; the frame around each step is this page's.
-// The page's tab, grid and buttons are the screen's.
+// The page's tab, grid and buttons are made by the form, on the form, and held here.
 
 #include <QStringList>
 
@@ -20,13 +20,18 @@ class TDataSource;
 class TF_eDocCentro;
 class TF_eDocNFeCancelamento;
 class TQuery;
+class TSpeedButton;
+class TTabSheet;
 class TTransporteMDFe;
 class TUpdateSQL;
+class TcxGrid;
+class TcxGridDBColumn;
+class TcxGridDBTableView;
 
 class TPaginaMDFe : public TComponent, public TPaginaDocumento {
 public:
-    // The page makes its queries on the form (under their own names).
-    explicit TPaginaMDFe(TF_eDocCentro* form);
+    // The page makes its queries on the form (under their own names); aba is its tab.
+    TPaginaMDFe(TF_eDocCentro* form, TTabSheet* aba);
 
     bool ativa() override;
     void selecionarTodos(int valor) override;
@@ -118,6 +123,17 @@ public:
     void incluirCondutorMDFe();
     bool pesquisarCondutor(QVariant& codigo);
     void gravarCondutorMDFe(TQuery* condutor, double id_mdfe);
+
+    // The page's tab, the buttons of its bar ("Observações", "Inserir Condutor") and its grid,
+    // with the tick, number and hidden id columns the selection reads.
+    TTabSheet* TabSheetMDFe = nullptr;
+    TSpeedButton* btnObservacaoMDFe = nullptr;
+    TSpeedButton* btnInserirCondutor = nullptr;
+    TcxGrid* cxGridMDFe = nullptr;
+    TcxGridDBTableView* cxGridDBTVMDFe = nullptr;
+    TcxGridDBColumn* cxGridDBTVMDFeSEL = nullptr;
+    TcxGridDBColumn* cxGridDBTVMDFeNUMERO_MDFE = nullptr;
+    TcxGridDBColumn* cxGridDBTVMDFeID_MDFE = nullptr;
 
     // The handed-over manifests released for emission, each with its tick (cached updates).
     TQuery* Q_MDFe = nullptr;

@@ -193,10 +193,32 @@ private:
 
 }  // namespace
 
-TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
+TPaginaNFe::TPaginaNFe(TF_eDocCentro* form, TTabSheet* abaNFe, TTabSheet* abaRomaneio, TTabSheet* abaOrdemCompra,
+                       TPanel* painelImpressao)
     : TComponent(form), TPaginaDocumento(form), semTransporte(std::make_unique<TTransporteNFeIndisponivel>(form)) {
     Name = QStringLiteral("PaginaNFe");
     transporte = semTransporte.get();
+    TabSheetNFe = abaNFe;
+    TabSheetRomaneio = abaRomaneio;
+    TabSheetOrdemCompra = abaOrdemCompra;
+    Pnl_Impressao = painelImpressao;
+    // Each tab's group and buttons, before its grid.
+    GroupCancelamento =
+        framework::grupo(form, TabSheetNFe, QStringLiteral("GroupCancelamento"), QStringLiteral("Cancelamento"));
+    GroupCancelamento->setBounds(8, 8, 400, 80);
+    GroupCancelamento->setVisible(false);
+    btnObservacoesRomaneio = framework::botao(form, TabSheetRomaneio, QStringLiteral("btnObservacoesRomaneio"),
+                                              QStringLiteral("Observações"), 8, 8, 90, 40);
+    btnDesfazer = framework::botao(form, TabSheetRomaneio, QStringLiteral("btnDesfazer"),
+                                   QStringLiteral("Desfazer Faturamento"), 102, 8, 130, 40);
+    btnObservacoesCompraGado = framework::botao(form, TabSheetOrdemCompra, QStringLiteral("btnObservacoesCompraGado"),
+                                                QStringLiteral("Observações"), 8, 8, 90, 40);
+    // The last of the selection bar's buttons, shown on the romaneio page only.
+    btnExportaRomaneioExcel = framework::botao(form, form->Panel4, QStringLiteral("btnExportaRomaneioExcel"),
+                                               QStringLiteral("Exportar para Excel"), 870, 2, 126, 40);
+    btnExportaRomaneioExcel->setVisible(false);
+    btnExportaRomaneioExcel->setHeight(26);
+    criarPainelImpressao(form, this);
     Q_NFe = NovaConsulta(form, QStringLiteral("Q_NFe"));
     Q_NFe->AfterOpen = [form](TDataSet* d) { form->Q_NFeAfterOpen(d); };
     DS_NFE = framework::fonte(form, QStringLiteral("DS_NFE"), Q_NFe);
@@ -210,14 +232,14 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
     Q_NFeSelecionada->CachedUpdates = true;
     Q_cancelamento = NovaConsulta(form, QStringLiteral("Q_cancelamento"));
 
-    cxGrid2 = new TcxGrid(form, form->TabSheetRomaneio);
+    cxGrid2 = new TcxGrid(form, TabSheetRomaneio);
     cxGrid2->Name = QStringLiteral("cxGrid2");
     cxGrid2->setBounds(0, 56, 990, 300);
     DBTVRomaneio = new TcxGridDBTableView(form);
     DBTVRomaneio->Name = QStringLiteral("DBTVRomaneio");
     DBTVRomaneio->setDataSource(DS_Romaneio);
     cxGrid2->setActiveView(DBTVRomaneio);
-    cxGrid3 = new TcxGrid(form, form->TabSheetOrdemCompra);
+    cxGrid3 = new TcxGrid(form, TabSheetOrdemCompra);
     cxGrid3->Name = QStringLiteral("cxGrid3");
     cxGrid3->setBounds(0, 56, 990, 300);
     DBTVOrdemCompra = new TcxGridDBTableView(form);
@@ -243,7 +265,7 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
     }
     Q_Romaneio->AfterOpen = [form](TDataSet* d) { form->Q_RomaneioAfterOpen(d); };
 
-    cxGridNFe = new TcxGrid(form, form->TabSheetNFe);
+    cxGridNFe = new TcxGrid(form, TabSheetNFe);
     cxGridNFe->Name = QStringLiteral("cxGridNFe");
     cxGridNFe->setBounds(0, 96, 990, 120);
     cxGridDBTNFe = new TcxGridDBTableView(form);
@@ -254,7 +276,7 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
                    QList<Coluna>{{"CHAVE_ACESSO", "Chave Acesso", 300}},
                nullptr);
     cxGridNFe->setActiveView(cxGridDBTNFe);
-    DBText4 = new TDBText(form, form->TabSheetNFe);
+    DBText4 = new TDBText(form, TabSheetNFe);
     DBText4->Name = QStringLiteral("DBText4");
     DBText4->setBounds(420, 72, 420, 16);
     DBText4->setFontBold(true);
@@ -284,18 +306,17 @@ TPaginaNFe::TPaginaNFe(TF_eDocCentro* form)
                    QList<Coluna>{{"CHAVE_ACESSO", "Chave Acesso", 300}, {"ID_NOTA_FISCAL", "ID", 60}},
                &DBTVOrdemCompraSEL);
 
-    form->btnExportaRomaneioExcel->OnClick = [form](TObject* s) { form->btnExportaRomaneioExcelClick(s); };
+    btnExportaRomaneioExcel->OnClick = [form](TObject* s) { form->btnExportaRomaneioExcelClick(s); };
     form->CopiarChaveAcesso1->OnClick = [form](TObject* s) { form->CopiarChaveAcesso1Click(s); };
-    form->btnDesfazer->OnClick = [form](TObject* s) { form->btnDesfazerClick(s); };
-    form->btnObservacoesRomaneio->OnClick = [this](TObject*) { observacoes(); };
-    form->btnObservacoesCompraGado->OnClick = [this](TObject*) { observacoes(); };
+    btnDesfazer->OnClick = [form](TObject* s) { form->btnDesfazerClick(s); };
+    btnObservacoesRomaneio->OnClick = [this](TObject*) { observacoes(); };
+    btnObservacoesCompraGado->OnClick = [this](TObject*) { observacoes(); };
     form->BtnCertificados->OnClick = [form](TObject* s) { form->BtnCertificadosClick(s); };
     form->btnTermoCompromisso->OnClick = [form](TObject* s) { form->btnTermoCompromissoClick(s); };
-    for (TSpeedButton* b : {form->btnComprovante, form->btnComprovantePy})
+    for (TSpeedButton* b : {form->btnComprovante, btnComprovantePy})
         b->OnClick = [form](TObject* s) { form->btnComprovanteClick(s); };
     form->btnGerarBoleto->OnClick = [form](TObject* s) { form->btnGerarBoletoClick(s); };
-    form->btnDocumentosPy->OnClick = [form](TObject* s) { form->btnDocumentosClick(s); };
-    ligarBotoesFormulario(form);
+    btnDocumentosPy->OnClick = [form](TObject* s) { form->btnDocumentosClick(s); };
 }
 
 QStringList TPaginaNFe::sqlNFe() {
@@ -488,14 +509,14 @@ bool layoutSomenteImpressao(TF_eDocCentro* f) {
     if (f->Q_ParametrosVendas->Active() && !f->Q_ParametrosVendas->IsEmpty() &&
         f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() == 1) {
         f->Panel1->setVisible(true);
-        f->Pnl_Impressao->setVisible(false);
+        f->paginaNFe->Pnl_Impressao->setVisible(false);
         return false;
     }
     f->Panel1->setVisible(false);
     f->pnlVerificaCertificado->setVisible(false);
-    f->Pnl_Impressao->setVisible(true);
+    f->paginaNFe->Pnl_Impressao->setVisible(true);
     f->setClientSize(1060, 607 - f->Panel1->Height());
-    f->BtnCancelaFormulario->setEnabled(false);
+    f->paginaNFe->BtnCancelaFormulario->setEnabled(false);
     return true;
 }
 
@@ -533,8 +554,8 @@ void TF_eDocCentro::gerenciarRomaneio() {
     } limpa{this};
     bool mostrar = false;
     try {
-        mostrarSomente(TabSheetRomaneio);
-        btnExportaRomaneioExcel->setVisible(true);
+        mostrarSomente(paginaNFe->TabSheetRomaneio);
+        paginaNFe->btnExportaRomaneioExcel->setVisible(true);
         btnComprovante->setVisible(true);
         LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
         paginaNFe->Q_Romaneio->Close();
@@ -578,7 +599,7 @@ void TF_eDocCentro::gerenciarOrdemCompra(int id_ordem_compra) {
     paginaNFe->V_ValidaSigSifApuracaoFechamentoAbate = false;
     paginaNFe->V_ExistGuiaRecolhimento = false;
     try {
-        mostrarSomente(TabSheetOrdemCompra);
+        mostrarSomente(paginaNFe->TabSheetOrdemCompra);
         paginaNFe->DBTVOrdemCompraIdNotaFiscal->setVisible(false);
         paginaNFe->Q_OrdemCompra->Close();
         paginaNFe->Q_OrdemCompra->ParamByName(QStringLiteral("id_ordem_compra_gado"))->SetAsInteger(id_ordem_compra);
@@ -605,8 +626,8 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
     TNFe resultado;
     bool destinados = false;
     try {
-        mostrarSomente(TabSheetNFe);
-        btnExportaRomaneioExcel->setVisible(false);
+        mostrarSomente(paginaNFe->TabSheetNFe);
+        paginaNFe->btnExportaRomaneioExcel->setVisible(false);
         Panel4->setVisible(false);
         btnComprovante->setVisible(true);
         LblDanfeDacte->setCaption(QStringLiteral("DANFE"));
@@ -629,8 +650,8 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
             if (paginaNFe->FIs_NFCe)
                 paginaNFe->transporte->prepararNFCe();
             abrirParametrosVendas(this);
-            GroupCancelamento->setVisible(paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() ==
-                                          QLatin1String("C"));
+            paginaNFe->GroupCancelamento->setVisible(
+                paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("C"));
             if (!layoutSomenteImpressao(this)) {
                 prepararEmpresa(QStringLiteral("nfe"));
                 pnlVerificaCertificado->setVisible(true);
@@ -670,9 +691,9 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
 // Lists, ticks and the key's copy.
 
 TQuery* TPaginaNFe::listaNFeAtiva() {
-    if (f->paginaAtiva(f->TabSheetRomaneio))
+    if (f->paginaAtiva(TabSheetRomaneio))
         return Q_Romaneio;
-    if (f->paginaAtiva(f->TabSheetOrdemCompra))
+    if (f->paginaAtiva(TabSheetOrdemCompra))
         return Q_OrdemCompra;
     return Q_NFe;
 }
@@ -723,7 +744,7 @@ void TPaginaNFe::DBTVRomaneioCustomDrawCell(int record, TcxGridDBColumn* column,
 
 void TPaginaNFe::selecionarTodosNFe(int valor) {
     TQuery* lista = listaNFeAtiva();
-    TcxGridDBTableView* view = f->paginaAtiva(f->TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
+    TcxGridDBTableView* view = f->paginaAtiva(TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
     if (!lista->Active() || lista == Q_NFe)
         return;
     view->FullExpand();
@@ -762,7 +783,7 @@ QList<QVariant> TPaginaNFe::notasMostradas(TcxGridDBTableView* view, int limite)
 
 void TPaginaNFe::inverterSelecaoNFe() {
     TQuery* lista = listaNFeAtiva();
-    TcxGridDBTableView* view = f->paginaAtiva(f->TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
+    TcxGridDBTableView* view = f->paginaAtiva(TabSheetRomaneio) ? DBTVRomaneio : DBTVOrdemCompra;
     if (!lista->Active() || lista == Q_NFe)
         return;
     view->FullExpand();
@@ -778,7 +799,7 @@ void TPaginaNFe::inverterSelecaoNFe() {
 
 void TF_eDocCentro::CopiarChaveAcesso1Click(TObject*) {
     // On the received-documents page the key shown is the received document's.
-    if (paginaAtiva(TabSheetDFe)) {
+    if (paginaAtiva(paginaDFe->TabSheetDFe)) {
         if (paginaDFe->Q_NotasDestinadas->Active() && !paginaDFe->Q_NotasDestinadas->IsEmpty())
             Clipboard()->setAsText(
                 paginaDFe->Q_NotasDestinadas->FieldByName(QStringLiteral("CHAVE_ACESSO_NFE"))->AsString());
@@ -860,7 +881,7 @@ void TPaginaNFe::enviarNFe(TQuery* selecao) {
 }
 
 void TPaginaNFe::aposEnvioRomaneio() {
-    if (f->paginaAtiva(f->TabSheetRomaneio))
+    if (f->paginaAtiva(TabSheetRomaneio))
         TSeguimentosNFe(contextoSeguimentos()).aposEnvioRomaneio();
 }
 
@@ -1113,8 +1134,7 @@ void TPaginaNFe::cancelarNFeFacade() {
 bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancelarViagem) {
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     try {
-        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(
-            f->criarDialogoCancelamento(f->paginaAtiva(f->TabSheetRomaneio)));
+        std::unique_ptr<TF_eDocNFeCancelamento> dialogo(f->criarDialogoCancelamento(f->paginaAtiva(TabSheetRomaneio)));
         dialogo->imprime = imprime;
         dialogoCancelamentoNFe = dialogo.get();
         struct Solta {
@@ -1129,8 +1149,8 @@ bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancel
             TSeguimentosNFe(contextoSeguimentos()).aposCancelamentos();
         // Read while the dialog lives: its release clears the confirmation.
         const bool confirmado = f->respostasCancelamento().confirmado;
-        if (confirmado && f->paginaAtiva(f->TabSheetNFe))
-            f->GroupCancelamento->setVisible(true);
+        if (confirmado && f->paginaAtiva(TabSheetNFe))
+            GroupCancelamento->setVisible(true);
         return confirmado;
     } catch (const EAbort&) {
         throw;
@@ -1645,8 +1665,7 @@ TFormaEmissao TPaginaNFe::formaEmissaoNFe() {
 // The page's operations (the NF-e, romaneio and purchase-order lists alike).
 
 bool TPaginaNFe::ativa() {
-    return f->paginaAtiva(f->TabSheetNFe) || f->paginaAtiva(f->TabSheetRomaneio) ||
-           f->paginaAtiva(f->TabSheetOrdemCompra);
+    return f->paginaAtiva(TabSheetNFe) || f->paginaAtiva(TabSheetRomaneio) || f->paginaAtiva(TabSheetOrdemCompra);
 }
 
 void TPaginaNFe::selecionarTodos(int valor) {

@@ -32,6 +32,11 @@ class TQuery;
 class TF_eDocCentro;
 class TF_eDocNFeCancelamento;
 class TFormularioNFe;
+class TGroupBox;
+class TLabel;
+class TPanel;
+class TSpeedButton;
+class TTabSheet;
 class TUpdateSQL;
 class TcxGrid;
 class TcxGridDBColumn;
@@ -41,8 +46,35 @@ class QImage;
 
 class TPaginaNFe : public TComponent, public TPaginaDocumento {
 public:
-    // The page makes its lists, their tick updates and their grids on the form's tabs.
-    explicit TPaginaNFe(TF_eDocCentro* form);
+    // The page makes its lists, their tick updates, and its grids and buttons on its tabs (the
+    // single note's, the romaneio's and the purchase order's), on the selection bar and on the
+    // print-only panel the form placed for it.
+    TPaginaNFe(TF_eDocCentro* form, TTabSheet* abaNFe, TTabSheet* abaRomaneio, TTabSheet* abaOrdemCompra,
+               TPanel* painelImpressao);
+
+    // The three tabs; the single note's cancellation group; "Observações" and "Desfazer
+    // Faturamento" of the romaneio tab, "Observações" of the purchase-order tab, and "Exportar
+    // para Excel" of the selection bar (the form's handlers: btnDesfazerClick,
+    // btnExportaRomaneioExcelClick).
+    TTabSheet* TabSheetNFe = nullptr;
+    TTabSheet* TabSheetRomaneio = nullptr;
+    TTabSheet* TabSheetOrdemCompra = nullptr;
+    TGroupBox* GroupCancelamento = nullptr;
+    TSpeedButton* btnObservacoesRomaneio = nullptr;
+    TSpeedButton* btnDesfazer = nullptr;
+    TSpeedButton* btnObservacoesCompraGado = nullptr;
+    TSpeedButton* btnExportaRomaneioExcel = nullptr;
+    // The print-only panel, in place of the operations when the company prints notes only (its
+    // routines are the pre-printed forms', U_eDocPaginaNFe_Formulario.cpp): the certificate's
+    // date, "Imprime", "Integral" and "Formulário" (btnImprimeNotaClick, BtnCancelaIntegralClick,
+    // BtnCancelaFormularioClick), "Comprovante" and "Documentos".
+    TPanel* Pnl_Impressao = nullptr;
+    TLabel* lblInfoDataCertificado = nullptr;
+    TSpeedButton* btnImprimeNota = nullptr;
+    TSpeedButton* BtnCancelaIntegral = nullptr;
+    TSpeedButton* BtnCancelaFormulario = nullptr;
+    TSpeedButton* btnComprovantePy = nullptr;
+    TSpeedButton* btnDocumentosPy = nullptr;
 
     bool ativa() override;
     void selecionarTodos(int valor) override;

@@ -158,7 +158,7 @@ void TPaginaNFe::gerarBoletosAutorizadas(TQuery* selecao, int operacao) {
 }
 
 void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
-    if (!paginaAtiva(TabSheetRomaneio) && !paginaAtiva(TabSheetNFe))
+    if (!paginaAtiva(paginaNFe->TabSheetRomaneio) && !paginaAtiva(paginaNFe->TabSheetNFe))
         return;
     TQuery* selecao = selecionarNFe();
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));

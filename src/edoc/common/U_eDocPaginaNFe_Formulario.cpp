@@ -25,6 +25,8 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TGroupBox.h"
+#include "platform/vcl/TLabel.h"
+#include "platform/vcl/TPanel.h"
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
 #include "shared/U_KEVRA.h"
@@ -99,10 +101,28 @@ TppDBPipeline* TFormularioNFe::pipeline(const QString& name) const {
     return dynamic_cast<TppDBPipeline*>(FindComponent(name));
 }
 
-void ligarBotoesFormulario(TF_eDocCentro* form) {
-    form->btnImprimeNota->OnClick = [form](TObject* s) { form->btnImprimeNotaClick(s); };
-    form->BtnCancelaIntegral->OnClick = [form](TObject* s) { form->BtnCancelaIntegralClick(s); };
-    form->BtnCancelaFormulario->OnClick = [form](TObject* s) { form->BtnCancelaFormularioClick(s); };
+void criarPainelImpressao(TF_eDocCentro* form, TPaginaNFe* pagina) {
+    using framework::botao;
+    using framework::rotulo;
+    TPanel* pi = pagina->Pnl_Impressao;
+    rotulo(form, pi, QStringLiteral("lblOperacoesPy"), QStringLiteral("Operações"), 14, 2, 120, 16);
+    rotulo(form, pi, QStringLiteral("lblCancelamentoPy"), QStringLiteral("Cancelamento"), 100, 2, 120, 16);
+    rotulo(form, pi, QStringLiteral("lblExtrasPy"), QStringLiteral("Extras"), 270, 2, 120, 16);
+    pagina->lblInfoDataCertificado =
+        rotulo(form, pi, QStringLiteral("lblInfoDataCertificado"), QString(), 500, 24, 300, 16);
+    pagina->btnImprimeNota =
+        botao(form, pi, QStringLiteral("btnImprimeNota"), QStringLiteral("Imprime"), 11, 20, 75, 40);
+    pagina->BtnCancelaIntegral =
+        botao(form, pi, QStringLiteral("BtnCancelaIntegral"), QStringLiteral("Integral"), 100, 20, 75, 40);
+    pagina->BtnCancelaFormulario =
+        botao(form, pi, QStringLiteral("BtnCancelaFormulario"), QStringLiteral("Formulário"), 179, 20, 75, 40);
+    pagina->btnComprovantePy =
+        botao(form, pi, QStringLiteral("btnComprovantePy"), QStringLiteral("Comprovante"), 270, 20, 90, 40);
+    pagina->btnDocumentosPy =
+        botao(form, pi, QStringLiteral("btnDocumentosPy"), QStringLiteral("Documentos"), 364, 20, 75, 40);
+    pagina->btnImprimeNota->OnClick = [form](TObject* s) { form->btnImprimeNotaClick(s); };
+    pagina->BtnCancelaIntegral->OnClick = [form](TObject* s) { form->BtnCancelaIntegralClick(s); };
+    pagina->BtnCancelaFormulario->OnClick = [form](TObject* s) { form->BtnCancelaFormularioClick(s); };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,10 +314,10 @@ void TF_eDocCentro::BtnCancelaFormularioClick(TObject*) {
 }
 
 void TPaginaNFe::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException) {
-    f->BtnCancelaIntegral->setEnabled(habilitar);
-    f->BtnCancelaFormulario->setEnabled(habilitar && f->paginaAtiva(f->TabSheetRomaneio));
-    f->btnDocumentosPy->setEnabled(habilitar || habilitarCasoException);
-    f->btnComprovantePy->setEnabled(habilitar || habilitarCasoException);
+    BtnCancelaIntegral->setEnabled(habilitar);
+    BtnCancelaFormulario->setEnabled(habilitar && f->paginaAtiva(TabSheetRomaneio));
+    btnDocumentosPy->setEnabled(habilitar || habilitarCasoException);
+    btnComprovantePy->setEnabled(habilitar || habilitarCasoException);
 }
 
 void TPaginaNFe::cancelarImpressao(int pImprime) {
@@ -311,8 +331,8 @@ void TPaginaNFe::cancelarImpressao(int pImprime) {
     if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) Nota(s)?")))
         return;
     habilitaControlesImpressao(false, false);
-    if (cancelarNFeComDialogo(selecao, pImprime, false) && f->paginaAtiva(f->TabSheetNFe))
-        f->GroupCancelamento->setHeight(50);
+    if (cancelarNFeComDialogo(selecao, pImprime, false) && f->paginaAtiva(TabSheetNFe))
+        GroupCancelamento->setHeight(50);
 }
 
 void TPaginaNFe::cancelarNotaImpressa(double id_nota_fiscal) {

@@ -8,6 +8,7 @@
 
 class TDataSource;
 class TF_eDocCentro;
+class TPaginaNFe;
 class TQuery;
 class TppDBPipeline;
 class TppReport;
@@ -32,5 +33,6 @@ public:
     TppDBPipeline* pipeline(const QString& name) const;
 };
 
-// The print panel's buttons ("Imprime", "Integral", "Formulário") on the centre's handlers.
-void ligarBotoesFormulario(TF_eDocCentro* form);
+// The print panel's captions, certificate date and buttons, made on the form in the page's panel;
+// "Imprime", "Integral" and "Formulário" on the centre's handlers.
+void criarPainelImpressao(TF_eDocCentro* form, TPaginaNFe* pagina);

@@ -67,7 +67,7 @@ bool TPaginaNFe::misturaEntradaDevolucao(TQuery* selecao) {
 }
 
 bool TPaginaNFe::recusarEnvioLote(TQuery* selecao) {
-    if (f->paginaAtiva(f->TabSheetRomaneio)) {
+    if (f->paginaAtiva(TabSheetRomaneio)) {
         // The loads of the ticked notes (key 1).
         auto cargas = NovaConsulta(
             {QStringLiteral("select distinct ns.SEQUENCIAL_ROMANEIO from kevra_mat.nota_saida ns"),
@@ -89,7 +89,7 @@ bool TPaginaNFe::recusarEnvioLote(TQuery* selecao) {
 }
 
 bool TPaginaNFe::recusarLoteEntradaDevolucao(TQuery* selecao) {
-    if (!f->paginaAtiva(f->TabSheetOrdemCompra) || !misturaEntradaDevolucao(selecao))
+    if (!f->paginaAtiva(TabSheetOrdemCompra) || !misturaEntradaDevolucao(selecao))
         return false;
     MessageDlg(QStringLiteral("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!"),
                mtError, mbOK);

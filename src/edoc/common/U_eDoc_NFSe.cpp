@@ -152,9 +152,10 @@ namespace {
 TTransporteNFSe transportePadraoNFSe;
 }  // namespace
 
-TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form)
+TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form, TTabSheet* aba)
     : TComponent(form), TPaginaDocumento(form), transporte(&transportePadraoNFSe) {
     Name = QStringLiteral("PaginaNFSe");
+    TabSheetNFSe = aba;
     Q_NFSe = NovaConsulta(form, QStringLiteral("Q_NFSe"));
     TQuery* lista = Q_NFSe;
     lista->SQL = sqlNFSe();
@@ -165,7 +166,7 @@ TPaginaNFSe::TPaginaNFSe(TF_eDocCentro* form)
     lista->AfterOpen = [this](TDataSet* d) { Q_NFSeAfterOpen(d); };
     DS_NFSe = framework::fonte(form, QStringLiteral("DS_NFSe"), lista);
 
-    cxGridNFSe = new TcxGrid(form, form->TabSheetNFSe);
+    cxGridNFSe = new TcxGrid(form, TabSheetNFSe);
     cxGridNFSe->Name = QStringLiteral("cxGridNFSe");
     cxGridNFSe->setAlign(alClient);
     cxGridNFSeDBTb = new TcxGridDBTableView(form);
@@ -213,11 +214,11 @@ void TPaginaNFSe::Q_NFSeAfterOpen(TDataSet* DataSet) {
 }
 
 void TF_eDocCentro::gerenciarNFSe(int id_nota_fiscal) {
-    mostrarSomente(TabSheetNFSe);
-    btnExportaRomaneioExcel->setVisible(false);
+    mostrarSomente(paginaNFSe->TabSheetNFSe);
+    paginaNFe->btnExportaRomaneioExcel->setVisible(false);
     btnComprovante->setVisible(false);
     btnEncerra->setVisible(false);
-    btnInserirCondutor->setVisible(false);
+    paginaMDFe->btnInserirCondutor->setVisible(false);
     paginaNFSe->Q_NFSe->Close();
     paginaNFSe->Q_NFSe->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsInteger(id_nota_fiscal);
     paginaNFSe->Q_NFSe->Open();
@@ -238,8 +239,8 @@ void TF_eDocCentro::gerenciarNFSe(int id_nota_fiscal) {
     const bool utilizaNFe = !Q_ParametrosVendas->IsEmpty() &&
                             Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() == 1;
     Panel1->setVisible(utilizaNFe);
-    Pnl_Impressao->setVisible(!utilizaNFe);
-    BtnCancelaFormulario->setEnabled(utilizaNFe);
+    paginaNFe->Pnl_Impressao->setVisible(!utilizaNFe);
+    paginaNFe->BtnCancelaFormulario->setEnabled(utilizaNFe);
     setHeight(utilizaNFe ? 600 : 607 - Panel1->Height());
     ShowModal();
     comboModo->Clear();
@@ -964,7 +965,7 @@ void inutilizarNFSe(TF_eDocCentro* f) {
 // The page's operations.
 
 bool TPaginaNFSe::paginaNFSeAtiva() {
-    return f->TabSheetNFSe->TabVisible() && f->PageControl1->ActivePage() == f->TabSheetNFSe;
+    return TabSheetNFSe->TabVisible() && f->PageControl1->ActivePage() == TabSheetNFSe;
 }
 
 bool TPaginaNFSe::abaNFSeAtiva() {

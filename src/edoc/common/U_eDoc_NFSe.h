@@ -21,6 +21,7 @@
 class TDataSet;
 class TDataSource;
 class TF_eDocCentro;
+class TTabSheet;
 class TUpdateSQL;
 class TcxGrid;
 class TcxGridDBColumn;
@@ -58,7 +59,11 @@ public:
 
 class TPaginaNFSe : public TComponent, public TPaginaDocumento {
 public:
-    explicit TPaginaNFSe(TF_eDocCentro* form);
+    // The page makes its list and grid on its tab, aba.
+    TPaginaNFSe(TF_eDocCentro* form, TTabSheet* aba);
+
+    // The page's tab.
+    TTabSheet* TabSheetNFSe = nullptr;
 
     // The centre's transport; a centre that differs from the defaults sets its own.
     TTransporteNFSe* transporte;

@@ -200,9 +200,9 @@ void TF_eDoc::operacaoSemControle(const QString& operacao) {
 TPaginaManager TF_eDoc::paginaManager() {
     if (paginaMDFe->ativa())
         return TPaginaManager::MDFe;
-    if (PageControl1->ActivePage() == TabSheetCTe || PageControl1->ActivePage() == TabSheetViagem)
+    if (PageControl1->ActivePage() == paginaCTe->TabSheetCTe || PageControl1->ActivePage() == paginaCTe->TabSheetViagem)
         return TPaginaManager::CTe;
-    if (PageControl1->ActivePage() == TabSheetNFSe)
+    if (PageControl1->ActivePage() == paginaNFSe->TabSheetNFSe)
         return TPaginaManager::NFSe;
     return TPaginaManager::NFe;
 }
@@ -266,7 +266,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
             lblInfoCertificado->setCaption(QStringLiteral("Data de Validade do Certificado não encontrada!"));
             return;
         }
-        lblInfoDataCertificado->setCaption(data);
+        paginaNFe->lblInfoDataCertificado->setCaption(data);
         auto q =
             NovaConsulta({QStringLiteral("select TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS"),
                           QStringLiteral("  from DUAL")});
@@ -284,7 +284,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
             aviso_texto = QStringLiteral("O Certificado Digital expirou!");
         if (!aviso_texto.isEmpty()) {
             lblInfoCertificado->setCaption(aviso_texto);
-            lblInfoDataCertificado->setFontColor(clRed);
+            paginaNFe->lblInfoDataCertificado->setFontColor(clRed);
         }
     } catch (const EAbort&) {
         throw;

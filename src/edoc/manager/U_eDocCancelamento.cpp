@@ -36,7 +36,7 @@ TNotifyEvent devolucao(TF_eDoc* centro) {
 
 TF_eDocCancelamento::TF_eDocCancelamento(TComponent* owner)
     : TF_eDocNFeCancelamento(owner, centroDe(owner)->paginaNFe->Q_NFeSelecionada, centroDe(owner)->Q_ParametrosVendas,
-                             centroDe(owner)->TabSheetRomaneio->TabVisible(), devolucao(centroDe(owner))),
+                             centroDe(owner)->paginaNFe->TabSheetRomaneio->TabVisible(), devolucao(centroDe(owner))),
       centro_(centroDe(owner)) {
     Name = QStringLiteral("F_eDocCancelamento");
     F_eDocCancelamento = this;

@@ -138,7 +138,7 @@ bool TF_eDoc::boletoNotaDevolucao(double id_nota, double codigo_empresa) {
 void TF_eDoc::ajustarAbaAtiva() {
     // A company whose connection is not set up (the settings' refusal is in the log) asks no
     // status.
-    if (paginaAtiva(TabSheetViagem)) {
+    if (paginaAtiva(paginaCTe->TabSheetViagem)) {
         btnImprime->setLeft(274);
         if (!paginaCTe->Q_Viagem->Active() || paginaCTe->Q_Viagem->IsEmpty())
             return;
@@ -146,10 +146,10 @@ void TF_eDoc::ajustarAbaAtiva() {
         configurarConexaoManager(texto(paginaCTe->Q_Viagem, "CNPJ"));
         if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
             atualizarStatusCTe();
-    } else if (paginaAtiva(TabSheetRomaneio)) {
+    } else if (paginaAtiva(paginaNFe->TabSheetRomaneio)) {
         configurarConexaoManager(QString());
         btnImprime->setLeft(274);
-    } else if (paginaAtiva(TabSheetMDFe)) {
+    } else if (paginaAtiva(paginaMDFe->TabSheetMDFe)) {
         TQuery* manifestos = paginaMDFe->Q_MDFe;
         configurarConexaoManager(manifestos->Active() && !manifestos->IsEmpty() ? cnpjPrimeiroMDFe() : QString());
         if (btnAtualizaStatus->Enabled() && clienteManager->configurado())

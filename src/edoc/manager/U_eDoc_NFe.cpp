@@ -456,7 +456,7 @@ void TF_eDoc::ajustarSeguimentos(TContextoSeguimentos& c) {
 void TF_eDoc::prepararModosNFe() {
     // The order and romaneio entries fill the mode list; the NF-e entry leaves it as the form
     // has it. The mode itself is the service's, read when the form is shown.
-    if (!paginaAtiva(TabSheetNFe))
+    if (!paginaAtiva(paginaNFe->TabSheetNFe))
         carregarModosNFe();
 }
 

@@ -139,11 +139,12 @@ void TF_eDoc_Nativo::alterarModoComponente(const QString& modo, const std::funct
 }
 
 bool TF_eDoc_Nativo::PaginaNFeVisivel() const {
-    return paginaAtiva(TabSheetNFe) || paginaAtiva(TabSheetRomaneio) || paginaAtiva(TabSheetOrdemCompra);
+    return paginaAtiva(paginaNFe->TabSheetNFe) || paginaAtiva(paginaNFe->TabSheetRomaneio) ||
+           paginaAtiva(paginaNFe->TabSheetOrdemCompra);
 }
 
 bool TF_eDoc_Nativo::PaginaNFSeVisivel() const {
-    return paginaAtiva(TabSheetNFSe);
+    return paginaAtiva(paginaNFSe->TabSheetNFSe);
 }
 
 void TF_eDoc_Nativo::enviarEmailEntidade(TEmailSettings& email, double id_entidade, double codigo_empresa,

@@ -70,7 +70,7 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
             return;
         }
         const QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy"), QDateTimeToDateTime(vencimento));
-        lblInfoDataCertificado->setCaption(data);
+        paginaNFe->lblInfoDataCertificado->setCaption(data);
         const int dias = static_cast<int>(DateOf(QDateTimeToDateTime(vencimento)) - DateOf(DataHoraServidor()));
         QString aviso_;
         if (dias > 0 && dias < aviso)
@@ -82,7 +82,7 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
             aviso_ = QStringLiteral("O Certificado Digital expirou!");
         if (!aviso_.isEmpty()) {
             lblInfoCertificado->setCaption(aviso_);
-            lblInfoDataCertificado->setStyleSheet(QStringLiteral("color: red"));
+            paginaNFe->lblInfoDataCertificado->setStyleSheet(QStringLiteral("color: red"));
         }
     } catch (const EAbort&) {
         throw;

@@ -42,7 +42,7 @@ TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsAndFreesItselfOn
         for (f->paginaMDFe->Q_MDFe->First(); !f->paginaMDFe->Q_MDFe->Eof(); f->paginaMDFe->Q_MDFe->Next())
             ids << f->paginaMDFe->Q_MDFe->FieldByName("ID_MDFE")->AsInteger();
         ambiente = f->lblAmbiente->Caption();
-        vencimento = f->lblInfoDataCertificado->Caption();
+        vencimento = f->paginaNFe->lblInfoDataCertificado->Caption();
         f->Close();
     });
     centro->gerenciarMDFe();

@@ -123,7 +123,7 @@ protected:
 
     // The NF-e page with the company's connection, notes ids ticked.
     TQuery* paginaNFe(const QList<int>& ids, int empresa = 1) {
-        form->PageControl1->setActivePage(form->TabSheetNFe);
+        form->PageControl1->setActivePage(form->paginaNFe->TabSheetNFe);
         form->Q_Parametros->Close();
         form->Q_Parametros->ParamByName("CODIGO_EMPRESA")->SetAsInteger(empresa);
         form->Q_Parametros->Open();
@@ -141,8 +141,8 @@ protected:
     void paginaViagem(int viagem = 30) {
         LimpaClausulaIn(14);
         InsereClausulaIn(14, viagem);
-        form->PageControl1->setActivePage(form->TabSheetViagem);
-        form->TabSheetViagem->setTabVisible(true);
+        form->PageControl1->setActivePage(form->paginaCTe->TabSheetViagem);
+        form->paginaCTe->TabSheetViagem->setTabVisible(true);
         form->paginaCTe->Q_Viagem->Close();
         form->paginaCTe->Q_Viagem->Open();
         form->configurarConexaoManager(form->paginaCTe->Q_Viagem->FieldByName("CNPJ")->AsString());
@@ -179,7 +179,7 @@ protected:
             ASSERT_EQ(nota("SITUACAO", id).toString(), "A") << log().toStdString();
         LimpaClausulaIn(14);
         InsereClausulaIn(14, 9001);
-        form->PageControl1->setActivePage(form->TabSheetRomaneio);
+        form->PageControl1->setActivePage(form->paginaNFe->TabSheetRomaneio);
         form->paginaNFe->Q_Romaneio->Close();
         form->paginaNFe->Q_Romaneio->Open();
         marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", ticadas);

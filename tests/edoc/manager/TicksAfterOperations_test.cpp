@@ -50,8 +50,8 @@ TEST_F(TicksAfterOperations, AfterAServiceInvoiceCancellationOnlyTheCancelledNot
     LimpaClausulaIn(40);
     for (int id : {9901, 9902})
         InsereClausulaIn(40, id);
-    form->TabSheetNFSe->setTabVisible(true);
-    form->PageControl1->setActivePage(form->TabSheetNFSe);
+    form->paginaNFSe->TabSheetNFSe->setTabVisible(true);
+    form->PageControl1->setActivePage(form->paginaNFSe->TabSheetNFSe);
     TQuery* lista = form->paginaNFSe->Q_NFSe;
     lista->Close();
     lista->ParamByName("id_nota_fiscal")->SetAsInteger(40);
@@ -87,8 +87,8 @@ TEST_F(TicksAfterOperations, OnTheCteListTheInsuranceRunLeavesThePendingCteTicke
     LimpaClausulaIn(15);
     for (int id : {91, 93})
         InsereClausulaIn(15, id);
-    form->TabSheetCTe->setTabVisible(true);
-    form->PageControl1->setActivePage(form->TabSheetCTe);
+    form->paginaCTe->TabSheetCTe->setTabVisible(true);
+    form->PageControl1->setActivePage(form->paginaCTe->TabSheetCTe);
     TQuery* lista = form->paginaCTe->Q_Cte;
     lista->Close();
     lista->Open();
@@ -107,8 +107,8 @@ TEST_F(TicksAfterOperations, OnTheCteListTheInsuranceRunLeavesThePendingCteTicke
 // centre's send of the entry note stops after putting it in processing (the seed gives it no
 // key); a failed send comes back with its selection ticked all the same.
 TEST_F(TicksAfterOperations, OnThePurchaseOrderListOnlyTheSentNotesAreTickedAgain) {
-    form->PageControl1->setActivePage(form->TabSheetOrdemCompra);
-    form->TabSheetOrdemCompra->setTabVisible(true);
+    form->PageControl1->setActivePage(form->paginaNFe->TabSheetOrdemCompra);
+    form->paginaNFe->TabSheetOrdemCompra->setTabVisible(true);
     TQuery* lista = form->paginaNFe->Q_OrdemCompra;
     lista->Close();
     lista->ParamByName("id_ordem_compra_gado")->SetAsInteger(9490);
@@ -130,8 +130,8 @@ TEST_F(TicksAfterOperations, AfterAManifestCloseOnlyTheClosedManifestIsTickedAga
     LimpaClausulaIn(16);
     for (int id : {1, 2})
         InsereClausulaIn(16, id);
-    form->PageControl1->setActivePage(form->TabSheetMDFe);
-    form->TabSheetMDFe->setTabVisible(true);
+    form->PageControl1->setActivePage(form->paginaMDFe->TabSheetMDFe);
+    form->paginaMDFe->TabSheetMDFe->setTabVisible(true);
     TQuery* lista = form->paginaMDFe->Q_MDFe;
     lista->Close();
     lista->Open();

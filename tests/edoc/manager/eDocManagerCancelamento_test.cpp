@@ -159,7 +159,7 @@ TEST_F(ManagerCancelamentoDialogo, AfterSendAndCancelTheRomaneioKeepsExactlyTheO
     };
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 9001);
-    form->PageControl1->setActivePage(form->TabSheetRomaneio);
+    form->PageControl1->setActivePage(form->paginaNFe->TabSheetRomaneio);
     form->paginaNFe->Q_Romaneio->Close();
     form->paginaNFe->Q_Romaneio->Open();
     form->configurarConexaoManager(QString());

@@ -17,7 +17,7 @@ protected:
     void romaneio8701() {
         LimpaClausulaIn(14);
         InsereClausulaIn(14, 8701);
-        form->PageControl1->setActivePage(form->TabSheetRomaneio);
+        form->PageControl1->setActivePage(form->paginaNFe->TabSheetRomaneio);
         form->paginaNFe->Q_Romaneio->Close();
         form->paginaNFe->Q_Romaneio->Open();
         marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {8701});

@@ -44,8 +44,8 @@ protected:
     void viagemAbastecimento(const QList<int>& ticados, int viagem = 8250) {
         LimpaClausulaIn(14);
         InsereClausulaIn(14, viagem);
-        form->PageControl1->setActivePage(form->TabSheetViagem);
-        form->TabSheetViagem->setTabVisible(true);
+        form->PageControl1->setActivePage(form->paginaCTe->TabSheetViagem);
+        form->paginaCTe->TabSheetViagem->setTabVisible(true);
         form->paginaCTe->Q_Viagem->Close();
         form->paginaCTe->Q_Viagem->Open();
         marcar(form->paginaCTe->Q_Viagem, "ID_CTE", ticados);
@@ -302,7 +302,7 @@ TEST_F(ManagerDocumentos, AReturnNoteHasSlipsOnlyWhenItsCompanyMakesThemAndThenA
         TQuery* selecao = paginaNFe({9101, 9102});
         LimpaClausulaIn(14);
         InsereClausulaIn(14, 9001);
-        form->PageControl1->setActivePage(form->TabSheetRomaneio);
+        form->PageControl1->setActivePage(form->paginaNFe->TabSheetRomaneio);
         form->paginaNFe->Q_Romaneio->Close();
         form->paginaNFe->Q_Romaneio->Open();
         marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {9101, 9102});
@@ -337,8 +337,8 @@ TEST_F(ManagerDocumentos, ShowingAPageBindsItsIssuerAndAsksTheStatusOnlyWhileThe
             paginaViagem();
             form->comboModo->setItemIndex(2);
         } else {
-            form->TabSheetMDFe->setTabVisible(true);
-            form->PageControl1->setActivePage(form->TabSheetMDFe);
+            form->paginaMDFe->TabSheetMDFe->setTabVisible(true);
+            form->PageControl1->setActivePage(form->paginaMDFe->TabSheetMDFe);
         }
         const int modo = form->comboModo->ItemIndex();
         form->btnAtualizaStatus->setEnabled(c.statusLiberado);
@@ -370,7 +370,7 @@ TEST_F(ManagerDocumentos, ShowingTheLoadOrManifestPageKeepsTheModeAndTheContinge
     form->paginaMDFe->Q_MDFe->Close();
     form->paginaMDFe->Q_MDFe->Open();
     ASSERT_FALSE(form->paginaMDFe->Q_MDFe->IsEmpty());
-    for (TTabSheet* pagina : {form->TabSheetRomaneio, form->TabSheetMDFe}) {
+    for (TTabSheet* pagina : {form->paginaNFe->TabSheetRomaneio, form->paginaMDFe->TabSheetMDFe}) {
         SCOPED_TRACE(pagina->Name.toStdString());
         pagina->setTabVisible(true);
         form->PageControl1->setActivePage(pagina);
@@ -380,7 +380,7 @@ TEST_F(ManagerDocumentos, ShowingTheLoadOrManifestPageKeepsTheModeAndTheContinge
         form->GroupBoxMotivoContingencia->setVisible(true);
         form->PageControl1Change(nullptr);
         // The manifest page lists its own modes, as the service's state gives them.
-        if (pagina == form->TabSheetRomaneio) {
+        if (pagina == form->paginaNFe->TabSheetRomaneio) {
             EXPECT_EQ(form->comboModo->ItemIndex(), 2);
         }
         EXPECT_FALSE(form->GroupBoxMotivoContingencia->isHidden());
@@ -392,7 +392,7 @@ TEST_F(ManagerDocumentos, ShowingTheLoadOrManifestPageKeepsTheModeAndTheContinge
 TEST_F(ManagerDocumentos, TheUndoOfALoadWithAClosedRemittanceGoesOn) {
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 9480);
-    form->PageControl1->setActivePage(form->TabSheetRomaneio);
+    form->PageControl1->setActivePage(form->paginaNFe->TabSheetRomaneio);
     form->paginaNFe->Q_Romaneio->Close();
     form->paginaNFe->Q_Romaneio->Open();
     marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {9481});

@@ -245,7 +245,7 @@ TEST_F(MgrEmpresa3, AServiceDownWhenTheFormOpensKeepsTheCentreWithoutControlAfte
         const char* aviso;
     } recusas[] = {
         {form->btnEnvia, "Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle."},
-        {form->btnAverbarSeguroManual,
+        {form->paginaCTe->btnAverbarSeguroManual,
          "Atenção! \"Não poder ser efetuada a Averbação do Documento Fiscal\"! Processo sem Controle."},
     };
     for (const auto& rc : recusas) {
@@ -357,7 +357,7 @@ TEST_F(MgrEmpresa3, WhatTheServiceHeldBeforeItStartedIsPrintedPreviewedAndExport
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 8850);
     paginaNFe({8205}, 3);
-    form->PageControl1->setActivePage(form->TabSheetRomaneio);
+    form->PageControl1->setActivePage(form->paginaNFe->TabSheetRomaneio);
     form->paginaNFe->Q_Romaneio->Close();
     form->paginaNFe->Q_Romaneio->Open();
     marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {8861});
@@ -411,8 +411,8 @@ TEST_F(MgrEmpresa3, TheTripPageAsksTheStatusOnceWithTheTripsIssuer) {
     ASSERT_EQ(form->clienteManager->cnpj(), "11222333000181");
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 8200);
-    form->TabSheetViagem->setTabVisible(true);
-    form->PageControl1->setActivePage(form->TabSheetViagem);
+    form->paginaCTe->TabSheetViagem->setTabVisible(true);
+    form->PageControl1->setActivePage(form->paginaCTe->TabSheetViagem);
     form->paginaCTe->Q_Viagem->Close();
     form->paginaCTe->Q_Viagem->Open();
     ASSERT_FALSE(form->paginaCTe->Q_Viagem->IsEmpty());

@@ -35,11 +35,11 @@ TEST_F(ManagerFormularioPreImpresso, TheLoadsPrintPanelPrintsAndCancelsInTheBook
             d->MemoJustificativaCancelamento->setPlainText(QStringLiteral("Formulário danificado na impressora"));
             d->B_Sair->Click();
         });
-        EXPECT_TRUE(f->Pnl_Impressao->Visible());
+        EXPECT_TRUE(f->paginaNFe->Pnl_Impressao->Visible());
         marcar(f->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {8751});
-        f->btnImprimeNota->Click();
+        f->paginaNFe->btnImprimeNota->Click();
         marcar(f->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {8754});
-        f->BtnCancelaIntegral->Click();
+        f->paginaNFe->BtnCancelaIntegral->Click();
         f->Close();
     });
     form->gerenciarRomaneio();

@@ -114,7 +114,7 @@ TEST_F(ManagerImpressao, PrinterModeHandsOnlyAStampedCancelledNoteToTheConferenc
     paginaNFe({9104, 9105});
     LimpaClausulaIn(14);
     InsereClausulaIn(14, 9001);
-    form->PageControl1->setActivePage(form->TabSheetRomaneio);
+    form->PageControl1->setActivePage(form->paginaNFe->TabSheetRomaneio);
     form->paginaNFe->Q_Romaneio->Close();
     form->paginaNFe->Q_Romaneio->Open();
     marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {9104, 9105});

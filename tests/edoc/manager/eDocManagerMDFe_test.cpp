@@ -110,8 +110,8 @@ protected:
     TF_eDoc* centro() {
         form = TForm::Create<TF_eDoc>(Application);
         guarda = form;
-        form->PageControl1->setActivePage(form->TabSheetMDFe);
-        form->TabSheetMDFe->setTabVisible(true);
+        form->PageControl1->setActivePage(form->paginaMDFe->TabSheetMDFe);
+        form->paginaMDFe->TabSheetMDFe->setTabVisible(true);
         form->paginaMDFe->Q_MDFe->Close();
         form->paginaMDFe->Q_MDFe->Open();
         form->configurarConexaoManager(form->paginaMDFe->Q_MDFe->FieldByName("EMITENTE_CNPJ")->AsString());
@@ -166,7 +166,7 @@ TEST_F(CentroManager, AHandOverSendsTheManifestThroughTheServiceAndStoresItsSitu
     script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
         banner = f->pnlStatusComunicacaoManager->Visible();
         modo = f->comboModo->Text();
-        vencimento = f->lblInfoDataCertificado->Caption();
+        vencimento = f->paginaNFe->lblInfoDataCertificado->Caption();
         f->btnEnvia->Click();
         situacao = f->paginaMDFe->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString();
         f->Close();

@@ -68,8 +68,8 @@ protected:
         LimpaClausulaIn(40);
         for (int id : ids)
             InsereClausulaIn(40, id);
-        form->TabSheetNFSe->setTabVisible(true);
-        form->PageControl1->setActivePage(form->TabSheetNFSe);
+        form->paginaNFSe->TabSheetNFSe->setTabVisible(true);
+        form->PageControl1->setActivePage(form->paginaNFSe->TabSheetNFSe);
         form->paginaNFSe->Q_NFSe->Close();
         form->paginaNFSe->Q_NFSe->ParamByName("id_nota_fiscal")->SetAsInteger(40);
         form->paginaNFSe->Q_NFSe->Open();

@@ -279,7 +279,7 @@ TEST_F(ManagerNotasConhecimentos, AReceivedNoteBindsTheConnectionWithoutTheCerti
     screen::ScreenScript script;
     script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
         aberta = true;
-        EXPECT_TRUE(f->TabSheetDFe->TabVisible());
+        EXPECT_TRUE(f->paginaDFe->TabSheetDFe->TabVisible());
         EXPECT_FALSE(f->pnlVerificaCertificado->Visible());
         EXPECT_TRUE(f->clienteManager->configurado());
         EXPECT_EQ(f->height(), 531);

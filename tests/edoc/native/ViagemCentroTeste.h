@@ -24,8 +24,8 @@ public:
         guarda = form;
         LimpaClausulaIn(14);
         InsereClausulaIn(14, viagem);
-        form->PageControl1->setActivePage(form->TabSheetViagem);
-        form->TabSheetViagem->setTabVisible(true);
+        form->PageControl1->setActivePage(form->paginaCTe->TabSheetViagem);
+        form->paginaCTe->TabSheetViagem->setTabVisible(true);
         form->paginaCTe->Q_Viagem->Close();
         form->paginaCTe->Q_Viagem->Open();
     }

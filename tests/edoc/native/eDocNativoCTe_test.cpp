@@ -85,8 +85,8 @@ protected:
         form->spdCTe->SenhaCertificado = kSenha;
         LimpaClausulaIn(14);
         InsereClausulaIn(14, 30);
-        form->PageControl1->setActivePage(form->TabSheetViagem);
-        form->TabSheetViagem->setTabVisible(true);
+        form->PageControl1->setActivePage(form->paginaCTe->TabSheetViagem);
+        form->paginaCTe->TabSheetViagem->setTabVisible(true);
         form->paginaCTe->Q_Viagem->Close();
         form->paginaCTe->Q_Viagem->Open();
         form->paginaCTe->carregarModosCTe();
@@ -855,7 +855,7 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
     // Each page refills the mode list for its kind and starts from its first mode.
     form->paginaCTe->carregarModosCTe();
     form->comboModo->setItemIndex(2);
-    form->PageControl1->setActivePage(form->TabSheetRomaneio);
+    form->PageControl1->setActivePage(form->paginaNFe->TabSheetRomaneio);
     form->paginaCTe->configurarPaginaAtiva();
     EXPECT_FALSE(form->comboModo->Items().contains("NFF")) << form->comboModo->Items().join(',').toStdString();
     EXPECT_TRUE(form->comboModo->Items().contains("EPEC"));
@@ -864,7 +864,7 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
     EXPECT_EQ(form->btnPreview->Left(), 273);
     EXPECT_TRUE(form->btnEncerra->isHidden());
     EXPECT_FALSE(form->btnComprovante->isHidden());
-    form->PageControl1->setActivePage(form->TabSheetMDFe);
+    form->PageControl1->setActivePage(form->paginaMDFe->TabSheetMDFe);
     form->paginaCTe->configurarPaginaAtiva();
     EXPECT_EQ(form->LblDanfeDacte->Caption(), "DAMDFE");
     EXPECT_EQ(form->LblDanfeDacte->Left(), 350);
@@ -880,7 +880,7 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
         form->paginaCTe->configurarPaginaAtiva();
         EXPECT_EQ(form->GroupBoxMotivoContingencia->isVisibleTo(form), contingencia);
     }
-    form->PageControl1->setActivePage(form->TabSheetViagem);
+    form->PageControl1->setActivePage(form->paginaCTe->TabSheetViagem);
     form->paginaCTe->configurarPaginaAtiva();
     EXPECT_EQ(form->LblDanfeDacte->Caption(), "DACTE");
     EXPECT_FALSE(form->btnInutiliza->isHidden());
@@ -902,8 +902,8 @@ TEST_F(PaginaCTe, EachPageShowsItsListInItsGridWithItsTotalsFormatted) {
         TcxGrid* componente;
         TDataSource* fonte;
         TQuery* lista;
-    } casos[] = {{form->TabSheetCTe, "cxGrid5", p->cxGrid5, p->DS_CTe, p->Q_Cte},
-                 {form->TabSheetViagem, "cxGrid4", p->cxGrid4, p->DS_Viagem, p->Q_Viagem}};
+    } casos[] = {{form->paginaCTe->TabSheetCTe, "cxGrid5", p->cxGrid5, p->DS_CTe, p->Q_Cte},
+                 {form->paginaCTe->TabSheetViagem, "cxGrid4", p->cxGrid4, p->DS_Viagem, p->Q_Viagem}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.grade);
         EXPECT_EQ(form->FindComponent(QLatin1String(c.grade)), c.componente);
@@ -952,10 +952,10 @@ TEST_F(PaginaCTe, TheTripListReachesItsCteThroughTheirOrdersWithTheirOwnColumns)
     EXPECT_EQ(ids(), (QList<int>{4802, 4803, 4804}));
 
     db.exec("DELETE FROM KEVRA_FIS.CTE_DOCUMENTO WHERE ID_CTE = 4801");
-    form->TabSheetViagem->setTabVisible(false);
+    form->paginaCTe->TabSheetViagem->setTabVisible(false);
     form->paginaCTe->vincularViagemRomaneio(4801);
     EXPECT_EQ(form->paginaCTe->v_id_viagem_romaneio, 48);
-    EXPECT_TRUE(form->TabSheetViagem->TabVisible());
+    EXPECT_TRUE(form->paginaCTe->TabSheetViagem->TabVisible());
 }
 
 // Undoing the invoicing of a CT-e outside typing is refused unless the CT-e came from a third

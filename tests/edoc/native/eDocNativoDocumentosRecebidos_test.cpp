@@ -69,9 +69,9 @@ protected:
 
 TEST_F(DocumentosRecebidos, TheEntryNoteShowsItsReceivedDocumentsWithOnlyTheirThreeActions) {
     abrir(8800, [](TF_eDoc_Nativo* f) {
-        EXPECT_TRUE(f->TabSheetDFe->TabVisible());
-        EXPECT_FALSE(f->TabSheetNFe->TabVisible());
-        EXPECT_EQ(f->TabSheetDFe->Caption(), " NFe ");
+        EXPECT_TRUE(f->paginaDFe->TabSheetDFe->TabVisible());
+        EXPECT_FALSE(f->paginaNFe->TabSheetNFe->TabVisible());
+        EXPECT_EQ(f->paginaDFe->TabSheetDFe->Caption(), " NFe ");
         EXPECT_FALSE(f->GroupBoxEdoc->Visible());
         for (TSpeedButton* b : {f->btnEnvia, f->btnResolve, f->btnCancela, f->btnComprovante, f->btnDocumentos,
                                 f->btnInutiliza, f->btnReenvia, f->BtnCertificados})

@@ -114,10 +114,10 @@ TEST_F(FormularioPreImpresso, TheNotesPrintOnTheirFormWithTheTemplatesFieldsInPl
     abrirRomaneio(
         [&](TF_eDoc_Nativo* f) {
             confirmarNumero(script, "0501");
-            EXPECT_TRUE(f->Pnl_Impressao->Visible());
+            EXPECT_TRUE(f->paginaNFe->Pnl_Impressao->Visible());
             EXPECT_FALSE(f->Panel1->Visible());
             ticar(f, {8751, 8752});
-            f->btnImprimeNota->Click();
+            f->paginaNFe->btnImprimeNota->Click();
             // The list comes back with the printed notes ticked again.
             EXPECT_TRUE(ticadas(f).contains(8751));
             EXPECT_TRUE(ticadas(f).contains(8752));
@@ -248,7 +248,7 @@ TEST_F(FormularioPreImpresso, RefusalsAndFailuresPrintNothingAndLeaveTheNotesInT
                     });
                 }
                 ticar(f, c.notas);
-                f->btnImprimeNota->Click();
+                f->paginaNFe->btnImprimeNota->Click();
                 for (int id : c.notas)
                     EXPECT_TRUE(ticadas(f).contains(id)) << id;
             },
@@ -287,11 +287,11 @@ TEST_F(FormularioPreImpresso, APrintedNoteIsCancelledInTheBooksAndThePanelComesB
                 d->btnOK->Click();
             });
             ticar(f, {8754});
-            f->BtnCancelaFormulario->setEnabled(true);
-            f->BtnCancelaFormulario->Click();
-            EXPECT_TRUE(f->BtnCancelaIntegral->Enabled());
-            EXPECT_TRUE(f->BtnCancelaFormulario->Enabled()) << "the romaneio page is the active one";
-            EXPECT_TRUE(f->btnDocumentosPy->Enabled());
+            f->paginaNFe->BtnCancelaFormulario->setEnabled(true);
+            f->paginaNFe->BtnCancelaFormulario->Click();
+            EXPECT_TRUE(f->paginaNFe->BtnCancelaIntegral->Enabled());
+            EXPECT_TRUE(f->paginaNFe->BtnCancelaFormulario->Enabled()) << "the romaneio page is the active one";
+            EXPECT_TRUE(f->paginaNFe->btnDocumentosPy->Enabled());
         },
         script);
     EXPECT_TRUE(script.satisfied());

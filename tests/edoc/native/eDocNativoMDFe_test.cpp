@@ -284,7 +284,7 @@ TEST_F(PaginaMDFe, CloseAndCancelRoundTripsWithTheAuthority) {
 TEST_F(PaginaMDFe, ClosingAnAuthorisedManifestRecordsTheClosingProtocol) {
     envia();
     ASSERT_EQ(coluna("SITUACAO_MDFE").toString(), "A") << log().join('\n').toStdString();
-    form->PageControl1->setActivePage(form->TabSheetMDFe);
+    form->PageControl1->setActivePage(form->paginaMDFe->TabSheetMDFe);
     {
         screen::ScreenScript script;
         script.expectConfirmation("Deseja realmente Encerrar esta(s) MDFe(s)?", mrYes);
@@ -327,7 +327,7 @@ TEST_F(PaginaMDFe, DriverInclusionPostsToTheDocumentManagerAndRecordsTheDriver) 
         ASSERT_TRUE(f->Query->Locate("Código", 3));
         f->setModalResult(mrOk);
     });
-    screen::click(form->btnInserirCondutor);
+    screen::click(form->paginaMDFe->btnInserirCondutor);
     EXPECT_TRUE(script.satisfied());
 
     ASSERT_EQ(manager.requests().size(), 1u);
@@ -357,7 +357,7 @@ TEST_F(PaginaMDFe, DriverInclusionPostsToTheDocumentManagerAndRecordsTheDriver) 
     script.expectMessage(
         "Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!");
     form->RichProgresso->Clear();
-    screen::click(form->btnInserirCondutor);
+    screen::click(form->paginaMDFe->btnInserirCondutor);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(manager.requests().size(), 2u);
     // The log keeps the steps of the driver included before the walk stopped.
@@ -475,14 +475,14 @@ TEST_F(PaginaMDFe, ObservationsEditTheManifestInTypingAndRefuseTheOthers) {
         screen::typeText(d->DBMemo1, QStringLiteral("Entregar no portão 2"));
         d->B_Grava->Click();
     });
-    screen::click(form->btnObservacaoMDFe);
+    screen::click(form->paginaMDFe->btnObservacaoMDFe);
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(coluna("INFORMACAO_COMPLEMENTAR").toString(), "Entregar no portão 2");
 
     db.exec("UPDATE KEVRA_FIS.MDFE SET SITUACAO_MDFE = 'A' WHERE ID_MDFE = 1");
     entrega({1});
     script.expectMessage("Somente é permitido alterar observações de MDFe em digitaçao!");
-    screen::click(form->btnObservacaoMDFe);
+    screen::click(form->paginaMDFe->btnObservacaoMDFe);
     EXPECT_TRUE(script.satisfied());
 }
 
@@ -578,7 +578,7 @@ TEST_F(PaginaMDFe, SendResolveAndModeHandleTheCasesThatLostOrCorruptedData) {
          }},
         {"answering No to the mode change puts the combo back",
          [&] {
-             form->PageControl1->setActivePage(form->TabSheetMDFe);
+             form->PageControl1->setActivePage(form->paginaMDFe->TabSheetMDFe);
              form->comboModo->setItemIndex(0);
              form->comboModo->setItemIndex(1);
              screen::ScreenScript script;

@@ -47,8 +47,8 @@ protected:
         guarda = form;
         LimpaClausulaIn(40);
         InsereClausulaIn(40, 9901);
-        form->TabSheetNFSe->setTabVisible(true);
-        form->PageControl1->setActivePage(form->TabSheetNFSe);
+        form->paginaNFSe->TabSheetNFSe->setTabVisible(true);
+        form->PageControl1->setActivePage(form->paginaNFSe->TabSheetNFSe);
         form->paginaNFSe->Q_NFSe->Close();
         form->paginaNFSe->Q_NFSe->ParamByName("id_nota_fiscal")->SetAsInteger(40);
         form->paginaNFSe->Q_NFSe->Open();

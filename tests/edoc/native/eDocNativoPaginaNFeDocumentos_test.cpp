@@ -127,7 +127,8 @@ TEST_F(DocumentosNFe, ObservationsAreWrittenIntoEveryTickedOutputNote) {
         screen::ScreenScript script;
         script.expectMessage("Somente é permitido alterar observações de notas fiscais em digitaçao!");
         abrirRomaneio(
-            {9104, 9106}, [](TF_eDoc_Nativo* f) { EXPECT_THROW(f->btnObservacoesRomaneio->Click(), EAbort); }, script);
+            {9104, 9106},
+            [](TF_eDoc_Nativo* f) { EXPECT_THROW(f->paginaNFe->btnObservacoesRomaneio->Click(), EAbort); }, script);
         EXPECT_TRUE(script.satisfied());
     }
     QCoreApplication::processEvents();
@@ -144,7 +145,7 @@ TEST_F(DocumentosNFe, ObservationsAreWrittenIntoEveryTickedOutputNote) {
                 screen::typeText(d->DBMemo1, QStringLiteral("Entregar pela portaria 2"));
                 d->B_GravaClick(nullptr);
             });
-            f->btnObservacoesRomaneio->Click();
+            f->paginaNFe->btnObservacoesRomaneio->Click();
         },
         script);
     EXPECT_TRUE(script.satisfied());

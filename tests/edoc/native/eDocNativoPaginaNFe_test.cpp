@@ -128,7 +128,7 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
                 EXPECT_EQ(q->FieldByName("BANCO")->AsInteger(), c.banco) << c.id;
                 EXPECT_EQ(q->FieldByName("DUPLICATA")->AsString(), c.duplicata) << c.id;
             }
-            EXPECT_TRUE(f->btnExportaRomaneioExcel->Visible());
+            EXPECT_TRUE(f->paginaNFe->btnExportaRomaneioExcel->Visible());
             EXPECT_TRUE(f->Panel1->Visible());
             EXPECT_EQ(f->lblAmbiente->Caption(), "Homologação");
             EXPECT_EQ(f->lblSefaz->Caption(), "Serviço em operação");
@@ -326,7 +326,7 @@ TEST_F(PaginaNFeRomaneio, TheNotePageSetsUpTheModesAlsoForACompanyThatOnlyPrints
     db.exec("UPDATE KEVRA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = 1");
     screen::ScreenScript script;
     script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
-        EXPECT_TRUE(f->Pnl_Impressao->Visible());
+        EXPECT_TRUE(f->paginaNFe->Pnl_Impressao->Visible());
         EXPECT_FALSE(f->Panel1->Visible());
         EXPECT_EQ(f->comboModo->Items(), QStringList({"Normal", "SVC-RS", "EPEC"}));
         EXPECT_EQ(f->comboModo->ItemIndex(), 0);
@@ -372,7 +372,7 @@ TEST_F(PaginaNFeRomaneio, GerarBoletoShowsWithTheOperationsAndGoesWithThemWhenTh
         screen::ScreenScript script;
         script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
             EXPECT_EQ(f->Panel1->Visible(), c.operacoes);
-            EXPECT_EQ(f->Pnl_Impressao->Visible(), !c.operacoes);
+            EXPECT_EQ(f->paginaNFe->Pnl_Impressao->Visible(), !c.operacoes);
             EXPECT_EQ(f->btnGerarBoleto->parentWidget(), static_cast<QWidget*>(f->Panel1));
             EXPECT_EQ(f->btnGerarBoleto->isVisibleTo(f), c.operacoes);
             EXPECT_EQ(f->BtnMonitoramento->isVisibleTo(f), c.monitoramento);
@@ -865,7 +865,7 @@ TEST_F(PaginaNFeRomaneio, TheLoadsReleasedManifestsAreOnTheManifestPage) {
     screen::ScreenScript script;
     abrirRomaneio(
         [&](TF_eDoc_Nativo* f) {
-            EXPECT_TRUE(f->TabSheetMDFe->TabVisible());
+            EXPECT_TRUE(f->paginaMDFe->TabSheetMDFe->TabVisible());
             TQuery* q = f->paginaMDFe->Q_MDFe;
             ASSERT_EQ(q->RecordCount(), 1);
             EXPECT_EQ(q->FieldByName("ID_MDFE")->AsInteger(), 1);
@@ -880,7 +880,7 @@ TEST_F(PaginaNFeRomaneio, TheSeededLoadShowsItsAuthorisedManifest) {
     abrirRomaneio(
         [&](TF_eDoc_Nativo* f) {
             ASSERT_EQ(f->paginaNFe->Q_Romaneio->RecordCount(), 1);
-            EXPECT_TRUE(f->TabSheetMDFe->TabVisible());
+            EXPECT_TRUE(f->paginaMDFe->TabSheetMDFe->TabVisible());
             TQuery* q = f->paginaMDFe->Q_MDFe;
             ASSERT_EQ(q->RecordCount(), 1);
             EXPECT_EQ(q->FieldByName("ID_MDFE")->AsInteger(), 86);

@@ -350,7 +350,7 @@ TEST_F(StatusCentro, ProtocoloAplicadoComOsRecibosDeContingencia) {
 }
 
 TEST_F(StatusCentro, TrocaDeModoNaPaginaDoMDFePedeConfirmacao) {
-    centro->PageControl1->setActivePage(centro->TabSheetMDFe);
+    centro->PageControl1->setActivePage(centro->paginaMDFe->TabSheetMDFe);
     centro->paginaMDFe->carregarModosMDFe();
     centro->comboModo->setItemIndex(1);
 
