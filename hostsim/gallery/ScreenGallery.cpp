@@ -238,8 +238,8 @@ Screen centreEntry(const QString& name, bool manager, std::function<void(IImplem
 
 // In contingency: the reasons box shown with the company's reasons, as after a change of mode.
 void emContingencia(TF_eDocCentro* c) {
-    c->carregarMotivosContingencia();
-    c->GroupBoxMotivoContingencia->setVisible(true);
+    c->caixaModo.carregarMotivosContingencia();
+    c->caixaModo.GroupBoxMotivoContingencia->setVisible(true);
 }
 
 // The manifest page of a centre form (manifest 1 handed over) in contingency.

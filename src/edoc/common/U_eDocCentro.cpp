@@ -13,8 +13,6 @@
 #include <memory>
 
 #include <QCursor>
-#include <QPainter>
-#include <QPalette>
 
 #include "platform/vcl/Dialogs.h"
 #include "platform/rtl/Exception.h"
@@ -163,48 +161,54 @@ void TF_eDocCentro::criarComponentes() {
     RichProgresso = new TRichEdit(this, GroupBoxProgresso);
     RichProgresso->Name = QStringLiteral("RichProgresso");
     RichProgresso->setBounds(6, 18, 628, 140);
-    GroupBoxEdoc = grupo(this, pnlGerenciador, QStringLiteral("GroupBoxEdoc"), QStringLiteral("Gerenciador e-Doc"));
-    GroupBoxEdoc->setBounds(650, 2, 406, 164);
-    lblAmbiente = rotulo(this, GroupBoxEdoc, QStringLiteral("lblAmbiente"), QStringLiteral("Ambiente"), 8, 18, 180, 16);
-    lblAmbiente->setFontBold(true);
-    rotulo(this, GroupBoxEdoc, QStringLiteral("lblModo"), QStringLiteral("Modo"), 8, 38, 60, 16);
-    comboModo = new TComboBox(this, GroupBoxEdoc);
-    comboModo->Name = QStringLiteral("comboModo");
-    comboModo->setStyle(TComboBox::csDropDownList);
-    comboModo->setItems(
+    caixaModo.GroupBoxEdoc =
+        grupo(this, pnlGerenciador, QStringLiteral("GroupBoxEdoc"), QStringLiteral("Gerenciador e-Doc"));
+    caixaModo.GroupBoxEdoc->setBounds(650, 2, 406, 164);
+    caixaModo.lblAmbiente =
+        rotulo(this, caixaModo.GroupBoxEdoc, QStringLiteral("lblAmbiente"), QStringLiteral("Ambiente"), 8, 18, 180, 16);
+    caixaModo.lblAmbiente->setFontBold(true);
+    rotulo(this, caixaModo.GroupBoxEdoc, QStringLiteral("lblModo"), QStringLiteral("Modo"), 8, 38, 60, 16);
+    caixaModo.comboModo = new TComboBox(this, caixaModo.GroupBoxEdoc);
+    caixaModo.comboModo->Name = QStringLiteral("comboModo");
+    caixaModo.comboModo->setStyle(TComboBox::csDropDownList);
+    caixaModo.comboModo->setItems(
         {QStringLiteral("Normal"), QStringLiteral("FS-DA"), QStringLiteral("SCAN"), QStringLiteral("EPEC")});
-    comboModo->setBounds(8, 54, 150, 21);
-    comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
-    QObject::connect(comboModo, &QComboBox::currentIndexChanged, comboModo, [this](int indice) {
-        indiceModoAnterior = indiceModoAtual;
-        indiceModoAtual = indice;
+    caixaModo.comboModo->setBounds(8, 54, 150, 21);
+    caixaModo.comboModo->OnChange = [this](TObject* s) { comboModoChange(s); };
+    QObject::connect(caixaModo.comboModo, &QComboBox::currentIndexChanged, caixaModo.comboModo, [this](int indice) {
+        caixaModo.indiceModoAnterior = caixaModo.indiceModoAtual;
+        caixaModo.indiceModoAtual = indice;
     });
-    comboModo->OnSelect = [this](TObject* s) { comboModoCloseUp(s); };
-    GroupBoxMotivoContingencia =
-        grupo(this, GroupBoxEdoc, QStringLiteral("GroupBoxMotivoContingencia"), QStringLiteral("Motivo Contingência"));
-    GroupBoxMotivoContingencia->setBounds(8, 80, 150, 48);
-    GroupBoxMotivoContingencia->setVisible(false);
-    ComboBoxMotivoContingencia = new TComboBox(this, GroupBoxMotivoContingencia);
-    ComboBoxMotivoContingencia->Name = QStringLiteral("ComboBoxMotivoContingencia");
-    ComboBoxMotivoContingencia->setBounds(6, 20, 138, 21);
-    rotulo(this, GroupBoxEdoc, QStringLiteral("lblSituacaoSefaz"), QStringLiteral("Situação SEFAZ"), 170, 14, 230, 16);
-    lblSefaz = rotulo(this, GroupBoxEdoc, QStringLiteral("lblSefaz"), QString(), 170, 29, 230, 16);
-    Label22 = rotulo(this, GroupBoxEdoc, QStringLiteral("Label22"), QStringLiteral("Situação SCAN"), 170, 60, 230, 16);
-    lblScan = rotulo(this, GroupBoxEdoc, QStringLiteral("lblScan"), QString(), 170, 75, 230, 16);
-    rotulo(this, GroupBoxEdoc, QStringLiteral("lblImpressoras"), QStringLiteral("Impressoras"), 170, 106, 230, 16);
-    cmbImpressoras = new TComboBox(this, GroupBoxEdoc);
+    caixaModo.comboModo->OnSelect = [this](TObject* s) { comboModoCloseUp(s); };
+    caixaModo.GroupBoxMotivoContingencia =
+        grupo(this, caixaModo.GroupBoxEdoc, QStringLiteral("GroupBoxMotivoContingencia"),
+              QStringLiteral("Motivo Contingência"));
+    caixaModo.GroupBoxMotivoContingencia->setBounds(8, 80, 150, 48);
+    caixaModo.GroupBoxMotivoContingencia->setVisible(false);
+    caixaModo.ComboBoxMotivoContingencia = new TComboBox(this, caixaModo.GroupBoxMotivoContingencia);
+    caixaModo.ComboBoxMotivoContingencia->Name = QStringLiteral("ComboBoxMotivoContingencia");
+    caixaModo.ComboBoxMotivoContingencia->setBounds(6, 20, 138, 21);
+    rotulo(this, caixaModo.GroupBoxEdoc, QStringLiteral("lblSituacaoSefaz"), QStringLiteral("Situação SEFAZ"), 170, 14,
+           230, 16);
+    caixaModo.lblSefaz = rotulo(this, caixaModo.GroupBoxEdoc, QStringLiteral("lblSefaz"), QString(), 170, 29, 230, 16);
+    caixaModo.Label22 = rotulo(this, caixaModo.GroupBoxEdoc, QStringLiteral("Label22"), QStringLiteral("Situação SCAN"),
+                               170, 60, 230, 16);
+    caixaModo.lblScan = rotulo(this, caixaModo.GroupBoxEdoc, QStringLiteral("lblScan"), QString(), 170, 75, 230, 16);
+    rotulo(this, caixaModo.GroupBoxEdoc, QStringLiteral("lblImpressoras"), QStringLiteral("Impressoras"), 170, 106, 230,
+           16);
+    cmbImpressoras = new TComboBox(this, caixaModo.GroupBoxEdoc);
     cmbImpressoras->Name = QStringLiteral("cmbImpressoras");
     cmbImpressoras->setStyle(TComboBox::csDropDownList);
     cmbImpressoras->setBounds(170, 122, 228, 21);
     // Two lines each: a long status (a failure's message) grown further covered the SCAN status.
-    for (TLabel* l : {lblSefaz, lblScan}) {
+    for (TLabel* l : {caixaModo.lblSefaz, caixaModo.lblScan}) {
         l->setWordWrap(true);
         l->AutoSize = false;
         l->setHeight(30);
     }
     cmbImpressoras->OnSelect = [this](TObject*) { gravarImpressoraPreferida(); };
-    btnAtualizaStatus =
-        botao(this, GroupBoxEdoc, QStringLiteral("btnAtualizaStatus"), QStringLiteral("Atualiza"), 8, 130, 80, 40);
+    btnAtualizaStatus = botao(this, caixaModo.GroupBoxEdoc, QStringLiteral("btnAtualizaStatus"),
+                              QStringLiteral("Atualiza"), 8, 130, 80, 40);
     btnAtualizaStatus->setHeight(28);
     btnAtualizaStatus->setHint(QStringLiteral("Consulta e Atualiza Status Serviço"));
     btnAtualizaStatus->OnClick = [this](TObject* s) { btnAtualizaStatusClick(s); };
@@ -473,7 +477,7 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     if (paginaDFe->notaImportadaAtual()) {
         carregarPreferenciaUsuario();
         lerModoManager();
-        GroupBoxEdoc->setVisible(false);
+        caixaModo.GroupBoxEdoc->setVisible(false);
         return;
     }
     carregarPreferenciaUsuario();
@@ -500,18 +504,8 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
     TrataIndicadoresContingencia(paginaNFe->formaEmissaoNFe());
 
     const QVariant empresa = empresaListaAtiva();
-    vPermiteContigenciaFSDA = permiteContingenciaFSDA(empresa.isNull() ? 0 : empresa.toDouble());
     // Without FS-DA the mode box draws its disabled entries grey; otherwise it is a plain list.
-    if (vPermiteContigenciaFSDA)
-        comboModo->OnDrawItem = nullptr;
-    else
-        comboModo->OnDrawItem = [](TComboBox* combo, int index, QPainter* painter, const QRect& rect, bool selected) {
-            const bool desabilitado = combo->Object(index).toInt() == 1;
-            painter->setPen(desabilitado
-                                ? QColor(Qt::gray)
-                                : combo->palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
-            painter->drawText(rect.adjusted(3, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, combo->itemText(index));
-        };
+    caixaModo.aplicarPermissaoFSDA(empresa.isNull() ? 0 : empresa.toDouble());
 }
 
 void TF_eDocCentro::FormClose(TObject*, TCloseAction& Action) {
@@ -603,7 +597,7 @@ void TF_eDocCentro::abrirParametrosEmpresa() {
 void TF_eDocCentro::prepararEmpresa(const QString& tipo) {
     abrirParametrosEmpresa();
     VerificaVencimentoCertificado(tipo);
-    carregarMotivosContingencia();
+    caixaModo.carregarMotivosContingencia();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -787,26 +781,6 @@ void TF_eDocCentro::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
         ->SetValue(Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     q->Open();
     quantidade = q->Fields().first()->AsInteger();
-}
-
-bool TF_eDocCentro::permiteContingenciaFSDA(double codigo_empresa) {
-    auto q = NovaConsulta({QStringLiteral("select nvl(p.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA"),
-                           QStringLiteral("  from kevra_ven.parametros p"),
-                           QStringLiteral(" where p.CODIGO_EMPRESA = :CODIGO_EMPRESA")});
-    q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(codigo_empresa);
-    q->Open();
-    return !q->IsEmpty() && q->Fields().first()->AsInteger() == 1;
-}
-
-void TF_eDocCentro::desabilitarItemCombo(TComboBox* combo, int index, bool desabilitar) {
-    if (!combo || vPermiteContigenciaFSDA || index >= combo->Items().size() || !desabilitar)
-        return;
-    if (combo->Object(index).toInt() == 1)
-        return;
-    if (combo->ItemIndex() == index)
-        combo->Tag = -1;
-    combo->setItemData(index, 1);
-    combo->setItemText(index, combo->itemText(index) + QStringLiteral(" (Desabilitado)"));
 }
 
 void TF_eDocCentro::selecionarImpressoraPreferida() {

@@ -12,7 +12,9 @@
 // Each page (TPaginaDocumento, U_eDocPagina.h) owns its queries, working state and routines in
 // a unit of its own (U_eDocPaginaMDFe.h, U_eDocPaginaNFe.h, U_eDocPaginaDFe.h, ...); the form
 // keeps the components, the lifecycle, the handlers, the services every page uses and the
-// transport steps each centre implements.
+// transport steps each centre implements. The mode box of the manager area (environment,
+// emission mode, contingency reason, status labels) and the frame of a mode change are
+// TCaixaModo's (U_eDocCaixaModo.h), held as caixaModo.
 
 #include <functional>
 #include <map>
@@ -28,6 +30,7 @@
 #include "platform/vcl/Colors.h"
 #include "edoc/records/EdocRegistros.h"
 #include "edoc/records/IImplementsEdoc.h"
+#include "edoc/common/U_eDocCaixaModo.h"
 #include "edoc/common/U_eDocPagina.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/common/U_eDocPaginaDFe.h"
@@ -146,14 +149,10 @@ public:
     TPanel* pnlGerenciador = nullptr;
     TGroupBox* GroupBoxProgresso = nullptr;
     TRichEdit* RichProgresso = nullptr;
-    TGroupBox* GroupBoxEdoc = nullptr;
-    TLabel* lblAmbiente = nullptr;
-    TComboBox* comboModo = nullptr;
-    TGroupBox* GroupBoxMotivoContingencia = nullptr;
-    TComboBox* ComboBoxMotivoContingencia = nullptr;
-    TLabel* lblSefaz = nullptr;
-    TLabel* Label22 = nullptr;
-    TLabel* lblScan = nullptr;
+    // The mode box (the "Gerenciador e-Doc" group: environment, emission mode, contingency
+    // reason, status labels, FS-DA switch) and the mode change's frame (U_eDocCaixaModo.h);
+    // the printer list and the status button in its group are the form's.
+    TCaixaModo caixaModo{this};
     TComboBox* cmbImpressoras = nullptr;
     TSpeedButton* btnAtualizaStatus = nullptr;
     TPanel* pnlStatusComunicacaoManager = nullptr;
@@ -186,11 +185,6 @@ public:
     int FIntervaloConsultaSefaz = 5000;
     int FNumeroTentativas = 2;
     QString FNomeImpressora;
-    bool vPermiteContigenciaFSDA = true;
-    // The mode combo's item before its last change: a mode change the user does not confirm
-    // puts it back.
-    int indiceModoAnterior = -1;
-    int indiceModoAtual = -1;
     QString Caminho_Logo;
     QString Caminho_RTM;
 
@@ -244,8 +238,6 @@ public:
     void TimerStandByTimer(TObject* Sender);
     void TimerAtualizaStatusTimer(TObject* Sender);
     void HabilitarControleContingenciaEPEC(bool Habilitar);
-    bool permiteContingenciaFSDA(double codigo_empresa);
-    void desabilitarItemCombo(TComboBox* combo, int index, bool desabilitar);
     void selecionarImpressoraPreferida();
     void gravarImpressoraPreferida();
     // The printing preference row of the session's person opened for editing (a new row when
@@ -299,18 +291,13 @@ public:
     void cancelarFacade();
     void encerrarFacadeClick(TObject* Sender);
 
-    // Service status, emission modes and document returns (U_eDocCentro_Status.cpp)
-    // The reasons of Q_Parametros' EDOC_MOTIVOS_CONTINGENCIA, or of the text: ";"-separated.
-    void carregarMotivosContingencia();
-    void carregarMotivosContingencia(const QString& motivos);
-    QString motivoContingencia();
+    // Emission modes and document returns (U_eDocCentro_Status.cpp): the mode box's handlers
+    // (the FS-DA restriction, then the mode change of the page shown).
     void comboModoChange(TObject* Sender);
     void comboModoCloseUp(TObject* Sender);
     void alterarModoFacade();
     // One coloured progress-log line for a document-form return.
     void exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo);
-    QString validarStatus(const QString& texto);
-    void validarModo(const QString& texto);
 
     TQuery* listaAtiva();
     // The list shown read again with exactly the notes of an operation's selection ticked (the

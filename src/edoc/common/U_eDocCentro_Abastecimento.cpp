@@ -21,6 +21,7 @@
 #include "platform/report/TppDBPipeline.h"
 #include "platform/report/TppReport.h"
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "shared/U_KEVRA.h"
 
 using framework::avisar;

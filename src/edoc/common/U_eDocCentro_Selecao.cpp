@@ -224,7 +224,7 @@ bool TPaginaNFe::verificaSelecaoEnvioNFe(const QString& operacao) {
         resultado = false;
     }
     if (operacao == QLatin1String("E") && formaEmissaoNFe().codigo != 1 &&
-        f->motivoContingencia().trimmed().isEmpty()) {
+        f->caixaModo.motivoContingencia().trimmed().isEmpty()) {
         avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
         resultado = false;
     }

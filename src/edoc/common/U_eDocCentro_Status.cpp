@@ -29,54 +29,12 @@ bool itemDesabilitado(const TComboBox* combo, int index) {
     return index >= 0 && index < combo->count() && combo->Object(index).toInt() == 1;
 }
 
-// The text of a status reply between two markers, with its separators turned into blanks.
-QString limpo(const QString& texto) {
-    QString s = texto;
-    s.replace(QLatin1Char('|'), QLatin1Char(' ')).replace(QLatin1Char(';'), QLatin1Char(' '));
-    return s.trimmed();
-}
-
-// Everything up to and including the marker is dropped (nothing when it is absent).
-void apagaAte(QString& s, const QString& marcador, int alem = 0) {
-    const int p = s.indexOf(marcador);
-    if (p >= 0)
-        s.remove(0, p + marcador.size() + alem);
-}
-
-// The text before the marker; nothing when it is absent.
-QString antesDe(const QString& s, const QString& marcador) {
-    const int p = s.indexOf(marcador);
-    return p >= 0 ? s.left(p) : QString();
-}
-
 }  // namespace
 
-void TF_eDocCentro::carregarMotivosContingencia() {
-    QString motivos;
-    if (Q_Parametros->Active() && !Q_Parametros->IsEmpty())
-        if (TField* f = Q_Parametros->FindField(QStringLiteral("EDOC_MOTIVOS_CONTINGENCIA")))
-            motivos = f->AsString();
-    carregarMotivosContingencia(motivos);
-}
-
-void TF_eDocCentro::carregarMotivosContingencia(const QString& motivos) {
-    ComboBoxMotivoContingencia->Clear();
-    for (const QString& parte : motivos.split(QLatin1Char(';'))) {
-        const QString motivo = parte.trimmed();
-        if (!motivo.isEmpty())
-            ComboBoxMotivoContingencia->AddItem(motivo);
-    }
-    ComboBoxMotivoContingencia->setItemIndex(-1);
-}
-
-QString TF_eDocCentro::motivoContingencia() {
-    // What is chosen or typed: the reasons are suggestions, a user may write another.
-    return ComboBoxMotivoContingencia->Text();
-}
-
 void TF_eDocCentro::comboModoChange(TObject*) {
-    if (vPermiteContigenciaFSDA)
+    if (caixaModo.vPermiteContigenciaFSDA)
         return;
+    TComboBox* comboModo = caixaModo.comboModo;
     const int indice = comboModo->ItemIndex();
     if (itemDesabilitado(comboModo, indice))
         comboModo->setItemIndex(static_cast<int>(comboModo->Tag));
@@ -85,7 +43,8 @@ void TF_eDocCentro::comboModoChange(TObject*) {
 }
 
 void TF_eDocCentro::comboModoCloseUp(TObject*) {
-    if (!vPermiteContigenciaFSDA && itemDesabilitado(comboModo, comboModo->ItemIndex())) {
+    TComboBox* comboModo = caixaModo.comboModo;
+    if (!caixaModo.vPermiteContigenciaFSDA && itemDesabilitado(comboModo, comboModo->ItemIndex())) {
         comboModo->setItemIndex(0);
         MessageDlg(QStringLiteral("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."), mtWarning, mbOK);
         Abort();
@@ -93,8 +52,9 @@ void TF_eDocCentro::comboModoCloseUp(TObject*) {
     if (MessageDlg(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mtConfirmation, mbYes | mbNo) !=
         mrYes) {
         // Not confirmed: the combo shows again the mode the documents are sent in.
-        if (indiceModoAnterior >= 0 && indiceModoAnterior < comboModo->Items().size())
-            comboModo->setItemIndex(indiceModoAnterior);
+        const int anterior = caixaModo.indiceModoAnterior;
+        if (anterior >= 0 && anterior < comboModo->Items().size())
+            comboModo->setItemIndex(anterior);
         return;
     }
     alterarModoFacade();
@@ -121,41 +81,6 @@ void TF_eDocCentro::exibirRetornoDocumento(const TRetornoManager& retorno, const
         exibirLog(falha, clRed);
     else
         exibirLog(falha, clBlack);
-}
-
-QString TF_eDocCentro::validarStatus(const QString& texto) {
-    QString s = texto;
-    s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    s = s.trimmed();
-
-    apagaAte(s, QStringLiteral("AMBIENTE="));
-    lblAmbiente->setCaption(limpo(antesDe(s, QStringLiteral("MODOATUAL"))));
-
-    apagaAte(s, QStringLiteral("MODOATUAL="));
-    const QString modo = limpo(antesDe(s, QStringLiteral("SCAN=")));
-    if (modo == QLatin1String("Normal"))
-        comboModo->setItemIndex(0);
-    else if (modo == QLatin1String("FSDA") || modo == QLatin1String("FS"))
-        comboModo->setItemIndex(1);
-    else if (modo == QLatin1String("SVCAN") || modo == QLatin1String("SVCRS"))
-        comboModo->setItemIndex(2);
-    else if (modo == QLatin1String("EPEC"))
-        comboModo->setItemIndex(3);
-    GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() != 0);
-
-    apagaAte(s, QStringLiteral("SCAN="), 4);
-    lblScan->setCaption(limpo(antesDe(s, QStringLiteral("NORMAL="))));
-
-    apagaAte(s, QStringLiteral("NORMAL="), 4);
-    lblSefaz->setCaption(limpo(antesDe(s, QStringLiteral("[Estatística]"))));
-    return modo;
-}
-
-void TF_eDocCentro::validarModo(const QString& texto) {
-    QString s = texto;
-    if (!delimitador().isEmpty())
-        apagaAte(s, delimitador());
-    exibirLog(s.trimmed(), clBlack);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,12 +160,12 @@ void TF_eDocCentro::exibirFalhaComunicacao(bool exibir, const QString& texto) {
         pnlStatusComunicacaoManager->setVisible(true);
         habilitarBotoes(false, 1);
         GroupBoxProgresso->setVisible(false);
-        GroupBoxEdoc->setVisible(false);
+        caixaModo.GroupBoxEdoc->setVisible(false);
     } else {
         pnlStatusComunicacaoManager->setVisible(false);
         habilitarBotoes(true, 0);
         GroupBoxProgresso->setVisible(true);
-        GroupBoxEdoc->setVisible(true);
+        caixaModo.GroupBoxEdoc->setVisible(true);
     }
 }
 

@@ -317,7 +317,7 @@ public:
     explicit TTransporteCTeAusente(TPaginaCTe* pagina) : pagina_(pagina) {}
     void prepararEntradaCTe(TQuery* lista) override { pagina_->prepararEntradaPadraoCTe(lista); }
     QStringList modosCTe() override { return pagina_->modosCTeDoEstado(); }
-    void alterarModoCTe(const QString&) override { semTransporteCTe(); }
+    TRespostaModo requisitarModoCTe(const QString&) override { semTransporteCTe(); }
     void atualizarStatusCTe() override { semTransporteCTe(); }
     void verificarEnvioCTe() override { semTransporteCTe(); }
     TRetornoManager requisitarEnvioCTe(const TCTe&) override { semTransporteCTe(); }
@@ -480,9 +480,9 @@ void TPaginaCTe::prepararEntradaPadraoCTe(TQuery* lista) {
     f->prepararEmpresa(QStringLiteral("cte"));
     // The company's FS-DA switch is read before the mode list is filled, which marks the item.
     TField* empresa = lista ? lista->FindField(QStringLiteral("CODIGO_EMPRESA")) : nullptr;
-    f->vPermiteContigenciaFSDA = f->permiteContingenciaFSDA(empresa ? empresa->AsFloat() : 0);
+    f->caixaModo.vPermiteContigenciaFSDA = f->caixaModo.permiteContingenciaFSDA(empresa ? empresa->AsFloat() : 0);
     carregarModosCTe();
-    f->comboModo->setItemIndex(0);
+    f->caixaModo.comboModo->setItemIndex(0);
 }
 
 void TPaginaCTe::parametroControleCTe(double vEmitente_CTe) {
@@ -586,10 +586,10 @@ QString modoCTeDoManager(TF_eDocCentro* f) {
     const int p = alto.indexOf(QLatin1String("AMBIENTE="));
     const QString ambiente =
         p < 0 ? QString() : QString(resposta).replace(QLatin1Char('|'), QLatin1Char(' ')).mid(p + 9, 1);
-    f->lblAmbiente->setCaption(ambiente == QLatin1String("2") ? QStringLiteral("Homologação")
-                                                              : QStringLiteral("Produção"));
-    f->comboModo->setItemIndex(1);
-    f->GroupBoxMotivoContingencia->setVisible(true);
+    f->caixaModo.lblAmbiente->setCaption(ambiente == QLatin1String("2") ? QStringLiteral("Homologação")
+                                                                        : QStringLiteral("Produção"));
+    f->caixaModo.comboModo->setItemIndex(1);
+    f->caixaModo.GroupBoxMotivoContingencia->setVisible(true);
     return QStringLiteral("CONTINGENCIA");
 }
 
@@ -620,18 +620,14 @@ bool ufServidaSvcRSCTe(const QString& uf) {
 }
 
 void TPaginaCTe::carregarModosCTe() {
-    f->comboModo->Clear();
-    for (const QString& modo : transporte->modosCTe())
-        f->comboModo->AddItem(modo);
-    if (!f->vPermiteContigenciaFSDA)
-        f->desabilitarItemCombo(f->comboModo, 1, true);
+    f->caixaModo.carregarModos(transporte->modosCTe(), 1);
 }
 
 void TPaginaCTe::formaEmissaoCTe(TFormaEmissao& forma) {
-    const int indice = f->comboModo->ItemIndex();
+    const int indice = f->caixaModo.comboModo->ItemIndex();
     if (indice < 0)
         return;
-    const QString modo = f->comboModo->Text();
+    const QString modo = f->caixaModo.comboModo->Text();
     const struct {
         const char* item;
         short codigo;
@@ -654,11 +650,11 @@ QStringList TPaginaCTe::modosCTeDoEstado() {
         ufComponenteCTe ? ufComponenteCTe().trimmed().toUpper() : ParametrosEmpresaEdoc().UF.trimmed().toUpper();
     if (ufServidaSvcSPCTe(uf)) {
         modos << QStringLiteral("SVC-SP");
-        f->Label22->setCaption(QStringLiteral("Situação SVC-SP"));
+        f->caixaModo.Label22->setCaption(QStringLiteral("Situação SVC-SP"));
     }
     if (ufServidaSvcRSCTe(uf)) {
         modos << QStringLiteral("SVC-RS");
-        f->Label22->setCaption(QStringLiteral("Situação SVC-RS"));
+        f->caixaModo.Label22->setCaption(QStringLiteral("Situação SVC-RS"));
     }
     modos << QStringLiteral("EPEC") << QStringLiteral("NFF");
     return modos;
@@ -719,7 +715,7 @@ bool TPaginaCTe::validarSelecaoCTe(const QString& operacao) {
     if (operacao == QLatin1String("E")) {
         TFormaEmissao forma;
         formaEmissaoCTe(forma);
-        if (forma.descricao == QLatin1String("FS-DA") && f->motivoContingencia().trimmed().isEmpty()) {
+        if (forma.descricao == QLatin1String("FS-DA") && f->caixaModo.motivoContingencia().trimmed().isEmpty()) {
             avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
             resultado = false;
         }
@@ -1089,7 +1085,7 @@ void TPaginaCTe::setarFormaEmissaoCTe(TCTe& cte) {
             q->ParamByName(QStringLiteral("fsda"))->SetAsInteger(fsda ? 1 : 0);
             q->ParamByName(QStringLiteral("agora"))
                 ->SetAsString(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), DataHoraServidor()));
-            q->ParamByName(QStringLiteral("motivo"))->SetAsString(fsda ? f->motivoContingencia() : QString());
+            q->ParamByName(QStringLiteral("motivo"))->SetAsString(fsda ? f->caixaModo.motivoContingencia() : QString());
             q->ParamByName(QStringLiteral("forma"))->SetAsInteger(forma.codigo);
             q->ParamByName(QStringLiteral("chave"))->SetAsString(chave);
             q->ParamByName(QStringLiteral("id_cte"))->SetAsFloat(cte.id_cte);
@@ -1560,17 +1556,17 @@ void TPaginaCTe::configurarPaginaAtiva() {
         TQuery* romaneios = f->paginaNFe->Q_Romaneio;
         if (romaneios->Active() && !romaneios->IsEmpty())
             f->abrirParametros(romaneios->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-        const int modo = f->comboModo->ItemIndex();
+        const int modo = f->caixaModo.comboModo->ItemIndex();
         if (carregarModosNFe)
             carregarModosNFe();
         if (reiniciaModoAoTrocarPagina) {
-            f->comboModo->setItemIndex(0);
-            f->GroupBoxMotivoContingencia->setVisible(componenteNFeEmContingencia
-                                                          ? componenteNFeEmContingencia()
-                                                          : f->paginaNFe->formaEmissaoNFe().codigo != 1);
+            f->caixaModo.comboModo->setItemIndex(0);
+            f->caixaModo.GroupBoxMotivoContingencia->setVisible(componenteNFeEmContingencia
+                                                                    ? componenteNFeEmContingencia()
+                                                                    : f->paginaNFe->formaEmissaoNFe().codigo != 1);
         } else {
             // The refilled list keeps the mode the person chose.
-            f->comboModo->setItemIndex(modo);
+            f->caixaModo.comboModo->setItemIndex(modo);
         }
         return;
     }
@@ -1586,13 +1582,13 @@ void TPaginaCTe::configurarPaginaAtiva() {
         posicionarImpressaoCTe(f, QStringLiteral("DAMDFE"), 350);
         if (manifestos->Active() && !manifestos->IsEmpty()) {
             f->abrirParametros(manifestos->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-            f->carregarMotivosContingencia();
+            f->caixaModo.carregarMotivosContingencia();
             f->paginaMDFe->carregarModosMDFe();
             if (reiniciaModoAoTrocarPagina) {
-                f->comboModo->setItemIndex(0);
-                f->GroupBoxMotivoContingencia->setVisible(componenteMDFeEmContingencia
-                                                              ? componenteMDFeEmContingencia()
-                                                              : f->paginaMDFe->formaEmissaoMDFe().codigo != 1);
+                f->caixaModo.comboModo->setItemIndex(0);
+                f->caixaModo.GroupBoxMotivoContingencia->setVisible(
+                    componenteMDFeEmContingencia ? componenteMDFeEmContingencia()
+                                                 : f->paginaMDFe->formaEmissaoMDFe().codigo != 1);
             }
         }
         return;
@@ -1611,20 +1607,20 @@ void TPaginaCTe::configurarPaginaAtiva() {
                      {f->btnComprovante, f->BtnCertificados, f->btnTermoCompromisso, f->btnEncerra});
     posicionarImpressaoCTe(f, QStringLiteral("DACTE"), 273);
     f->abrirParametros(Q_Viagem->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-    const int modo = f->comboModo->ItemIndex();
+    const int modo = f->caixaModo.comboModo->ItemIndex();
     carregarModosCTe();
     if (!reiniciaModoAoTrocarPagina) {
         // The document-manager centre keeps the mode; its status comes once its connection is
         // set up for the trip's issuer (ajustarAbaAtiva).
-        f->comboModo->setItemIndex(modo);
+        f->caixaModo.comboModo->setItemIndex(modo);
         return;
     }
-    f->comboModo->setItemIndex(0);
+    f->caixaModo.comboModo->setItemIndex(0);
     TFormaEmissao forma;
     forma.codigo = 1;
     formaEmissaoCTe(forma);
-    f->GroupBoxMotivoContingencia->setVisible(componenteCTeEmContingencia ? componenteCTeEmContingencia()
-                                                                          : forma.codigo != 1);
+    f->caixaModo.GroupBoxMotivoContingencia->setVisible(componenteCTeEmContingencia ? componenteCTeEmContingencia()
+                                                                                    : forma.codigo != 1);
 }
 
 void TPaginaCTe::acompanharRomaneios(TQuery* romaneios) {
@@ -1932,5 +1928,11 @@ void TPaginaCTe::atualizarStatus() {
 void TPaginaCTe::alterarModo() {
     TFormaEmissao forma;
     formaEmissaoCTe(forma);
-    transporte->alterarModoCTe(forma.descricao);
+    alterarModoCTe(forma.descricao);
+}
+
+void TPaginaCTe::alterarModoCTe(const QString& modo) {
+    f->caixaModo.alterarModo(
+        modo, transporte->quadroModoCTe(), [&] { return transporte->requisitarModoCTe(modo); },
+        [this] { transporte->atualizarStatusCTe(); });
 }

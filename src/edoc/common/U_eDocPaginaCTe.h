@@ -110,6 +110,9 @@ public:
     // The CT-e mode chosen in the mode box, by its text (no item chosen: the record stays as it
     // came).
     void formaEmissaoCTe(TFormaEmissao& forma);
+    // The CT-e emission mode changed to the one named (the mode box's frame around the
+    // transport's request).
+    void alterarModoCTe(const QString& modo);
     // The CT-e emitter the caller handed in (nothing reads it).
     double FEmitente_CTe = 0;
     void parametroControleCTe(double vEmitente_CTe);

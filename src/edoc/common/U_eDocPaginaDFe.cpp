@@ -112,13 +112,13 @@ bool TPaginaDFe::abrirNotasDestinadas(int id_nota_fiscal) {
 
 void TPaginaDFe::mostrarDocumentosDestinados() {
     f->mostrarSomente(TabSheetDFe);
-    f->comboModo->setEnabled(false);
+    f->caixaModo.comboModo->setEnabled(false);
     f->Panel1->setVisible(true);
     for (QWidget* c : std::initializer_list<QWidget*>{
-             f->pnlVerificaCertificado, f->paginaNFe->Pnl_Impressao, f->paginaNFe->GroupCancelamento, f->GroupBoxEdoc,
-             f->lblOperacoes, f->lblExtras, f->btnEnvia, f->btnResolve, f->btnComprovante, f->btnDocumentos,
-             f->btnTermoCompromisso, f->btnEncerra, f->btnInutiliza, f->BtnCertificados, f->btnCancela, f->btnReenvia,
-             f->BtnMonitoramento})
+             f->pnlVerificaCertificado, f->paginaNFe->Pnl_Impressao, f->paginaNFe->GroupCancelamento,
+             f->caixaModo.GroupBoxEdoc, f->lblOperacoes, f->lblExtras, f->btnEnvia, f->btnResolve, f->btnComprovante,
+             f->btnDocumentos, f->btnTermoCompromisso, f->btnEncerra, f->btnInutiliza, f->BtnCertificados,
+             f->btnCancela, f->btnReenvia, f->BtnMonitoramento})
         c->setVisible(false);
     for (QWidget* c : std::initializer_list<QWidget*>{f->btnPreview, f->btnImprime, f->btnExporta})
         c->setVisible(true);

@@ -142,7 +142,8 @@ QStringList sqlMDFeDocumentos() {
 
 TPaginaMDFe::TPaginaMDFe(TF_eDocCentro* form, TTabSheet* aba)
     : TComponent(form), TPaginaDocumento(form),
-      notas([form] { return form->lblAmbiente ? form->lblAmbiente->Caption() : QString(); }), montador(this, notas) {
+      notas([form] { return form->caixaModo.lblAmbiente ? form->caixaModo.lblAmbiente->Caption() : QString(); }),
+      montador(this, notas) {
     Name = QStringLiteral("PaginaMDFe");
     TabSheetMDFe = aba;
     Q_MDFe = NovaConsulta(form, QStringLiteral("Q_MDFe"), sqlListaMDFe());
@@ -260,20 +261,20 @@ void TPaginaMDFe::remarcarSelecaoMDFe(TQuery* selecao) {
 // Emission mode and status
 
 void TPaginaMDFe::carregarModosMDFe() {
-    f->comboModo->setItems({QStringLiteral("Normal"), QStringLiteral("Contingencia")});
-    f->comboModo->setItemIndex(transporte->emContingenciaMDFe() ? 1 : 0);
+    f->caixaModo.comboModo->setItems({QStringLiteral("Normal"), QStringLiteral("Contingencia")});
+    f->caixaModo.comboModo->setItemIndex(transporte->emContingenciaMDFe() ? 1 : 0);
 }
 
 TFormaEmissao TPaginaMDFe::formaEmissaoMDFe() {
     TFormaEmissao forma;
-    if (f->comboModo->ItemIndex() == 1) {
+    if (f->caixaModo.comboModo->ItemIndex() == 1) {
         forma.codigo = 2;
         forma.descricao = QStringLiteral("CONTINGENCIA");
     } else {
         forma.codigo = 1;
         forma.descricao = QStringLiteral("NORMAL");
     }
-    forma.MotivoContingencia = f->motivoContingencia();
+    forma.MotivoContingencia = f->caixaModo.motivoContingencia();
     return forma;
 }
 
@@ -513,7 +514,7 @@ bool TPaginaMDFe::validarSelecaoMDFe(const QString& operacao) {
         }
     }
     if (operacao == QLatin1String("E") && formaEmissaoMDFe().codigo == 2 &&
-        f->motivoContingencia().trimmed().isEmpty()) {
+        f->caixaModo.motivoContingencia().trimmed().isEmpty()) {
         avisar(QStringLiteral("Atenção! Informe o motivo da Contingência para prosseguir! "));
         return false;
     }
@@ -611,7 +612,7 @@ void TPaginaMDFe::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
                 continue;
             TMDFe mdfe;
             mdfe.id_mdfe = selecao->FieldByName(QStringLiteral("ID_MDFE"))->AsInteger();
-            setarFormaEmissaoMDFe(mdfe, forma.codigo, f->motivoContingencia());
+            setarFormaEmissaoMDFe(mdfe, forma.codigo, f->caixaModo.motivoContingencia());
             setarSituacaoMDFeProcessamento(mdfe.id_mdfe);
             montador.montarTX2MDFe(mdfe, lote);
             TEnvioMDFe envio;
@@ -648,7 +649,7 @@ void TPaginaMDFe::enviarLoteMDFe(TQuery* selecao, TRetornoManager& retorno) {
             try {
                 TMDFe mdfe;
                 mdfe.id_mdfe = resposta.id_mdfe;
-                setarFormaEmissaoMDFe(mdfe, forma.codigo, f->motivoContingencia());
+                setarFormaEmissaoMDFe(mdfe, forma.codigo, f->caixaModo.motivoContingencia());
             } catch (const Exception&) {
                 // The reply's own failure is the one to report.
             }
@@ -1312,5 +1313,11 @@ void TPaginaMDFe::atualizarStatus() {
 }
 
 void TPaginaMDFe::alterarModo() {
-    transporte->alterarModoMDFe(formaEmissaoMDFe().descricao);
+    alterarModoMDFe(formaEmissaoMDFe().descricao);
+}
+
+void TPaginaMDFe::alterarModoMDFe(const QString& modo) {
+    f->caixaModo.alterarModo(
+        modo, transporte->quadroModoMDFe(), [&] { return transporte->requisitarModoMDFe(modo); },
+        [this] { transporte->atualizarStatusMDFe(); });
 }

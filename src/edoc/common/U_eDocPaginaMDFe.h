@@ -57,6 +57,9 @@ public:
     void Q_MDFeAfterOpen(TDataSet* DataSet);
     void carregarModosMDFe();
     TFormaEmissao formaEmissaoMDFe();
+    // The MDF-e emission mode changed to the one named (the mode box's frame around the
+    // transport's request).
+    void alterarModoMDFe(const QString& modo);
     void enviarMDFeSelecionados(TQuery* selecao);
     bool validarSelecaoMDFe(const QString& operacao);
     // The send of the selection through the transport (the last result left in retorno), and

@@ -156,7 +156,9 @@ public:
             QStringLiteral("A NFC-e (nota do ponto de venda) não pode ser gerenciada por esta central: o "
                            "componente da NFC-e não está disponível."));
     }
-    void alterarModoNFe(const QString&) override {}
+    TRespostaModo requisitarModoNFe(const QString&) override {
+        throw Exception(QStringLiteral("A alteração do modo da NF-e não está disponível nesta central."));
+    }
     void atualizarStatusNFe() override {
         throw Exception(QStringLiteral("A consulta do serviço da NF-e não está disponível nesta central."));
     }
@@ -888,7 +890,7 @@ void TPaginaNFe::aposEnvioRomaneio() {
 void TPaginaNFe::aplicarFormaEmissaoNFe(TNFe& nota) {
     const TFormaEmissao forma = formaEmissaoNFe();
     nota.descricaoFormaEmissao = forma.descricao;
-    edoc::setarFormaEmissaoNFe(nota.id_nota, forma.codigo, f->motivoContingencia());
+    edoc::setarFormaEmissaoNFe(nota.id_nota, forma.codigo, f->caixaModo.motivoContingencia());
 }
 
 void TPaginaNFe::enviarEmailAposAutorizacao(const QList<int>& notas) {
@@ -1636,12 +1638,12 @@ std::unique_ptr<TQuery> TPaginaNFe::notasParaResolver() {
 TFormaEmissao TPaginaNFe::formaEmissaoNFe() {
     TFormaEmissao forma;
     // FS-DA by its place: the list's second item, whatever its text says.
-    if (transporte->fsdaPelaPosicaoNFe() && f->comboModo->ItemIndex() == 1) {
+    if (transporte->fsdaPelaPosicaoNFe() && f->caixaModo.comboModo->ItemIndex() == 1) {
         forma.codigo = 5;
         forma.descricao = QStringLiteral("FS-DA");
         return forma;
     }
-    const QString modo = f->comboModo->Text();
+    const QString modo = f->caixaModo.comboModo->Text();
     if (modo == QLatin1String("FS-DA")) {
         forma.codigo = 5;
         forma.descricao = QStringLiteral("FS-DA");
@@ -1709,6 +1711,12 @@ void TPaginaNFe::atualizarStatus() {
 }
 
 void TPaginaNFe::alterarModo() {
-    transporte->alterarModoNFe(formaEmissaoNFe().descricao);
+    alterarModoNFe(formaEmissaoNFe().descricao);
     f->HabilitarControleContingenciaEPEC(true);
+}
+
+void TPaginaNFe::alterarModoNFe(const QString& modo) {
+    f->caixaModo.alterarModo(
+        modo, transporte->quadroModoNFe(), [&] { return transporte->requisitarModoNFe(modo); },
+        [this] { transporte->atualizarStatusNFe(); });
 }

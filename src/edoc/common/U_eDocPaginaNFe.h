@@ -100,6 +100,9 @@ public:
     // The NF-e mode chosen in the mode box, by its text (or FS-DA by its place, when the
     // transport says so).
     TFormaEmissao formaEmissaoNFe();
+    // The NF-e emission mode changed to the one named (the mode box's frame around the
+    // transport's request).
+    void alterarModoNFe(const QString& modo);
     // What follows the send, resolve and cancellation (carrier e-mail, expedition files, card
     // capture, bank slips, Supplier Pay, trip monitoring, traceability), with the centre's
     // progress log and situation writer and the transport's DANFE and slips

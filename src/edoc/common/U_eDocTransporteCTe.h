@@ -13,6 +13,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "edoc/records/EdocRegistros.h"
+#include "edoc/common/U_eDocCaixaModo.h"
 #include "edoc/common/U_eDocPagina.h"
 #include "shared/U_KEVRA.h"
 
@@ -51,8 +52,11 @@ public:
     virtual void prepararEntradaCTe(TQuery* lista) = 0;
     // The emission modes of the mode box, in their order (the second one is FS-DA).
     virtual QStringList modosCTe() = 0;
-    // The emission mode chosen in the mode box, and the service status into the labels.
-    virtual void alterarModoCTe(const QString& modo) = 0;
+    // The emission mode chosen in the mode box asked for, and the answer (the mode box frames
+    // the change as the transport's quadro says, TCaixaModo::alterarModo); the service status
+    // into the labels.
+    virtual TRespostaModo requisitarModoCTe(const QString& modo) = 0;
+    virtual TQuadroModo quadroModoCTe() const { return {}; }
     virtual void atualizarStatusCTe() = 0;
     // Whether the page reads the service status before a send or resolve of a selection, and
     // before the insurance walk that follows a send, resolve or cancellation; and whether a

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "platform/rtl/Exception.h"
+#include "edoc/common/U_eDocCaixaModo.h"
 #include "edoc/common/U_eDocPagina.h"
 #include "shared/U_KEVRA.h"
 
@@ -50,8 +51,11 @@ class TTransporteMDFe {
 public:
     virtual ~TTransporteMDFe() = default;
 
-    // The emission mode chosen in the mode box, and the service status into the labels.
-    virtual void alterarModoMDFe(const QString& modo) = 0;
+    // The emission mode chosen in the mode box asked for, and the answer (the mode box frames
+    // the change as the transport's quadro says, TCaixaModo::alterarModo); the service status
+    // into the labels.
+    virtual TRespostaModo requisitarModoMDFe(const QString& modo) = 0;
+    virtual TQuadroModo quadroModoMDFe() const { return {}; }
     virtual void atualizarStatusMDFe() = 0;
     // Whether the transport is in contingency when the page opens.
     virtual bool emContingenciaMDFe() { return false; }

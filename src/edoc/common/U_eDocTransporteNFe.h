@@ -12,6 +12,7 @@
 
 #include "edoc/records/EdocRegistros.h"
 #include "platform/vcl/Colors.h"
+#include "edoc/common/U_eDocCaixaModo.h"
 #include "shared/U_KEVRA.h"
 
 class TQuery;
@@ -45,10 +46,12 @@ public:
     // Modes and status. The mode list of the page's company and the service status into the
     // labels; the point-of-sale (model 65) note the centre opened on (its company's
     // consumer-note component; a centre without one refuses the note); the emission mode chosen
-    // in the mode box; the service status button.
+    // in the mode box asked for, and the answer (the mode box frames the change as the
+    // transport's quadro says, TCaixaModo::alterarModo); the service status button.
     virtual void prepararModosNFe() = 0;
     virtual void prepararNFCe() = 0;
-    virtual void alterarModoNFe(const QString& modo) = 0;
+    virtual TRespostaModo requisitarModoNFe(const QString& modo) = 0;
+    virtual TQuadroModo quadroModoNFe() const { return {}; }
     virtual void atualizarStatusNFe() = 0;
     // Whether FS-DA is the mode box's second item whatever its text says (the document manager
     // marks the item when the company may not use it); otherwise the mode is read by its text.

@@ -231,7 +231,7 @@ void TF_eDocCentro::gerenciarNFSe(int id_nota_fiscal) {
     }
     configurarConexaoManager(QString());
     VerificaVencimentoCertificado(QStringLiteral("nfse"));
-    carregarMotivosContingencia();
+    caixaModo.carregarMotivosContingencia();
     const QVariant empresa = paginaNFSe->Q_NFSe->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value();
     Q_ParametrosVendas->Close();
     Q_ParametrosVendas->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetValue(empresa);
@@ -243,9 +243,8 @@ void TF_eDocCentro::gerenciarNFSe(int id_nota_fiscal) {
     paginaNFe->BtnCancelaFormulario->setEnabled(utilizaNFe);
     setHeight(utilizaNFe ? 600 : 607 - Panel1->Height());
     ShowModal();
-    comboModo->Clear();
-    comboModo->AddItem(QStringLiteral("Normal"));
-    comboModo->setItemIndex(0);
+    caixaModo.carregarModos({QStringLiteral("Normal")});
+    caixaModo.comboModo->setItemIndex(0);
 }
 
 TQuery* TPaginaNFSe::selecionarNFSe() {
@@ -874,14 +873,14 @@ void TPaginaNFSe::atualizarStatusNFSe() {
         f->MemoMensagemFalhaComunicacao->Clear();
         f->exibirFalhaComunicacao(false);
         f->pnlVerificaCertificado->setVisible(false);
-        f->lblAmbiente->setCaption(QStringLiteral("Produção"));
-        if (f->comboModo->Items().isEmpty())
-            f->comboModo->AddItem(QStringLiteral("Normal"));
-        f->comboModo->setItemIndex(0);
-        f->comboModo->setEnabled(false);
-        f->GroupBoxMotivoContingencia->setVisible(false);
-        f->lblSefaz->setCaption(QStringLiteral("-"));
-        f->lblScan->setCaption(QStringLiteral("-"));
+        f->caixaModo.lblAmbiente->setCaption(QStringLiteral("Produção"));
+        if (f->caixaModo.comboModo->Items().isEmpty())
+            f->caixaModo.comboModo->AddItem(QStringLiteral("Normal"));
+        f->caixaModo.comboModo->setItemIndex(0);
+        f->caixaModo.comboModo->setEnabled(false);
+        f->caixaModo.GroupBoxMotivoContingencia->setVisible(false);
+        f->caixaModo.lblSefaz->setCaption(QStringLiteral("-"));
+        f->caixaModo.lblScan->setCaption(QStringLiteral("-"));
         f->TimerAtualizaStatus->setEnabled(false);
     } catch (const Exception& e) {
         throw Exception(e.Message);

@@ -1485,7 +1485,7 @@ void TCentroPDV::CarregarMotivosContingenciaNFCe(TComboBox* Combo) {
 // The coupon's TX2 document
 
 QString TCentroPDV::textoAmbiente() {
-    return textoAmbiente(centroPDV()->lblAmbiente,
+    return textoAmbiente(centroPDV()->caixaModo.lblAmbiente,
                          [this] { return clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfce/status")); });
 }
 

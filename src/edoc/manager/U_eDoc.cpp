@@ -132,7 +132,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     Q_ParametrosPlugBoleto->SQL = TSeguimentosNFe::sqlTitulosPlugBoleto(true);
     // The printer preference takes the place of the local printer list.
     cmbImpressoras->setVisible(false);
-    CheckUtilizaImpressaoEdoc = new TCheckBox(this, GroupBoxEdoc);
+    CheckUtilizaImpressaoEdoc = new TCheckBox(this, caixaModo.GroupBoxEdoc);
     CheckUtilizaImpressaoEdoc->Name = QStringLiteral("CheckUtilizaImpressaoEdoc");
     CheckUtilizaImpressaoEdoc->setCaption(QStringLiteral("Utilizar Gerenciador eDoc"));
     // Beside the label, which reads "Impressão" here: over the native centre's "Impressoras"
@@ -143,7 +143,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     }
     CheckUtilizaImpressaoEdoc->setBounds(226, 104, 172, 17);
     CheckUtilizaImpressaoEdoc->OnClick = [this](TObject* s) { CheckUtilizaImpressaoEdocClick(s); };
-    ComboBoxImpressoras = new TComboBox(this, GroupBoxEdoc);
+    ComboBoxImpressoras = new TComboBox(this, caixaModo.GroupBoxEdoc);
     ComboBoxImpressoras->Name = QStringLiteral("ComboBoxImpressoras");
     ComboBoxImpressoras->setStyle(TComboBox::csDropDownList);
     ComboBoxImpressoras->setBounds(170, 122, 228, 21);
@@ -238,7 +238,7 @@ void TF_eDoc::gerenciarMDFe() {
     }
     configurarConexaoManager(cnpjPrimeiroMDFe());
     VerificaVencimentoCertificado(QStringLiteral("mdfe"));
-    carregarMotivosContingencia();
+    caixaModo.carregarMotivosContingencia();
     paginaMDFe->carregarModosMDFe();
     ShowModal();
 }
@@ -379,20 +379,11 @@ void TF_eDoc::lerModoManager() {
                 }
             }
         }
-        modo = modo.toUpper();
-        int item = -1;
-        if (modo == QLatin1String("NORMAL"))
-            item = 0;
-        else if (modo == QLatin1String("FSDA") || modo == QLatin1String("FS"))
-            item = 1;
-        else if (modo == QLatin1String("SVCAN") || modo == QLatin1String("SVCRS"))
-            item = 2;
-        else if (modo == QLatin1String("EPEC"))
-            item = 3;
+        const int item = TCaixaModo::itemDoModo(modo, true);
         // The manifest page lists fewer modes than the service knows.
-        if (item >= 0 && item < comboModo->Items().size())
-            comboModo->setItemIndex(item);
-        GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() != 0);
+        if (item >= 0 && item < caixaModo.comboModo->Items().size())
+            caixaModo.comboModo->setItemIndex(item);
+        caixaModo.GroupBoxMotivoContingencia->setVisible(caixaModo.comboModo->ItemIndex() != 0);
         exibirStatusComunicacao(false);
     } catch (const EAbort&) {
         throw;
@@ -437,48 +428,30 @@ void TF_eDoc::lerStatusMDFe(const QString& resposta) {
     s.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
 
     const QString ambiente = DepoisDeManager(s, QStringLiteral("AMBIENTE="));
-    lblAmbiente->setCaption(limpo(AntesDeManager(ambiente, QStringLiteral("MODOATUAL"))));
+    caixaModo.lblAmbiente->setCaption(limpo(AntesDeManager(ambiente, QStringLiteral("MODOATUAL"))));
 
     const QString proximos = DepoisDeManager(s, QStringLiteral("MODOATUAL=")).left(10);
     const QString modo = limpo(proximos.left(proximos.toUpper().contains(QLatin1String("NORMAL")) ? 6 : 12));
     // Only the service's own spelling names the normal mode.
-    comboModo->setItemIndex(modo == QLatin1String("Normal") ? 0 : 1);
-    GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() == 1);
+    caixaModo.comboModo->setItemIndex(modo == QLatin1String("Normal") ? 0 : 1);
+    caixaModo.GroupBoxMotivoContingencia->setVisible(caixaModo.comboModo->ItemIndex() == 1);
 
     const QString normal = DepoisDeManager(s, QStringLiteral("NORMAL="), 4);
     if (s.contains(QLatin1String("NORMAL=")))
-        lblSefaz->setCaption(limpo(AntesDeManager(normal, QStringLiteral("[Estatística]"))));
+        caixaModo.lblSefaz->setCaption(limpo(AntesDeManager(normal, QStringLiteral("[Estatística]"))));
 }
 
-void TF_eDoc::alterarModoMDFe(const QString& modo) {
-    try {
-        RichProgresso->Clear();
-        exibirLog(QStringLiteral("Solicitando alteração de modo ..."), clBlack);
-        const QString resposta = requisitarGet(kRaiz + QStringLiteral("mdfe/modo?Modo=") + CodificarURLManager(modo));
-        exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
-        validaException(resposta);
-        validarModo(resposta);
-        if (modo.toUpper() != QLatin1String("NORMAL")) {
-            GroupBoxMotivoContingencia->setVisible(true);
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência \rInforme o Motivo da "
-                                      "Contingência."),
-                       mtInformation, mbOK);
-        } else {
-            GroupBoxMotivoContingencia->setVisible(false);
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), mtInformation, mbOK);
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
-                       e.Message,
-                   mtError, mbOK);
-        try {
-            atualizarStatusMDFe();
-        } catch (const Exception& falha) {
-            exibirLog(falha.Message, clRed);
-        }
-    }
+TRespostaModo TF_eDoc::requisitarModoMDFe(const QString& modo) {
+    TRespostaModo r;
+    r.resposta = requisitarGet(kRaiz + QStringLiteral("mdfe/modo?Modo=") + CodificarURLManager(modo));
+    r.contingencia = modo.toUpper() != QLatin1String("NORMAL");
+    // The manifest's contingency has one name; the box does not repeat it.
+    r.nome = r.contingencia ? QString() : QStringLiteral("Normal");
+    return r;
+}
+
+TQuadroModo TF_eDoc::quadroModoMDFe() const {
+    return {.servico = true, .atualizaStatusAposFalha = true};
 }
 
 // ---------------------------------------------------------------------------------------------

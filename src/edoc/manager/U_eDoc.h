@@ -110,7 +110,8 @@ public:
     // The status of the kind's service (mdfe, cte) read by leitor into the panel; an expired
     // certificate shows the banner instead.
     void atualizarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&));
-    void alterarModoMDFe(const QString& modo) override;
+    TRespostaModo requisitarModoMDFe(const QString& modo) override;
+    TQuadroModo quadroModoMDFe() const override;
     // The DAMDFE comes from the service: its PDF is downloaded from the address the print
     // request answers, and printing goes to the service's printer chosen in the preference
     // (none: the service's default). No component of the centre draws it.
@@ -172,7 +173,8 @@ public:
     void carregarModosNFe();
     // The page's send, resolve and modes go to the service.
     void prepararModosNFe() override;
-    void alterarModoNFe(const QString& modo) override;
+    TRespostaModo requisitarModoNFe(const QString& modo) override;
+    TQuadroModo quadroModoNFe() const override;
     void prepararNFCe() override;
 
     // CT-e and trip pages' transport (TTransporteCTe, U_eDoc_CTe.cpp); the page's frame runs
@@ -213,7 +215,8 @@ public:
                                    QString& dataCancelamento) override;
     void atualizarStatusCTe() override;
     void lerStatusCTe(const QString& resposta);
-    void alterarModoCTe(const QString& modo) override;
+    TRespostaModo requisitarModoCTe(const QString& modo) override;
+    TQuadroModo quadroModoCTe() const override;
     // The service's list: Normal, FS-DA, SVC-RS, SVC-SP, whatever the company's state.
     QStringList modosCTe() override;
     // The CT-e mode chosen on screen, by its place in the fixed list; the lot's replies are read

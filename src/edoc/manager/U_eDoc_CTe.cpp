@@ -54,9 +54,10 @@ void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
     abrirParametros(lista->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
     configurarConexaoManager(texto(lista, "CNPJ"));
     VerificaVencimentoCertificado(QStringLiteral("cte"));
-    carregarMotivosContingencia();
+    caixaModo.carregarMotivosContingencia();
     // The company's FS-DA switch is read before the mode list is filled, which marks the item.
-    vPermiteContigenciaFSDA = permiteContingenciaFSDA(lista->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
+    caixaModo.vPermiteContigenciaFSDA =
+        caixaModo.permiteContingenciaFSDA(lista->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->AsFloat());
     paginaCTe->carregarModosCTe();
 }
 
@@ -216,7 +217,7 @@ QStringList TF_eDoc::modosCTe() {
 }
 
 void TF_eDoc::lerFormaEmissaoCTe(TFormaEmissao& emissao) {
-    switch (comboModo->ItemIndex()) {
+    switch (caixaModo.comboModo->ItemIndex()) {
     case 1:
         emissao.codigo = 5;
         emissao.descricao = QStringLiteral("FS-DA");
@@ -274,7 +275,7 @@ void TF_eDoc::lerStatusCTe(const QString& resposta) {
         return t.trimmed();
     };
     const QString s = resposta;
-    lblAmbiente->setCaption(
+    caixaModo.lblAmbiente->setCaption(
         limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("AMBIENTE=")), QStringLiteral("MODOATUAL"))));
     // The first mode word found near "MODOATUAL=" is read at the head of the text, in the
     // service's own spelling; another spelling leaves the combo as it is.
@@ -288,45 +289,30 @@ void TF_eDoc::lerStatusCTe(const QString& resposta) {
         if (proximos.contains(QLatin1String(modos[i].busca))) {
             const QString nome = QLatin1String(modos[i].nome);
             if (modoAtual.left(nome.size()).trimmed() == nome)
-                comboModo->setItemIndex(i);
+                caixaModo.comboModo->setItemIndex(i);
             break;
         }
-    GroupBoxMotivoContingencia->setVisible(comboModo->ItemIndex() == 1);
+    caixaModo.GroupBoxMotivoContingencia->setVisible(caixaModo.comboModo->ItemIndex() == 1);
     if (s.contains(QLatin1String("SCAN=")))
-        lblScan->setCaption(
+        caixaModo.lblScan->setCaption(
             limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("SCAN="), 4), QStringLiteral("NORMAL="))));
     if (s.contains(QLatin1String("NORMAL=")))
-        lblSefaz->setCaption(
+        caixaModo.lblSefaz->setCaption(
             limpo(AntesDeManager(DepoisDeManager(s, QStringLiteral("NORMAL="), 4), QStringLiteral("[Estatística]"))));
 }
 
-void TF_eDoc::alterarModoCTe(const QString& modo) {
-    try {
-        RichProgresso->Clear();
-        exibirLog(QStringLiteral("Solicitando alteração de modo ..."), clBlack);
-        const QString convertido = QString(modo).remove(QLatin1Char('-')).trimmed();
-        const QString resposta = requisitarGet(kCTe + QStringLiteral("modo?Modo=") + CodificarURLManager(convertido));
-        exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
-        validaException(resposta);
-        validarModo(resposta);
-        if (comboModo->ItemIndex() != 1)
-            atualizarStatusCTe();
-        if (modo.toUpper() != QLatin1String("FS-DA")) {
-            GroupBoxMotivoContingencia->setVisible(false);
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para ") + modo, mtInformation, mbOK);
-        } else {
-            GroupBoxMotivoContingencia->setVisible(true);
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
-                           QStringLiteral("\rInforme o Motivo da Contingência."),
-                       mtInformation, mbOK);
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
-                       e.Message,
-                   mtError, mbOK);
-    }
+TRespostaModo TF_eDoc::requisitarModoCTe(const QString& modo) {
+    const QString convertido = QString(modo).remove(QLatin1Char('-')).trimmed();
+    TRespostaModo r;
+    r.resposta = requisitarGet(kCTe + QStringLiteral("modo?Modo=") + CodificarURLManager(convertido));
+    // Only FS-DA asks for a reason; the service's other modes are read back in the status.
+    r.contingencia = modo.toUpper() == QLatin1String("FS-DA");
+    r.nome = modo;
+    return r;
+}
+
+TQuadroModo TF_eDoc::quadroModoCTe() const {
+    return {.servico = true, .atualizaStatusForaContingencia = true};
 }
 
 void TF_eDoc::enviarEmailCTe(const QString& chave_acesso, double, double id_entidade, const QString& numero,

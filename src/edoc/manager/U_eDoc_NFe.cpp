@@ -44,8 +44,9 @@ namespace {
 // service's NFC-e status's), log and typing writer.
 TMontadorTX2NFe::Contexto contextoTX2(TF_eDoc& centro) {
     TMontadorTX2NFe::Contexto c;
-    c.legendaAmbiente = TCentroPDV::textoAmbiente(
-        centro.lblAmbiente, [&centro] { return centro.requisitarGet(QStringLiteral("/ManagerAPIWeb/nfce/status")); });
+    c.legendaAmbiente = TCentroPDV::textoAmbiente(centro.caixaModo.lblAmbiente, [&centro] {
+        return centro.requisitarGet(QStringLiteral("/ManagerAPIWeb/nfce/status"));
+    });
     c.exibirLog = [&centro](const QString& texto, TColor cor) { centro.exibirLog(texto, cor); };
     c.setarSituacaoNFeDigitacao = [](double id) { setarSituacaoNFeDigitacao(id); };
     c.gerenciador = true;
@@ -165,7 +166,7 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
 void TF_eDoc::setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma) {
     // Through the server's package, which also makes the key follow the form; the screen's
     // contingency reason goes with every form (what the package keeps of it is its own).
-    edoc::setarFormaEmissaoNFe(id_nota, forma.codigo, motivoContingencia());
+    edoc::setarFormaEmissaoNFe(id_nota, forma.codigo, caixaModo.motivoContingencia());
 }
 
 void TF_eDoc::gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar) {
@@ -358,7 +359,7 @@ void TF_eDoc::atualizarStatusNFe() {
     if (verificarCertificadoVencido(resposta))
         return;
     carregarModosNFe();
-    const QString modo = validarStatus(resposta);
+    const QString modo = caixaModo.validarStatus(resposta);
     if (modo.trimmed().toUpper() == QLatin1String("EPEC")) {
         TimerAtualizaStatus->setEnabled(false);
     } else {
@@ -369,54 +370,27 @@ void TF_eDoc::atualizarStatusNFe() {
 }
 
 void TF_eDoc::carregarModosNFe() {
-    comboModo->Clear();
-    comboModo->AddItem(QStringLiteral("Normal"));
-    comboModo->AddItem(QStringLiteral("FS-DA"));
     const QString svc =
         Q_Parametros->Active() && !Q_Parametros->IsEmpty() && Q_Parametros->FindField(QStringLiteral("SVC"))
             ? texto(Q_Parametros, "SVC")
             : QString();
-    comboModo->AddItem(svc.isEmpty() ? QStringLiteral("SVC-AN") : svc);
-    comboModo->AddItem(QStringLiteral("EPEC"));
-    if (!vPermiteContigenciaFSDA)
-        desabilitarItemCombo(comboModo, 1, true);
+    caixaModo.carregarModos({QStringLiteral("Normal"), QStringLiteral("FS-DA"),
+                             svc.isEmpty() ? QStringLiteral("SVC-AN") : svc, QStringLiteral("EPEC")},
+                            1);
 }
 
-void TF_eDoc::alterarModoNFe(const QString& modo) {
-    try {
-        QString convertido = modo;
-        convertido.remove(QLatin1Char('-'));
-        RichProgresso->Clear();
-        exibirLog(QStringLiteral("Solicitando alteração de modo ..."), clBlack);
-        const QString resposta =
-            requisitarGet(kNFe + QStringLiteral("modo?Modo=") + CodificarURLManager(convertido.trimmed()));
-        exibirLog(QStringLiteral("recuperando retorno ..."), clBlack);
-        validaException(resposta);
-        validarModo(resposta);
-        if (modo.toUpper() != QLatin1String("NORMAL")) {
-            GroupBoxMotivoContingencia->setVisible(true);
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
-                           QStringLiteral("\rInforme o Motivo da Contingência."),
-                       mtInformation, mbOK);
-        } else {
-            GroupBoxMotivoContingencia->setVisible(false);
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para ") + modo, mtInformation, mbOK);
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
-                       e.Message,
-                   mtError, mbOK);
-        // The labels and the combo follow what the service says its mode is.
-        try {
-            atualizarStatusNFe();
-        } catch (const EAbort&) {
-            throw;
-        } catch (const Exception& erro) {
-            exibirLog(erro.Message, clRed);
-        }
-    }
+TRespostaModo TF_eDoc::requisitarModoNFe(const QString& modo) {
+    QString convertido = modo;
+    convertido.remove(QLatin1Char('-'));
+    TRespostaModo r;
+    r.resposta = requisitarGet(kNFe + QStringLiteral("modo?Modo=") + CodificarURLManager(convertido.trimmed()));
+    r.contingencia = modo.toUpper() != QLatin1String("NORMAL");
+    r.nome = modo;
+    return r;
+}
+
+TQuadroModo TF_eDoc::quadroModoNFe() const {
+    return {.servico = true, .atualizaStatusAposFalha = true};
 }
 
 void TF_eDoc::prepararNFCe() {

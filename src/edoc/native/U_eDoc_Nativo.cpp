@@ -116,26 +116,11 @@ TF_eDoc_Nativo::~TF_eDoc_Nativo() {
         F_eDoc_Nativo = nullptr;
 }
 
-void TF_eDoc_Nativo::alterarModoComponente(const QString& modo, const std::function<bool(const QString&)>& aplicar) {
-    try {
-        const QString texto = modo.toUpper();
-        if (texto == QLatin1String("NORMAL"))
-            ComboBoxMotivoContingencia->setItemIndex(-1);
-        const bool contingencia = aplicar(texto);
-        GroupBoxMotivoContingencia->setVisible(contingencia);
-        if (contingencia)
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Contingência ") + modo +
-                           QStringLiteral("\rInforme o Motivo da Contingência."),
-                       mtInformation, mbOK);
-        else
-            MessageDlg(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"), mtInformation, mbOK);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r") +
-                       e.Message,
-                   mtError, mbOK);
-    }
+TRespostaModo TF_eDoc_Nativo::respostaModoComponente(const QString& modo, bool contingencia) {
+    TRespostaModo r;
+    r.contingencia = contingencia;
+    r.nome = contingencia ? modo : QStringLiteral("Normal");
+    return r;
 }
 
 bool TF_eDoc_Nativo::PaginaNFeVisivel() const {

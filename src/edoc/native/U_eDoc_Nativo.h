@@ -58,7 +58,7 @@ public:
                                             const QString& descricaoFormaEmissao, bool flag = false);
 
     // The MDF-e page through the fiscal component.
-    void alterarModoMDFe(const QString& modo) override;
+    TRespostaModo requisitarModoMDFe(const QString& modo) override;
     void atualizarStatusMDFe() override;
     bool envioEmLoteMDFe() const override { return false; }
     QList<TRespostaEnvioMDFe> requisitarEnvioMDFe(const QList<TEnvioMDFe>& manifestos) override;
@@ -154,7 +154,7 @@ public:
     // the environment; the send of the selection as one lot; the resolve of its notes in
     // processing; the status button.
     void carregarModosNFe();
-    void alterarModoNFe(const QString& modo) override;
+    TRespostaModo requisitarModoNFe(const QString& modo) override;
     void prepararModosNFe() override;
     void atualizarStatusNFe() override;
     // The DANFE through the NF-e component, with the company's logo and template; a note
@@ -197,7 +197,7 @@ public:
     TRetornoManager ultimaConsultaCTe_;
     QString ultimaChaveConsultaCTe_;
     QStringList modosCTe() override;
-    void alterarModoCTe(const QString& modo) override;
+    TRespostaModo requisitarModoCTe(const QString& modo) override;
     void atualizarStatusCTe() override;
     // The CT-e and trip entries: the page's set-up, then the contingency group and the
     // environment from the component.
@@ -225,10 +225,10 @@ public:
                           const QString& aJustificativa, TRetornoManager& pRetorno);
 
 private:
-    // A component's mode change as the pages ask it: `aplicar` sets the mode of the upper-cased
-    // text and answers whether it is a contingency; the reason box follows it, the user is told,
-    // and a failure is shown without going further.
-    void alterarModoComponente(const QString& modo, const std::function<bool(const QString&)>& aplicar);
+    // A component's answer to a mode change (each kind's step sets its component's mode from
+    // the upper-cased text; another text leaves it): a contingency is named as it was asked,
+    // the normal mode "Normal".
+    static TRespostaModo respostaModoComponente(const QString& modo, bool contingencia);
     // One document to every billing ("FA") address of the entity through a component's e-mail
     // settings: `preparar` writes the attachments, `enviar` sends one mail; with exibirLogEmail
     // the progress, `semEndereco` when the entity has none and `enviado` after each mail. A

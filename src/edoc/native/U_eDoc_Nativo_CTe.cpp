@@ -97,22 +97,21 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
 // ---------------------------------------------------------------------------------------
 // Emission mode and service status
 
-void TF_eDoc_Nativo::alterarModoCTe(const QString& modo) {
-    alterarModoComponente(modo, [this](const QString& m) {
-        if (m == QLatin1String("NORMAL"))
-            spdCTe->ModoOperacao = TspdCTe::moNormal;
-        else if (m == QLatin1String("FS-DA"))
-            spdCTe->ModoOperacao = TspdCTe::moFSDA;
-        else if (m == QLatin1String("SVC-SP"))
-            spdCTe->ModoOperacao = TspdCTe::moSVCSP;
-        else if (m == QLatin1String("SVC-RS"))
-            spdCTe->ModoOperacao = TspdCTe::moSVCRS;
-        else if (m == QLatin1String("EPEC"))
-            spdCTe->ModoOperacao = TspdCTe::moEPEC;
-        else if (m == QLatin1String("NFF"))
-            spdCTe->ModoOperacao = TspdCTe::moNFF;
-        return spdCTe->ModoOperacao != TspdCTe::moNormal;
-    });
+TRespostaModo TF_eDoc_Nativo::requisitarModoCTe(const QString& modo) {
+    const QString m = modo.toUpper();
+    if (m == QLatin1String("NORMAL"))
+        spdCTe->ModoOperacao = TspdCTe::moNormal;
+    else if (m == QLatin1String("FS-DA"))
+        spdCTe->ModoOperacao = TspdCTe::moFSDA;
+    else if (m == QLatin1String("SVC-SP"))
+        spdCTe->ModoOperacao = TspdCTe::moSVCSP;
+    else if (m == QLatin1String("SVC-RS"))
+        spdCTe->ModoOperacao = TspdCTe::moSVCRS;
+    else if (m == QLatin1String("EPEC"))
+        spdCTe->ModoOperacao = TspdCTe::moEPEC;
+    else if (m == QLatin1String("NFF"))
+        spdCTe->ModoOperacao = TspdCTe::moNFF;
+    return respostaModoComponente(modo, spdCTe->ModoOperacao != TspdCTe::moNormal);
 }
 
 void TF_eDoc_Nativo::statusServicoCTe() {
@@ -123,14 +122,14 @@ void TF_eDoc_Nativo::statusServicoCTe() {
         ~Restaura() { componente->ModoOperacao = modo; }
     } restaura{spdCTe, escolhido};
     spdCTe->ModoOperacao = TspdCTe::moNormal;
-    lblSefaz->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
+    caixaModo.lblSefaz->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
     const QString uf = spdCTe->UF.trimmed().toUpper();
     if (!ufServidaSvcSPCTe(uf) && !ufServidaSvcRSCTe(uf)) {
-        lblScan->setCaption(QStringLiteral("UF não possui servidor de SCAN"));
+        caixaModo.lblScan->setCaption(QStringLiteral("UF não possui servidor de SCAN"));
         return;
     }
     spdCTe->ModoOperacao = ufServidaSvcSPCTe(uf) ? TspdCTe::moSVCSP : TspdCTe::moSVCRS;
-    lblScan->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
+    caixaModo.lblScan->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
 }
 
 void TF_eDoc_Nativo::atualizarStatusCTe() {
@@ -162,8 +161,8 @@ QStringList TF_eDoc_Nativo::modosCTe() {
 void TF_eDoc_Nativo::prepararEntradaCTe(TQuery* lista) {
     paginaCTe->prepararEntradaPadraoCTe(lista);
     statusServicoCTe();
-    GroupBoxMotivoContingencia->setVisible(spdCTe->ModoOperacao != TspdCTe::moNormal);
-    lblAmbiente->setCaption(spdCTe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
+    caixaModo.GroupBoxMotivoContingencia->setVisible(spdCTe->ModoOperacao != TspdCTe::moNormal);
+    caixaModo.exibirAmbiente(spdCTe->Ambiente);
 }
 
 QString TF_eDoc_Nativo::retornaModoCTe() {

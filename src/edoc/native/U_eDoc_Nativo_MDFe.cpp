@@ -52,14 +52,14 @@ void TF_eDoc_Nativo::gerenciarMDFe() {
         }
         prepararEmpresa(QStringLiteral("mdfe"));
         paginaMDFe->carregarModosMDFe();
-        comboModo->setItemIndex(0);
+        caixaModo.comboModo->setItemIndex(0);
         statusServicoMDFe();
     } catch (...) {
         Release();
         throw;
     }
-    GroupBoxMotivoContingencia->setVisible(spdMDFe->ModoOperacao != moNormal);
-    lblAmbiente->setCaption(spdMDFe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
+    caixaModo.GroupBoxMotivoContingencia->setVisible(spdMDFe->ModoOperacao != moNormal);
+    caixaModo.exibirAmbiente(spdMDFe->Ambiente);
     ShowModal();
 }
 
@@ -111,14 +111,13 @@ QStringList TF_eDoc_Nativo::sqlCancelamentoMDFe() const {
     };
 }
 
-void TF_eDoc_Nativo::alterarModoMDFe(const QString& modo) {
-    alterarModoComponente(modo, [this](const QString& m) {
-        if (m == QLatin1String("NORMAL"))
-            spdMDFe->ModoOperacao = moNormal;
-        else if (m == QLatin1String("CONTINGENCIA"))
-            spdMDFe->ModoOperacao = moContingencia;
-        return spdMDFe->ModoOperacao != moNormal;
-    });
+TRespostaModo TF_eDoc_Nativo::requisitarModoMDFe(const QString& modo) {
+    const QString m = modo.toUpper();
+    if (m == QLatin1String("NORMAL"))
+        spdMDFe->ModoOperacao = moNormal;
+    else if (m == QLatin1String("CONTINGENCIA"))
+        spdMDFe->ModoOperacao = moContingencia;
+    return respostaModoComponente(modo, spdMDFe->ModoOperacao != moNormal);
 }
 
 void TF_eDoc_Nativo::atualizarStatusMDFe() {
@@ -287,7 +286,7 @@ void TF_eDoc_Nativo::statusServicoMDFe() {
         ~Restaura() { componente->ModoOperacao = modo; }
     } restaura{spdMDFe, escolhido};
     spdMDFe->ModoOperacao = moNormal;
-    lblSefaz->setCaption(textoStatusServico([this] { return spdMDFe->StatusDoServicoMDFe(); }));
+    caixaModo.lblSefaz->setCaption(textoStatusServico([this] { return spdMDFe->StatusDoServicoMDFe(); }));
     spdMDFe->ModoOperacao = moContingencia;
-    lblScan->setCaption(textoStatusServico([this] { return spdMDFe->StatusDoServicoMDFe(); }));
+    caixaModo.lblScan->setCaption(textoStatusServico([this] { return spdMDFe->StatusDoServicoMDFe(); }));
 }

@@ -89,7 +89,7 @@ QString svcDaUF(const QString& uf) {
 
 void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
     TMontadorTX2NFe::Contexto c;
-    c.legendaAmbiente = lblAmbiente ? lblAmbiente->Caption() : QString();
+    c.legendaAmbiente = caixaModo.lblAmbiente ? caixaModo.lblAmbiente->Caption() : QString();
     c.ambienteNFCe = [this] { return spdNFCe ? spdNFCe->Ambiente : -1; };
     c.exibirLog = [this](const QString& texto, TColor cor) { exibirLog(texto, cor); };
     c.setarSituacaoNFeDigitacao = [this](double id) { setarSituacaoNFeDigitacao(id); };
@@ -291,7 +291,7 @@ void TF_eDoc_Nativo::requisitarLoteNFe(TQuery*, const TLoteNFe& lote, TRetornoMa
 
         xml = spdNFe->AssinarNota(xml);
         // Synchronous for one note once technical note 2025.001 (1.01) is in force.
-        QString letra = lblAmbiente->Caption().left(1).toUpper();
+        QString letra = caixaModo.lblAmbiente->Caption().left(1).toUpper();
         if (letra.isEmpty())
             letra = spdNFe->Ambiente == 1 ? QStringLiteral("H") : QStringLiteral("P");
         const TDateTime vigencia =
@@ -600,16 +600,16 @@ QString TF_eDoc_Nativo::statusServicoNFe() {
     spdNFe->ModoOperacao = TspdNFe::moNormal;
     bool emOperacao = false;
     const QString normal = textoStatusNFe(*spdNFe, emOperacao);
-    lblSefaz->setCaption(normal);
+    caixaModo.lblSefaz->setCaption(normal);
     if (emOperacao) {
-        lblScan->setCaption(QStringLiteral("Status do serviço não consultado - SEFAZ em Operação"));
+        caixaModo.lblScan->setCaption(QStringLiteral("Status do serviço não consultado - SEFAZ em Operação"));
         return normal;
     }
     // The state's virtual contingency authoriser; without one the normal service is asked again.
     const QString svc = svcDaUF(spdNFe->UF);
     if (!svc.isEmpty())
         spdNFe->ModoOperacao = svc == QLatin1String("SVC-AN") ? TspdNFe::moSVCAN : TspdNFe::moSVCRS;
-    lblScan->setCaption(textoStatusNFe(*spdNFe, emOperacao));
+    caixaModo.lblScan->setCaption(textoStatusNFe(*spdNFe, emOperacao));
     return normal;
 }
 
@@ -626,28 +626,26 @@ QString TF_eDoc_Nativo::textoStatusNFe(const TspdNFe& componente, bool& emOperac
 // The NF-e pages' transport
 
 void TF_eDoc_Nativo::carregarModosNFe() {
-    comboModo->Clear();
-    comboModo->AddItem(QStringLiteral("Normal"));
+    QStringList modos{QStringLiteral("Normal")};
     const QString svc = svcDaUF(spdNFe->UF);
     if (!svc.isEmpty()) {
-        comboModo->AddItem(svc);
-        Label22->setCaption(QStringLiteral("Situação ") + svc);
+        modos << svc;
+        caixaModo.Label22->setCaption(QStringLiteral("Situação ") + svc);
     }
-    comboModo->AddItem(QStringLiteral("EPEC"));
+    caixaModo.carregarModos(modos << QStringLiteral("EPEC"));
 }
 
-void TF_eDoc_Nativo::alterarModoNFe(const QString& modo) {
-    alterarModoComponente(modo, [this](const QString& texto) {
-        if (texto == QLatin1String("NORMAL"))
-            spdNFe->ModoOperacao = TspdNFe::moNormal;
-        else if (texto == QLatin1String("EPEC"))
-            spdNFe->ModoOperacao = TspdNFe::moEPEC;
-        else if (texto == QLatin1String("SVC-AN"))
-            spdNFe->ModoOperacao = TspdNFe::moSVCAN;
-        else if (texto == QLatin1String("SVC-RS"))
-            spdNFe->ModoOperacao = TspdNFe::moSVCRS;
-        return spdNFe->ModoOperacao != TspdNFe::moNormal;
-    });
+TRespostaModo TF_eDoc_Nativo::requisitarModoNFe(const QString& modo) {
+    const QString texto = modo.toUpper();
+    if (texto == QLatin1String("NORMAL"))
+        spdNFe->ModoOperacao = TspdNFe::moNormal;
+    else if (texto == QLatin1String("EPEC"))
+        spdNFe->ModoOperacao = TspdNFe::moEPEC;
+    else if (texto == QLatin1String("SVC-AN"))
+        spdNFe->ModoOperacao = TspdNFe::moSVCAN;
+    else if (texto == QLatin1String("SVC-RS"))
+        spdNFe->ModoOperacao = TspdNFe::moSVCRS;
+    return respostaModoComponente(modo, spdNFe->ModoOperacao != TspdNFe::moNormal);
 }
 
 void TF_eDoc_Nativo::prepararNFCe() {
@@ -658,13 +656,12 @@ void TF_eDoc_Nativo::prepararNFCe() {
 }
 
 void TF_eDoc_Nativo::carregarModosNFCe() {
-    comboModo->Clear();
-    comboModo->AddItem(QStringLiteral("Normal"));
+    caixaModo.carregarModos({QStringLiteral("Normal")});
 }
 
 QString TF_eDoc_Nativo::statusServicoNFCe() {
     const QString texto = statusServico(*spdNFCe);
-    lblSefaz->setCaption(texto);
+    caixaModo.lblSefaz->setCaption(texto);
     return texto;
 }
 
@@ -672,25 +669,25 @@ void TF_eDoc_Nativo::prepararModosNFe() {
     if (paginaNFe->FIs_NFCe && spdNFCe) {
         // A point-of-sale note: the normal mode only, no contingency, the consumer notes' service.
         carregarModosNFCe();
-        comboModo->setItemIndex(0);
-        GroupBoxMotivoContingencia->setVisible(false);
+        caixaModo.comboModo->setItemIndex(0);
+        caixaModo.GroupBoxMotivoContingencia->setVisible(false);
         try {
             statusServicoNFCe();
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
-            lblSefaz->setCaption(e.Message);
+            caixaModo.lblSefaz->setCaption(e.Message);
             exibirLog(e.Message, clRed);
         }
-        lblAmbiente->setCaption(spdNFCe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
+        caixaModo.exibirAmbiente(spdNFCe->Ambiente);
         return;
     }
     carregarModosNFe();
-    comboModo->setItemIndex(0);
+    caixaModo.comboModo->setItemIndex(0);
     spdNFe->ModoOperacao = TspdNFe::moNormal;
     statusServicoNFe();
-    GroupBoxMotivoContingencia->setVisible(spdNFe->ModoOperacao != TspdNFe::moNormal);
-    lblAmbiente->setCaption(spdNFe->Ambiente == 0 ? QStringLiteral("Produção") : QStringLiteral("Homologação"));
+    caixaModo.GroupBoxMotivoContingencia->setVisible(spdNFe->ModoOperacao != TspdNFe::moNormal);
+    caixaModo.exibirAmbiente(spdNFe->Ambiente);
 }
 
 void TF_eDoc_Nativo::atualizarStatusNFe() {

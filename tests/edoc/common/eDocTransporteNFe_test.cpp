@@ -47,7 +47,7 @@ public:
     TransporteCancelamento(TF_eDocCentro* centro, hostsim::HostDb& db) : centro_(centro), db_(db) {}
     void prepararModosNFe() override {}
     void prepararNFCe() override {}
-    void alterarModoNFe(const QString&) override {}
+    TRespostaModo requisitarModoNFe(const QString&) override { return {}; }
     void atualizarStatusNFe() override {}
     bool recusarEnvioLoteNFe(TQuery*) override { return true; }
     void formaEmissaoLoteNFe(TQuery*, TNFe&) override {}

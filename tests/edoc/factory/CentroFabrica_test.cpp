@@ -41,7 +41,7 @@ TEST(CentroFabrica, TheFactorysCentreShowsTheHandedOverManifestsAndFreesItselfOn
     script.expectModal<TF_eDoc_Nativo>([&](TF_eDoc_Nativo* f) {
         for (f->paginaMDFe->Q_MDFe->First(); !f->paginaMDFe->Q_MDFe->Eof(); f->paginaMDFe->Q_MDFe->Next())
             ids << f->paginaMDFe->Q_MDFe->FieldByName("ID_MDFE")->AsInteger();
-        ambiente = f->lblAmbiente->Caption();
+        ambiente = f->caixaModo.lblAmbiente->Caption();
         vencimento = f->paginaNFe->lblInfoDataCertificado->Caption();
         f->Close();
     });

@@ -129,7 +129,7 @@ protected:
         form->Q_Parametros->Open();
         form->configurarConexaoManager(QString());
         form->carregarModosNFe();
-        form->comboModo->setItemIndex(0);
+        form->caixaModo.comboModo->setItemIndex(0);
         LimpaClausulaIn(1);
         for (int id : ids)
             InsereClausulaIn(1, id);
@@ -147,7 +147,7 @@ protected:
         form->paginaCTe->Q_Viagem->Open();
         form->configurarConexaoManager(form->paginaCTe->Q_Viagem->FieldByName("CNPJ")->AsString());
         form->paginaCTe->carregarModosCTe();
-        form->comboModo->setItemIndex(0);
+        form->caixaModo.comboModo->setItemIndex(0);
     }
     QVariant nota(const char* coluna, int id) {
         return db.scalar(QStringLiteral("SELECT %1 FROM KEVRA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = %2")

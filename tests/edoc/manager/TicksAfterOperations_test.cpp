@@ -95,7 +95,7 @@ TEST_F(TicksAfterOperations, OnTheCteListTheInsuranceRunLeavesThePendingCteTicke
     ASSERT_EQ(lista->RecordCount(), 2);
     form->configurarConexaoManager(lista->FieldByName("CNPJ")->AsString());
     form->paginaCTe->carregarModosCTe();
-    form->comboModo->setItemIndex(0);
+    form->caixaModo.comboModo->setItemIndex(0);
     marcar(lista, "ID_CTE", {91});
     form->enviarFacade();
     ASSERT_EQ(cte("SITUACAO", 91).toString(), "A") << log().toStdString();
@@ -115,7 +115,7 @@ TEST_F(TicksAfterOperations, OnThePurchaseOrderListOnlyTheSentNotesAreTickedAgai
     lista->Open();
     form->configurarConexaoManager(QString());
     form->carregarModosNFe();
-    form->comboModo->setItemIndex(0);
+    form->caixaModo.comboModo->setItemIndex(0);
     marcar(lista, "ID_NOTA_FISCAL", {9491});
     form->enviarFacade();
     ASSERT_TRUE(log().contains("Montando lote de envio NFe")) << log().toStdString();

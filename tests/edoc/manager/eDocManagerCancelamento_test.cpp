@@ -164,7 +164,7 @@ TEST_F(ManagerCancelamentoDialogo, AfterSendAndCancelTheRomaneioKeepsExactlyTheO
     form->paginaNFe->Q_Romaneio->Open();
     form->configurarConexaoManager(QString());
     form->carregarModosNFe();
-    form->comboModo->setItemIndex(0);
+    form->caixaModo.comboModo->setItemIndex(0);
     marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", {9104, 9105});
     ASSERT_GT(form->paginaNFe->Q_Romaneio->RecordCount(), 2);
     form->enviarFacade();

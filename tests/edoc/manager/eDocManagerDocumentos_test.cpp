@@ -78,7 +78,7 @@ protected:
 }  // namespace
 
 TEST_F(ManagerDocumentos, TheNfeModeComesFromTheComboAndFsdaFromItsPlaceWhateverItsText) {
-    form->vPermiteContigenciaFSDA = false;  // the FS-DA item is marked as not permitted
+    form->caixaModo.vPermiteContigenciaFSDA = false;  // the FS-DA item is marked as not permitted
     paginaNFe({});
     const struct {
         int item;
@@ -86,15 +86,15 @@ TEST_F(ManagerDocumentos, TheNfeModeComesFromTheComboAndFsdaFromItsPlaceWhatever
         const char* descricao;
     } casos[] = {{0, 1, "Normal"}, {1, 5, "FS-DA"}, {2, 7, "SVC-RS"}, {3, 4, "EPEC"}};  // the company's SVC
     for (const auto& c : casos) {
-        form->comboModo->setItemIndex(c.item);
+        form->caixaModo.comboModo->setItemIndex(c.item);
         const TFormaEmissao forma = form->paginaNFe->formaEmissaoNFe();
-        EXPECT_EQ(forma.codigo, c.codigo) << form->comboModo->Text().toStdString();
+        EXPECT_EQ(forma.codigo, c.codigo) << form->caixaModo.comboModo->Text().toStdString();
         EXPECT_EQ(forma.descricao, c.descricao);
     }
 }
 
 TEST_F(ManagerDocumentos, TheCteModeIsReadByItsPlaceInTheList) {
-    form->vPermiteContigenciaFSDA = false;
+    form->caixaModo.vPermiteContigenciaFSDA = false;
     form->paginaCTe->carregarModosCTe();
     const struct {
         int item;
@@ -102,7 +102,7 @@ TEST_F(ManagerDocumentos, TheCteModeIsReadByItsPlaceInTheList) {
         const char* descricao;
     } casos[] = {{0, 1, "Normal"}, {1, 5, "FS-DA"}, {2, 7, "SVC-RS"}, {3, 8, "SVC-SP"}, {-1, 1, "Normal"}};
     for (const auto& c : casos) {
-        form->comboModo->setItemIndex(c.item);
+        form->caixaModo.comboModo->setItemIndex(c.item);
         TFormaEmissao forma;
         form->lerFormaEmissaoCTe(forma);
         EXPECT_EQ(forma.codigo, c.codigo) << c.item;
@@ -335,12 +335,12 @@ TEST_F(ManagerDocumentos, ShowingAPageBindsItsIssuerAndAsksTheStatusOnlyWhileThe
         servico->limparRequisicoes();
         if (c.viagem) {
             paginaViagem();
-            form->comboModo->setItemIndex(2);
+            form->caixaModo.comboModo->setItemIndex(2);
         } else {
             form->paginaMDFe->TabSheetMDFe->setTabVisible(true);
             form->PageControl1->setActivePage(form->paginaMDFe->TabSheetMDFe);
         }
-        const int modo = form->comboModo->ItemIndex();
+        const int modo = form->caixaModo.comboModo->ItemIndex();
         form->btnAtualizaStatus->setEnabled(c.statusLiberado);
         form->PageControl1Change(nullptr);
         EXPECT_EQ(pedidos(c.viagem ? "/ManagerAPIWeb/cte/status" : "/ManagerAPIWeb/mdfe/status").size(),
@@ -348,7 +348,7 @@ TEST_F(ManagerDocumentos, ShowingAPageBindsItsIssuerAndAsksTheStatusOnlyWhileThe
         EXPECT_EQ(form->btnImprime->Left(), c.esquerdaImprime);
         // Without a status refresh (which shows the service's own mode) the mode stays as it was.
         if (!c.statusLiberado) {
-            EXPECT_EQ(form->comboModo->ItemIndex(), modo);
+            EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), modo);
         }
         if (!c.viagem) {
             EXPECT_TRUE(form->btnPreview->isHidden());
@@ -376,14 +376,14 @@ TEST_F(ManagerDocumentos, ShowingTheLoadOrManifestPageKeepsTheModeAndTheContinge
         form->PageControl1->setActivePage(pagina);
         form->btnAtualizaStatus->setEnabled(false);
         form->carregarModosNFe();
-        form->comboModo->setItemIndex(2);
-        form->GroupBoxMotivoContingencia->setVisible(true);
+        form->caixaModo.comboModo->setItemIndex(2);
+        form->caixaModo.GroupBoxMotivoContingencia->setVisible(true);
         form->PageControl1Change(nullptr);
         // The manifest page lists its own modes, as the service's state gives them.
         if (pagina == form->paginaNFe->TabSheetRomaneio) {
-            EXPECT_EQ(form->comboModo->ItemIndex(), 2);
+            EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), 2);
         }
-        EXPECT_FALSE(form->GroupBoxMotivoContingencia->isHidden());
+        EXPECT_FALSE(form->caixaModo.GroupBoxMotivoContingencia->isHidden());
     }
 }
 

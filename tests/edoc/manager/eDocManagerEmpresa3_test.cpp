@@ -114,7 +114,7 @@ TEST_F(MgrEmpresa3, TheInsuredCteIsRegisteredWithTheInsurerAfterItsSend) {
 
 TEST_F(MgrEmpresa3, TheCteModesAreTheServicesAndItsFsdaConfigurationIsShownWhenTheFormOpens) {
     viagemEmpresa3({});
-    ASSERT_EQ(form->comboModo->Items(), QStringList({"Normal", "FS-DA", "SVC-RS", "SVC-SP"}));
+    ASSERT_EQ(form->caixaModo.comboModo->Items(), QStringList({"Normal", "FS-DA", "SVC-RS", "SVC-SP"}));
     const struct {
         const char* modo;
         int item;
@@ -128,12 +128,12 @@ TEST_F(MgrEmpresa3, TheCteModesAreTheServicesAndItsFsdaConfigurationIsShownWhenT
     for (const auto& c : casos) {
         SCOPED_TRACE(c.modo);
         modoServicoCTe(QString::fromLatin1(c.modo));
-        form->comboModo->setItemIndex(0);
-        form->lblAmbiente->setCaption(QString());
+        form->caixaModo.comboModo->setItemIndex(0);
+        form->caixaModo.lblAmbiente->setCaption(QString());
         form->lerModoManager();
-        EXPECT_EQ(form->comboModo->ItemIndex(), c.item);
-        EXPECT_EQ(form->GroupBoxMotivoContingencia->Visible(), c.grupo);
-        EXPECT_EQ(form->lblAmbiente->Caption(), c.grupo ? "Homologação" : "");
+        EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), c.item);
+        EXPECT_EQ(form->caixaModo.GroupBoxMotivoContingencia->Visible(), c.grupo);
+        EXPECT_EQ(form->caixaModo.lblAmbiente->Caption(), c.grupo ? "Homologação" : "");
         EXPECT_FALSE(form->FSemControle);
     }
 }
@@ -187,15 +187,15 @@ TEST_F(MgrEmpresa3, TheCteStatusReplySetsTheModeOnlyInTheServicesSpelling) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.modo);
-        form->comboModo->setItemIndex(c.antes);
+        form->caixaModo.comboModo->setItemIndex(c.antes);
         form->lerStatusCTe(QStringLiteral("AMBIENTE=2 - Homologação|MODOATUAL=%1|SCAN=107 Serviço em Operação;"
                                           "NORMAL=107 Serviço em Operação;[Estatística]Documentos=0")
                                .arg(QLatin1String(c.modo)));
-        EXPECT_EQ(form->comboModo->ItemIndex(), c.depois);
-        EXPECT_EQ(form->GroupBoxMotivoContingencia->Visible(), c.depois == 1);
-        EXPECT_EQ(form->lblAmbiente->Caption(), "2 - Homologação");
-        EXPECT_EQ(form->lblScan->Caption(), "Serviço em Operação");
-        EXPECT_EQ(form->lblSefaz->Caption(), "Serviço em Operação");
+        EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), c.depois);
+        EXPECT_EQ(form->caixaModo.GroupBoxMotivoContingencia->Visible(), c.depois == 1);
+        EXPECT_EQ(form->caixaModo.lblAmbiente->Caption(), "2 - Homologação");
+        EXPECT_EQ(form->caixaModo.lblScan->Caption(), "Serviço em Operação");
+        EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "Serviço em Operação");
     }
 }
 

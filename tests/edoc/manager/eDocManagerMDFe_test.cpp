@@ -165,7 +165,7 @@ TEST_F(CentroManager, AHandOverSendsTheManifestThroughTheServiceAndStoresItsSitu
     bool banner = true;
     script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
         banner = f->pnlStatusComunicacaoManager->Visible();
-        modo = f->comboModo->Text();
+        modo = f->caixaModo.comboModo->Text();
         vencimento = f->paginaNFe->lblInfoDataCertificado->Caption();
         f->btnEnvia->Click();
         situacao = f->paginaMDFe->Q_MDFe->FieldByName("SITUACAO_MDFE")->AsString();
@@ -514,7 +514,7 @@ TEST_F(CentroManager, AnUnreachableServiceLeavesTheCentreWithoutControlForItsLif
         banner = f->MemoMensagemFalhaComunicacao->Text();
         EXPECT_TRUE(f->FSemControle);
         EXPECT_TRUE(f->pnlStatusComunicacaoManager->isVisible());
-        EXPECT_FALSE(f->GroupBoxEdoc->isVisible());
+        EXPECT_FALSE(f->caixaModo.GroupBoxEdoc->isVisible());
         EXPECT_FALSE(f->btnImprime->Enabled());
         const struct {
             TSpeedButton* botao;
@@ -543,27 +543,27 @@ TEST_F(CentroManager, AnUnreachableServiceLeavesTheCentreWithoutControlForItsLif
 
 TEST_F(CentroManager, TheStatusAndModePanelFollowTheService) {
     centro();
-    form->lblSefaz->setCaption(QString());
+    form->caixaModo.lblSefaz->setCaption(QString());
     form->atualizarStatusMDFe();
-    EXPECT_EQ(form->lblAmbiente->Caption(), "2 - Homologação");
-    EXPECT_EQ(form->lblSefaz->Caption(), "Serviço em Operação");
-    EXPECT_EQ(form->comboModo->ItemIndex(), 0);
+    EXPECT_EQ(form->caixaModo.lblAmbiente->Caption(), "2 - Homologação");
+    EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "Serviço em Operação");
+    EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), 0);
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
 
     // Only the service's spelling "Normal" is the normal mode.
     form->lerStatusMDFe("AMBIENTE=1|MODOATUAL=NORMAL|NORMAL=107 ok;[Estatística]");
-    EXPECT_EQ(form->comboModo->ItemIndex(), 1);
-    EXPECT_TRUE(form->GroupBoxMotivoContingencia->isVisibleTo(form));
+    EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), 1);
+    EXPECT_TRUE(form->caixaModo.GroupBoxMotivoContingencia->isVisibleTo(form));
 
     screen::ScreenScript script;
     script.expectMessage("Modo de Emissão alterado com sucesso para Contingência \rInforme o Motivo da Contingência.");
-    form->alterarModoMDFe("CONTINGENCIA");
+    form->paginaMDFe->alterarModoMDFe("CONTINGENCIA");
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(servico->modo(), "CONTINGENCIA");
     EXPECT_TRUE(log().contains("Modo de operação alterado para CONTINGENCIA"));
 
     // A send in contingency keeps the manifest in processing with the reason.
-    form->ComboBoxMotivoContingencia->setText("Falha de comunicação com a SEFAZ");
+    form->caixaModo.ComboBoxMotivoContingencia->setText("Falha de comunicação com a SEFAZ");
     envia();
     EXPECT_EQ(coluna("SITUACAO_MDFE").toString(), "P") << log().join('\n').toStdString();
     EXPECT_EQ(coluna("FORMA_EMISSAO").toInt(), 2);
@@ -575,9 +575,33 @@ TEST_F(CentroManager, TheStatusAndModePanelFollowTheService) {
         << log().join('\n').toStdString();
 
     script.expectMessage("Modo de Emissão alterado com sucesso para Normal");
-    form->alterarModoMDFe("NORMAL");
+    form->paginaMDFe->alterarModoMDFe("NORMAL");
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(servico->modo(), "NORMAL");
+}
+
+// A manifest mode the service refuses: the error box with the service's message, then the
+// manifests' status read again so the box shows the mode the service keeps.
+TEST_F(CentroManager, ARefusedManifestModeShowsTheErrorAndReadsTheStatusAgain) {
+    centro();
+    form->caixaModo.comboModo->setItemIndex(1);
+    form->btnAtualizaStatus->setEnabled(true);
+    auto statusLidos = [] {
+        int n = 0;
+        for (const auto& r : servico->requisicoes())
+            n += r.caminho == QLatin1String("/ManagerAPIWeb/mdfe/status") ? 1 : 0;
+        return n;
+    };
+    const int antes = statusLidos();
+    screen::ScreenScript script;
+    script.expectMessage(
+        "Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r"
+        "EspdManModoException Modo inválido: EPEC");
+    form->paginaMDFe->alterarModoMDFe("EPEC");
+    EXPECT_TRUE(script.satisfied());
+    EXPECT_EQ(statusLidos(), antes + 1);
+    EXPECT_EQ(servico->modo(), "NORMAL");
+    EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), 0);
 }
 
 TEST_F(CentroManager, TwoManifestsGoInOneLotWithAConsultEach) {
@@ -617,12 +641,12 @@ TEST_F(CentroManager, AnExpiredCertificateInTheStatusShowsTheBannerAndReadsNoSta
                 {200, "Erro: Certificado vencido em 01/12/2026 23:59:59 - renove o certificado do emitente"});
     configurar(falso.port());
     centro();
-    form->lblSefaz->setCaption("antes");
+    form->caixaModo.lblSefaz->setCaption("antes");
     form->atualizarStatusMDFe();
     EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text().trimmed(),
               "Atenção! Certificado vencido em 01/12/2026 23:59:59");
     EXPECT_TRUE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
-    EXPECT_EQ(form->lblSefaz->Caption(), "antes");
+    EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "antes");
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
     EXPECT_FALSE(form->FSemControle);
 }

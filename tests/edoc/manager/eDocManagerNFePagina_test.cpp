@@ -34,7 +34,8 @@ TEST_F(ManagerNotasConhecimentos, TheEmissionFormOfANoteMovesItsKeyWithIt) {
         "UPDATE KEVRA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '41261211222333000181550010000001011652903187' "
         "WHERE ID_NOTA_FISCAL = 101");
     paginaNFe({101});
-    form->ComboBoxMotivoContingencia->setText(QStringLiteral("Falha de comunicação com a SEFAZ autorizadora"));
+    form->caixaModo.ComboBoxMotivoContingencia->setText(
+        QStringLiteral("Falha de comunicação com a SEFAZ autorizadora"));
     for (const auto& [codigo, descricao] : {std::pair{6, "SVC-AN"}, std::pair{1, "Normal"}}) {
         TFormaEmissao forma;
         forma.codigo = codigo;
@@ -75,9 +76,64 @@ TEST_F(ManagerNotasConhecimentos, AFailedModeChangeAsksTheServicesStatusAgain) {
     servico->falharRequisicoes(1);
     screen::ScreenScript script;
     script.expectChoice(vcl::DialogKind::Message, mrOk);
-    form->alterarModoNFe(QStringLiteral("SVC-AN"));
+    form->paginaNFe->alterarModoNFe(QStringLiteral("SVC-AN"));
     EXPECT_TRUE(script.satisfied());
     EXPECT_EQ(pedidos("/ManagerAPIWeb/nfe/status").size(), antes + 1) << log().toStdString();
+}
+
+// A mode change on the note and trip pages: the progress log cleared for the request and the
+// service's answer, the reason group and the box following the mode asked for; only a CT-e mode
+// out of contingency reads the CT-e status again (which clears the log), and a refused CT-e mode
+// shows the error box without asking the status.
+TEST_F(ManagerNotasConhecimentos, AModeChangeIsFramedAlikeOnTheNoteAndTripPages) {
+    const QString pedido = QStringLiteral("Solicitando alteração de modo ...\nrecuperando retorno ...");
+    const struct {
+        bool cte;
+        const char* modo;
+        QString mensagem;
+        QString registro;
+        const char* modoServico;
+        bool motivoAntes;
+        bool motivo;
+        int statusLidos;
+    } casos[] = {
+        {false, "SVC-AN",
+         "Modo de Emissão alterado com sucesso para Contingência SVC-AN\rInforme o Motivo da Contingência.",
+         pedido + "\nModo de operação alterado para SVCAN", "SVCAN", false, true, 0},
+        {false, "Normal", "Modo de Emissão alterado com sucesso para Normal",
+         pedido + "\nModo de operação alterado para NORMAL", "NORMAL", true, false, 0},
+        {true, "FS-DA",
+         "Modo de Emissão alterado com sucesso para Contingência FS-DA\rInforme o Motivo da Contingência.",
+         pedido + "\nModo de operação alterado para FSDA", "FSDA", false, true, 0},
+        {true, "SVC-RS", "Modo de Emissão alterado com sucesso para SVC-RS", "", "SVCRS", true, false, 1},
+        {true, "NFF",
+         "Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!\r"
+         "EspdManModoException Modo inválido: NFF",
+         pedido, "SVCRS", true, true, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        if (c.cte)
+            paginaViagem();
+        else
+            paginaNFe({101});
+        form->caixaModo.GroupBoxMotivoContingencia->setVisible(c.motivoAntes);
+        form->btnAtualizaStatus->setEnabled(true);
+        const QString status = c.cte ? "/ManagerAPIWeb/cte/status" : "/ManagerAPIWeb/nfe/status";
+        const auto antes = pedidos(status).size();
+        form->exibirLog(QStringLiteral("linha anterior"), clBlack);
+        screen::ScreenScript script;
+        script.expectMessage(c.mensagem);
+        if (c.cte)
+            form->paginaCTe->alterarModoCTe(QLatin1String(c.modo));
+        else
+            form->paginaNFe->alterarModoNFe(QLatin1String(c.modo));
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(log(), c.registro);
+        EXPECT_EQ(servico->modo(c.cte ? "cte" : "nfe"), c.modoServico);
+        EXPECT_EQ(form->caixaModo.GroupBoxMotivoContingencia->isVisibleTo(form), c.motivo);
+        EXPECT_EQ(pedidos(status).size() - antes, c.statusLidos);
+    }
 }
 
 TEST_F(ManagerNotasConhecimentos, AServiceThatNumbersNotesItselfRefusesTheSendBeforeAnyNoteChanges) {
@@ -151,7 +207,7 @@ TEST_F(ManagerNotasConhecimentos, APaymentBuiltBeforeAnyStatusTakesTheEnvironmen
         "INSERT INTO KEVRA_PDV.NOTA_TECNICA_VIGENCIA (CODIGO_NOTA, VERSAO, MODELO_DOCUMENTO, AMBIENTE, "
         "DATA_VIGENCIA) VALUES ('2020.006', 1, '55', 'H', TO_DATE('2099-04-01', 'YYYY-MM-DD'))");
     paginaNFe({101});
-    form->lblAmbiente->setCaption(QStringLiteral("Ambiente"));
+    form->caixaModo.lblAmbiente->setCaption(QStringLiteral("Ambiente"));
     TRetornoManager ultimo;
     try {
         form->paginaNFe->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, ultimo);
@@ -170,9 +226,10 @@ TEST_F(ManagerNotasConhecimentos, APaymentBuiltBeforeAnyStatusTakesTheEnvironmen
 // its key made again for that form by the server's package.
 TEST_F(ManagerNotasConhecimentos, ARejectedContingencyNoteComesBackWithANormalKey) {
     paginaNFe({101});
-    form->comboModo->setItemIndex(2);
-    ASSERT_EQ(form->comboModo->Text(), "SVC-RS");
-    form->ComboBoxMotivoContingencia->setText(QStringLiteral("Falha de comunicação com a SEFAZ autorizadora"));
+    form->caixaModo.comboModo->setItemIndex(2);
+    ASSERT_EQ(form->caixaModo.comboModo->Text(), "SVC-RS");
+    form->caixaModo.ComboBoxMotivoContingencia->setText(
+        QStringLiteral("Falha de comunicação com a SEFAZ autorizadora"));
     servico->rejeitarEnvios("225", "Rejeição: Falha no Schema XML da NF-e");
     TRetornoManager ultimo;
     form->paginaNFe->enviarLoteNFe(form->paginaNFe->Q_NFeSelecionada, ultimo);
@@ -190,7 +247,7 @@ TEST_F(ManagerNotasConhecimentos, AResolveOutsideTheNormalModeOrWithoutAKeyAsksT
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P', CHAVE_ACESSO = NULL WHERE ID_NOTA_FISCAL = 102");
     TQuery* notas = paginaNFe({102});
     servico->limparRequisicoes();
-    form->comboModo->setItemIndex(2);
+    form->caixaModo.comboModo->setItemIndex(2);
     {
         screen::ScreenScript script;
         script.expectMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
@@ -198,7 +255,7 @@ TEST_F(ManagerNotasConhecimentos, AResolveOutsideTheNormalModeOrWithoutAKeyAsksT
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(nota("SITUACAO", 102).toString(), "P");
-    form->comboModo->setItemIndex(0);
+    form->caixaModo.comboModo->setItemIndex(0);
     form->paginaNFe->resolverNFeFacade(notas);
     EXPECT_EQ(nota("SITUACAO", 102).toString(), "D");
     EXPECT_TRUE(form->RichProgresso->Lines().contains(QStringLiteral("NFe Resolvida!!"))) << log().toStdString();
@@ -240,8 +297,8 @@ TEST_F(ManagerNotasConhecimentos, TheEntriesLeaveTheModeAndStatusToTheShowing) {
         script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
             aberta = true;
             EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/status").isEmpty());
-            EXPECT_EQ(f->comboModo->Items(), c.modos);
-            EXPECT_EQ(f->comboModo->ItemIndex(), 1) << "the service's mode";
+            EXPECT_EQ(f->caixaModo.comboModo->Items(), c.modos);
+            EXPECT_EQ(f->caixaModo.comboModo->ItemIndex(), 1) << "the service's mode";
             EXPECT_FALSE(f->pnlAlerta->Visible()) << "no banner outside the normal mode";
             EXPECT_FALSE(f->FSemControle);
             if (entrada == QLatin1String("romaneio")) {
@@ -283,7 +340,7 @@ TEST_F(ManagerNotasConhecimentos, AReceivedNoteBindsTheConnectionWithoutTheCerti
         EXPECT_FALSE(f->pnlVerificaCertificado->Visible());
         EXPECT_TRUE(f->clienteManager->configurado());
         EXPECT_EQ(f->height(), 531);
-        EXPECT_FALSE(f->GroupBoxEdoc->Visible());
+        EXPECT_FALSE(f->caixaModo.GroupBoxEdoc->Visible());
         f->Close();
     });
     form->gerenciarNFe(8800);

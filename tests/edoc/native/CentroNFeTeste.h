@@ -81,7 +81,7 @@ protected:
         form->spdNFe->SenhaCertificado = kSenha;
         form->FIntervaloConsultaSefaz = 10;
         form->definirEsperaRecibo(10);
-        form->lblAmbiente->setCaption(QStringLiteral("Homologação"));
+        form->caixaModo.lblAmbiente->setCaption(QStringLiteral("Homologação"));
     }
     // The notes' rows, in id order: a selection to send, or what the send and its replies left.
     std::unique_ptr<TQuery> notas(const QString& ids) {

@@ -90,7 +90,7 @@ protected:
         form->paginaCTe->Q_Viagem->Close();
         form->paginaCTe->Q_Viagem->Open();
         form->paginaCTe->carregarModosCTe();
-        form->comboModo->setItemIndex(0);
+        form->caixaModo.comboModo->setItemIndex(0);
     }
     void TearDown() override {
         QCoreApplication::processEvents();
@@ -337,7 +337,7 @@ TEST_F(PaginaCTe, ChecksBeforeSendResolveAndCancel) {
         form->enviarFacade();
         EXPECT_TRUE(script.satisfied());
     }
-    form->comboModo->setItemIndex(1);  // FS-DA
+    form->caixaModo.comboModo->setItemIndex(1);  // FS-DA
     {
         screen::ScreenScript script;
         script.expectMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
@@ -564,8 +564,8 @@ TEST_F(PaginaCTe, TheDemoCteCarryTheirOwnTaxDataAndAHashOverTheirOwnKey) {
         if (c.antes)
             db.exec(c.antes);
         db.exec(QStringLiteral("UPDATE KEVRA_FIS.CTE SET SITUACAO = 'D' WHERE ID_CTE = %1").arg(c.id));
-        form->comboModo->setItemIndex(c.modo);
-        form->ComboBoxMotivoContingencia->setText(QStringLiteral("Falha de comunicação com a SEFAZ"));
+        form->caixaModo.comboModo->setItemIndex(c.modo);
+        form->caixaModo.ComboBoxMotivoContingencia->setText(QStringLiteral("Falha de comunicação com a SEFAZ"));
         TCTe cte;
         cte.id_cte = c.id;
         cte.chave_acesso = coluna("CHAVE_ACESSO", c.id).toString();
@@ -726,8 +726,8 @@ TEST_F(PaginaCTe, ARomaneiosTripCteWaitsForItsNotesAuthorisation) {
 TEST_F(PaginaCTe, TheCteEntryMarksFsdaForACompanyThatForbidsIt) {
     db.exec("UPDATE KEVRA_VEN.PARAMETROS SET PERMITE_CONTIGENCIA_FSDA = 0 WHERE CODIGO_EMPRESA = 1");
     form->prepararEntradaCTe(form->paginaCTe->Q_Viagem);
-    EXPECT_FALSE(form->vPermiteContigenciaFSDA);
-    EXPECT_EQ(form->comboModo->Object(1).toInt(), 1);
+    EXPECT_FALSE(form->caixaModo.vPermiteContigenciaFSDA);
+    EXPECT_EQ(form->caixaModo.comboModo->Object(1).toInt(), 1);
 }
 
 // The CT-e component's UF picks the contingency server of the mode list and of the status query;
@@ -739,21 +739,21 @@ TEST_F(PaginaCTe, TheContingencyServerFollowsTheCteComponentsUF) {
     } casos[] = {{"MT", "SVC-RS"}, {"PR", "SVC-SP"}, {"MG", "SVC-SP"}, {"RS", "SVC-RS"}, {"EX", nullptr}};
     for (const auto& c : casos) {
         form->spdCTe->UF = QString::fromLatin1(c.uf);
-        form->Label22->setCaption(QStringLiteral("Situação SCAN"));
+        form->caixaModo.Label22->setCaption(QStringLiteral("Situação SCAN"));
         form->paginaCTe->carregarModosCTe();
         QStringList svc;
-        for (const QString& item : form->comboModo->Items())
+        for (const QString& item : form->caixaModo.comboModo->Items())
             if (item.startsWith(QLatin1String("SVC")))
                 svc << item;
         EXPECT_EQ(svc, c.svc ? QStringList{QString::fromLatin1(c.svc)} : QStringList{}) << c.uf;
-        EXPECT_EQ(form->Label22->Caption(),
+        EXPECT_EQ(form->caixaModo.Label22->Caption(),
                   c.svc ? QStringLiteral("Situação ") + QLatin1String(c.svc) : QStringLiteral("Situação SCAN"))
             << c.uf;
     }
     form->spdCTe->UF = QStringLiteral("EX");
     form->RichProgresso->Clear();
     form->prepararEntradaCTe(form->paginaCTe->Q_Viagem);
-    EXPECT_EQ(form->lblScan->Caption(), "UF não possui servidor de SCAN");
+    EXPECT_EQ(form->caixaModo.lblScan->Caption(), "UF não possui servidor de SCAN");
     EXPECT_FALSE(texto().contains("Consultando Status do Serviço...")) << texto().toStdString();
     EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
 }
@@ -854,12 +854,13 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
 
     // Each page refills the mode list for its kind and starts from its first mode.
     form->paginaCTe->carregarModosCTe();
-    form->comboModo->setItemIndex(2);
+    form->caixaModo.comboModo->setItemIndex(2);
     form->PageControl1->setActivePage(form->paginaNFe->TabSheetRomaneio);
     form->paginaCTe->configurarPaginaAtiva();
-    EXPECT_FALSE(form->comboModo->Items().contains("NFF")) << form->comboModo->Items().join(',').toStdString();
-    EXPECT_TRUE(form->comboModo->Items().contains("EPEC"));
-    EXPECT_EQ(form->comboModo->ItemIndex(), 0);
+    EXPECT_FALSE(form->caixaModo.comboModo->Items().contains("NFF"))
+        << form->caixaModo.comboModo->Items().join(',').toStdString();
+    EXPECT_TRUE(form->caixaModo.comboModo->Items().contains("EPEC"));
+    EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), 0);
     EXPECT_EQ(form->LblDanfeDacte->Caption(), "DANFE");
     EXPECT_EQ(form->btnPreview->Left(), 273);
     EXPECT_TRUE(form->btnEncerra->isHidden());
@@ -878,14 +879,15 @@ TEST_F(PaginaCTe, TheRomaneioUnderTheCursorAndThePageShown) {
     for (const bool contingencia : {true, false}) {
         form->spdMDFe->ModoOperacao = contingencia ? moContingencia : moNormal;
         form->paginaCTe->configurarPaginaAtiva();
-        EXPECT_EQ(form->GroupBoxMotivoContingencia->isVisibleTo(form), contingencia);
+        EXPECT_EQ(form->caixaModo.GroupBoxMotivoContingencia->isVisibleTo(form), contingencia);
     }
     form->PageControl1->setActivePage(form->paginaCTe->TabSheetViagem);
     form->paginaCTe->configurarPaginaAtiva();
     EXPECT_EQ(form->LblDanfeDacte->Caption(), "DACTE");
     EXPECT_FALSE(form->btnInutiliza->isHidden());
-    EXPECT_TRUE(form->comboModo->Items().contains("NFF")) << form->comboModo->Items().join(',').toStdString();
-    EXPECT_EQ(form->comboModo->ItemIndex(), 0);
+    EXPECT_TRUE(form->caixaModo.comboModo->Items().contains("NFF"))
+        << form->caixaModo.comboModo->Items().join(',').toStdString();
+    EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), 0);
 }
 
 // A CT-e that names its trip order is listed in that order's trip only; a romaneio finds its

@@ -72,7 +72,7 @@ TEST_F(DocumentosRecebidos, TheEntryNoteShowsItsReceivedDocumentsWithOnlyTheirTh
         EXPECT_TRUE(f->paginaDFe->TabSheetDFe->TabVisible());
         EXPECT_FALSE(f->paginaNFe->TabSheetNFe->TabVisible());
         EXPECT_EQ(f->paginaDFe->TabSheetDFe->Caption(), " NFe ");
-        EXPECT_FALSE(f->GroupBoxEdoc->Visible());
+        EXPECT_FALSE(f->caixaModo.GroupBoxEdoc->Visible());
         for (TSpeedButton* b : {f->btnEnvia, f->btnResolve, f->btnCancela, f->btnComprovante, f->btnDocumentos,
                                 f->btnInutiliza, f->btnReenvia, f->BtnCertificados})
             EXPECT_FALSE(b->Visible()) << b->Name.toStdString();
@@ -82,10 +82,10 @@ TEST_F(DocumentosRecebidos, TheEntryNoteShowsItsReceivedDocumentsWithOnlyTheirTh
         EXPECT_EQ(f->paginaDFe->Q_NotasDestinadas->FieldByName("CHAVE_ACESSO_NFE")->AsString(), kChaveNFe);
         // The modes and the service's status are set up as for the company's own note, the mode
         // box left disabled.
-        EXPECT_EQ(f->comboModo->Items(), QStringList({"Normal", "SVC-RS", "EPEC"}));
-        EXPECT_EQ(f->comboModo->ItemIndex(), 0);
-        EXPECT_FALSE(f->comboModo->Enabled());
-        EXPECT_EQ(f->lblSefaz->Caption(), "Serviço em operação");
+        EXPECT_EQ(f->caixaModo.comboModo->Items(), QStringList({"Normal", "SVC-RS", "EPEC"}));
+        EXPECT_EQ(f->caixaModo.comboModo->ItemIndex(), 0);
+        EXPECT_FALSE(f->caixaModo.comboModo->Enabled());
+        EXPECT_EQ(f->caixaModo.lblSefaz->Caption(), "Serviço em operação");
         // The key label's copy is the received document's.
         f->CopiarChaveAcesso1Click(nullptr);
         EXPECT_EQ(Clipboard()->AsText(), kChaveNFe);

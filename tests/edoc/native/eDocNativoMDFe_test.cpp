@@ -201,7 +201,7 @@ TEST_F(PaginaMDFe, ARejectionLeavesTheManifestInProcessingWithTheAuthoritysReaso
 TEST_F(PaginaMDFe, SelectionChecksRefuseBeforeAnythingIsSent) {
     {
         // Contingency without a reason.
-        form->comboModo->setItemIndex(1);
+        form->caixaModo.comboModo->setItemIndex(1);
         screen::ScreenScript script;
         script.expectMessage("Atenção! Informe o motivo da Contingência para prosseguir! ");
         envia();
@@ -214,7 +214,7 @@ TEST_F(PaginaMDFe, SelectionChecksRefuseBeforeAnythingIsSent) {
         form->paginaMDFe->resolverMDFeSelecionados(form->paginaMDFe->selecionarMDFe());
         EXPECT_TRUE(script.satisfied());
     }
-    form->comboModo->setItemIndex(0);
+    form->caixaModo.comboModo->setItemIndex(0);
     {
         // Nothing ticked: the empty selection is refused.
         form->paginaMDFe->selecionarTodosMDFe(0);
@@ -406,15 +406,15 @@ TEST_F(PaginaMDFe, ExportWritesTheStoredXmlIntoTheChosenFolder) {
 }
 
 TEST_F(PaginaMDFe, ContingencySendStoresTheReasonAndLeavesTheManifestInProcessing) {
-    form->carregarMotivosContingencia(QStringLiteral("Falha de comunicação com a SEFAZ"));
-    form->ComboBoxMotivoContingencia->setItemIndex(0);
-    form->comboModo->setItemIndex(1);
+    form->caixaModo.carregarMotivosContingencia(QStringLiteral("Falha de comunicação com a SEFAZ"));
+    form->caixaModo.ComboBoxMotivoContingencia->setItemIndex(0);
+    form->caixaModo.comboModo->setItemIndex(1);
     {
         screen::ScreenScript script;
         script.expectMessage(
             "Modo de Emissão alterado com sucesso para Contingência Contingencia\rInforme o Motivo da "
             "Contingência.");
-        form->alterarModoMDFe(form->comboModo->Text());
+        form->paginaMDFe->alterarModoMDFe(form->caixaModo.comboModo->Text());
         EXPECT_TRUE(script.satisfied());
     }
     envia();
@@ -579,13 +579,13 @@ TEST_F(PaginaMDFe, SendResolveAndModeHandleTheCasesThatLostOrCorruptedData) {
         {"answering No to the mode change puts the combo back",
          [&] {
              form->PageControl1->setActivePage(form->paginaMDFe->TabSheetMDFe);
-             form->comboModo->setItemIndex(0);
-             form->comboModo->setItemIndex(1);
+             form->caixaModo.comboModo->setItemIndex(0);
+             form->caixaModo.comboModo->setItemIndex(1);
              screen::ScreenScript script;
              script.expectConfirmation("Deseja realmente mudar o Modo de Transmissão?", mrNo);
-             form->comboModoCloseUp(form->comboModo);
+             form->comboModoCloseUp(form->caixaModo.comboModo);
              EXPECT_TRUE(script.satisfied());
-             EXPECT_EQ(form->comboModo->ItemIndex(), 0);
+             EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), 0);
              EXPECT_EQ(form->spdMDFe->ModoOperacao, moNormal);
          }},
         {"an insurance responsible outside the authority's values is refused before sending",

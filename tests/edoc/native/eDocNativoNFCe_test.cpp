@@ -89,9 +89,9 @@ TEST_F(CentroNFCe, ThePointOfSaleNoteShowsItsServicePrintsItsDanfceAndIsCancelle
     if (HasFatalFailure())
         return;
     form->prepararModosNFe();
-    EXPECT_EQ(form->comboModo->Items().size(), 1);
-    EXPECT_EQ(form->lblSefaz->Caption(), QStringLiteral("Serviço em operação")) << log().toStdString();
-    EXPECT_FALSE(form->GroupBoxMotivoContingencia->isVisible());
+    EXPECT_EQ(form->caixaModo.comboModo->Items().size(), 1);
+    EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), QStringLiteral("Serviço em operação")) << log().toStdString();
+    EXPECT_FALSE(form->caixaModo.GroupBoxMotivoContingencia->isVisible());
 
     auto selecao =
         NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO, ARQUIVO_NFE "
@@ -150,7 +150,7 @@ TEST_F(CentroNFCe, WithoutItsConfigurationTheConsumerServiceCannotBeAsked) {
     ASSERT_NE(form->spdNFCe, nullptr);
     form->prepararModosNFe();
     // The status never raises: the label says the service could not be asked.
-    EXPECT_EQ(form->lblSefaz->Caption(), QStringLiteral("Não foi possível verificar o status do serviço"));
+    EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), QStringLiteral("Não foi possível verificar o status do serviço"));
 }
 
 TEST_F(CentroNFCe, TheStatusRefreshOfAPointOfSaleNoteAsksTheConsumerServiceInTheRefreshsSteps) {
@@ -173,17 +173,17 @@ TEST_F(CentroNFCe, TheStatusRefreshOfAPointOfSaleNoteAsksTheConsumerServiceInThe
     config.close();
     configurarCentro();
     // While the button is off nothing is asked.
-    form->lblSefaz->setCaption(QStringLiteral("antes"));
+    form->caixaModo.lblSefaz->setCaption(QStringLiteral("antes"));
     form->btnAtualizaStatus->setEnabled(false);
     form->atualizarStatusNFe();
-    EXPECT_EQ(form->lblSefaz->Caption(), "antes");
+    EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "antes");
     // On: the consumer service is asked, the button stays off until its timer and, with a
     // valid certificate, the log is cleared.
     form->btnAtualizaStatus->setEnabled(true);
     form->TimerAtualizaStatus->setEnabled(false);
     form->exibirLog(QStringLiteral("linha anterior"), clBlack);
     form->atualizarStatusNFe();
-    EXPECT_EQ(form->lblSefaz->Caption(), QStringLiteral("Serviço em operação"));
+    EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), QStringLiteral("Serviço em operação"));
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
     EXPECT_TRUE(form->TimerAtualizaStatus->Enabled());
     EXPECT_EQ(log(), QString());

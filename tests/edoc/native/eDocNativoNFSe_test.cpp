@@ -103,16 +103,16 @@ TEST_F(NativoNFSe, SendsTheLotThroughTheDocumentManagerAndAuthorisesTheNote) {
 // document-manager centre does: in FS-DA the controls go to contingency.
 TEST_F(NativoNFSe, TheCteModeComesFromTheDocumentManagersConfiguration) {
     form->paginaCTe->carregarModosCTe();
-    form->comboModo->setItemIndex(0);
-    form->GroupBoxMotivoContingencia->setVisible(false);
+    form->caixaModo.comboModo->setItemIndex(0);
+    form->caixaModo.GroupBoxMotivoContingencia->setVisible(false);
     EXPECT_EQ(form->retornaModoCTe(), "NORMAL");
-    EXPECT_EQ(form->comboModo->ItemIndex(), 0);
+    EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), 0);
     form->requisitarGet(QStringLiteral("/ManagerAPIWeb/cte/modo?Modo=FSDA"));
-    form->lblAmbiente->setCaption(QString());
+    form->caixaModo.lblAmbiente->setCaption(QString());
     EXPECT_EQ(form->retornaModoCTe(), "CONTINGENCIA");
-    EXPECT_EQ(form->lblAmbiente->Caption(), "Homologação");
-    EXPECT_EQ(form->comboModo->ItemIndex(), 1);
-    EXPECT_TRUE(form->GroupBoxMotivoContingencia->isVisibleTo(form));
+    EXPECT_EQ(form->caixaModo.lblAmbiente->Caption(), "Homologação");
+    EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), 1);
+    EXPECT_TRUE(form->caixaModo.GroupBoxMotivoContingencia->isVisibleTo(form));
 }
 
 TEST_F(NativoNFSe, TheEmailLeavesOutTheCopyLinesAndNeedsTheCompanysMailSettings) {

@@ -56,7 +56,7 @@ protected:
         form->spdNFe->SenhaCertificado = kSenhaReenvio;
         form->FIntervaloConsultaSefaz = 10;
         form->definirEsperaRecibo(10);
-        form->lblAmbiente->setCaption(QStringLiteral("Homologação"));
+        form->caixaModo.lblAmbiente->setCaption(QStringLiteral("Homologação"));
     }
     void TearDown() override {
         QCoreApplication::processEvents();

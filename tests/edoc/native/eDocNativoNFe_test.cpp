@@ -251,11 +251,11 @@ TEST_F(PaginaNFe, TheEpecEventCarriesTheOffsetOfTheWorkstationsClock) {
         script.expectMessage(
             QStringLiteral("Modo de Emissão alterado com sucesso para Contingência EPEC\rInforme o Motivo da "
                            "Contingência."));
-        form->comboModo->setItemIndex(form->comboModo->Items().indexOf(QStringLiteral("EPEC")));
+        form->caixaModo.comboModo->setItemIndex(form->caixaModo.comboModo->Items().indexOf(QStringLiteral("EPEC")));
         form->comboModoCloseUp(nullptr);
         ASSERT_TRUE(script.satisfied());
     }
-    form->ComboBoxMotivoContingencia->setText(QStringLiteral("SEFAZ FORA DO AR NO MOMENTO DA EMISSAO"));
+    form->caixaModo.ComboBoxMotivoContingencia->setText(QStringLiteral("SEFAZ FORA DO AR NO MOMENTO DA EMISSAO"));
     const QDateTime antes = QDateTime::currentDateTimeUtc().addSecs(-1);
     envia(QStringLiteral("102"));
     const QDateTime depois = QDateTime::currentDateTimeUtc().addSecs(1);
@@ -399,15 +399,16 @@ TEST_F(PaginaNFe, TheChosenModeSendsTheNextNoteInItsContingencyForm) {
         screen::ScreenScript script;
         script.expectConfirmation("Deseja realmente mudar o Modo de Transmissão?", mrYes);
         script.expectMessage(QString::fromUtf8(m.mensagem));
-        form->comboModo->setItemIndex(form->comboModo->Items().indexOf(QString::fromUtf8(m.modo)));
+        form->caixaModo.comboModo->setItemIndex(form->caixaModo.comboModo->Items().indexOf(QString::fromUtf8(m.modo)));
         form->comboModoCloseUp(nullptr);
         EXPECT_TRUE(script.satisfied()) << m.modo;
         EXPECT_EQ(form->spdNFe->ModoOperacao, m.esperado) << m.modo;
-        EXPECT_EQ(form->GroupBoxMotivoContingencia->isVisibleTo(form), m.esperado != TspdNFe::moNormal) << m.modo;
+        EXPECT_EQ(form->caixaModo.GroupBoxMotivoContingencia->isVisibleTo(form), m.esperado != TspdNFe::moNormal)
+            << m.modo;
     }
 
     // In EPEC the note is registered with the authority first and stays in processing.
-    form->ComboBoxMotivoContingencia->setText(QStringLiteral("SEFAZ FORA DO AR NO MOMENTO DA EMISSAO"));
+    form->caixaModo.ComboBoxMotivoContingencia->setText(QStringLiteral("SEFAZ FORA DO AR NO MOMENTO DA EMISSAO"));
     const QString antes = coluna("CHAVE_ACESSO", 102).toString();
     envia(QStringLiteral("102"));
     const QString chave = coluna("CHAVE_ACESSO", 102).toString();
@@ -442,7 +443,7 @@ TEST_F(PaginaNFe, ResolveOutsideTheNormalModeIsRefusedBeforeAnyNoteOrFollowUp) {
     ASSERT_EQ(coluna("SITUACAO", 101).toString(), "P");
     simulador->finishLots();
     form->carregarModosNFe();
-    form->comboModo->setItemIndex(form->comboModo->Items().indexOf(QStringLiteral("EPEC")));
+    form->caixaModo.comboModo->setItemIndex(form->caixaModo.comboModo->Items().indexOf(QStringLiteral("EPEC")));
     {
         screen::ScreenScript script;
         script.expectMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
@@ -453,7 +454,7 @@ TEST_F(PaginaNFe, ResolveOutsideTheNormalModeIsRefusedBeforeAnyNoteOrFollowUp) {
     // Nothing after the refusal: neither the consultation nor the follow-ups wrote a line.
     EXPECT_TRUE(progresso().trimmed().isEmpty()) << progresso().toStdString();
     // In Normal mode the same note is resolved.
-    form->comboModo->setItemIndex(0);
+    form->caixaModo.comboModo->setItemIndex(0);
     EXPECT_TRUE(form->paginaNFe->resolverNFeFacade(selecionadas(QStringLiteral("101")).get()));
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "A") << progresso().toStdString();
 }

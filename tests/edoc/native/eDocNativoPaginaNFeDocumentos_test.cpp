@@ -86,7 +86,7 @@ protected:
         form->spdNFe->SenhaCertificado = nfeteste::kSenha;
         form->FIntervaloConsultaSefaz = 10;
         form->definirEsperaRecibo(10);
-        form->lblAmbiente->setCaption(QStringLiteral("Homologação"));
+        form->caixaModo.lblAmbiente->setCaption(QStringLiteral("Homologação"));
     }
     // The centre on load 9001 with exactly the given notes ticked; `act` runs while it is shown.
     void abrirRomaneio(std::initializer_list<int> ids, const std::function<void(TF_eDoc_Nativo*)>& act,

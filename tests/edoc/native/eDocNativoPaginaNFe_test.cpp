@@ -130,9 +130,9 @@ TEST_F(PaginaNFeRomaneio, TheLoadListsItsNotesWithPendingSlipsAndTheRedelivery) 
             }
             EXPECT_TRUE(f->paginaNFe->btnExportaRomaneioExcel->Visible());
             EXPECT_TRUE(f->Panel1->Visible());
-            EXPECT_EQ(f->lblAmbiente->Caption(), "Homologação");
-            EXPECT_EQ(f->lblSefaz->Caption(), "Serviço em operação");
-            EXPECT_EQ(f->lblScan->Caption(), "Status do serviço não consultado - SEFAZ em Operação");
+            EXPECT_EQ(f->caixaModo.lblAmbiente->Caption(), "Homologação");
+            EXPECT_EQ(f->caixaModo.lblSefaz->Caption(), "Serviço em operação");
+            EXPECT_EQ(f->caixaModo.lblScan->Caption(), "Status do serviço não consultado - SEFAZ em Operação");
         },
         script);
     EXPECT_TRUE(script.satisfied());
@@ -328,10 +328,10 @@ TEST_F(PaginaNFeRomaneio, TheNotePageSetsUpTheModesAlsoForACompanyThatOnlyPrints
     script.expectModal<TF_eDoc_Nativo>([](TF_eDoc_Nativo* f) {
         EXPECT_TRUE(f->paginaNFe->Pnl_Impressao->Visible());
         EXPECT_FALSE(f->Panel1->Visible());
-        EXPECT_EQ(f->comboModo->Items(), QStringList({"Normal", "SVC-RS", "EPEC"}));
-        EXPECT_EQ(f->comboModo->ItemIndex(), 0);
-        EXPECT_EQ(f->lblSefaz->Caption(), "Serviço em operação");
-        EXPECT_EQ(f->lblAmbiente->Caption(), "Homologação");
+        EXPECT_EQ(f->caixaModo.comboModo->Items(), QStringList({"Normal", "SVC-RS", "EPEC"}));
+        EXPECT_EQ(f->caixaModo.comboModo->ItemIndex(), 0);
+        EXPECT_EQ(f->caixaModo.lblSefaz->Caption(), "Serviço em operação");
+        EXPECT_EQ(f->caixaModo.lblAmbiente->Caption(), "Homologação");
         f->Close();
     });
     form->gerenciarNFe(101);

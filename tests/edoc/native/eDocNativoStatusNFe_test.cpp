@@ -43,8 +43,8 @@ TEST_F(StatusNFe, TheLabelsShowTheServiceAndItsContingencyAuthoriserWithoutChang
             simulador->stop();
         form->spdNFe->ModoOperacao = TspdNFe::moEPEC;
         EXPECT_NO_THROW(form->statusServicoNFe()) << c.status;
-        EXPECT_EQ(form->lblSefaz->Caption(), QString::fromUtf8(c.sefaz)) << c.status;
-        EXPECT_EQ(form->lblScan->Caption(), QString::fromUtf8(c.scan)) << c.status;
+        EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), QString::fromUtf8(c.sefaz)) << c.status;
+        EXPECT_EQ(form->caixaModo.lblScan->Caption(), QString::fromUtf8(c.scan)) << c.status;
         EXPECT_EQ(form->spdNFe->ModoOperacao, TspdNFe::moEPEC) << c.status;
     }
 }
@@ -53,30 +53,30 @@ TEST_F(StatusNFe, TheRefreshAsksOnceUntilItsTimerAndSkipsPaperAndEpecModes) {
     form->prepararModosNFe();
     // In EPEC and FS-DA the refresh asks nothing.
     for (const char* modo : {"EPEC", "FS-DA"}) {
-        form->comboModo->Clear();
-        form->comboModo->AddItem(QString::fromLatin1(modo));
-        form->comboModo->setItemIndex(0);
-        form->lblSefaz->setCaption(QStringLiteral("antes"));
+        form->caixaModo.comboModo->Clear();
+        form->caixaModo.comboModo->AddItem(QString::fromLatin1(modo));
+        form->caixaModo.comboModo->setItemIndex(0);
+        form->caixaModo.lblSefaz->setCaption(QStringLiteral("antes"));
         form->btnAtualizaStatus->setEnabled(true);
         form->atualizarStatusNFe();
-        EXPECT_EQ(form->lblSefaz->Caption(), "antes") << modo;
+        EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "antes") << modo;
         EXPECT_TRUE(form->btnAtualizaStatus->Enabled()) << modo;
     }
     form->carregarModosNFe();
-    form->comboModo->setItemIndex(0);
+    form->caixaModo.comboModo->setItemIndex(0);
     form->btnAtualizaStatus->setEnabled(true);
     form->TimerAtualizaStatus->setEnabled(false);
     form->exibirLog(QStringLiteral("linha anterior"), clBlack);
     form->atualizarStatusNFe();
-    EXPECT_EQ(form->lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "Serviço em operação");
     // The certificate is valid: the timer gives the button back later and the log is cleared.
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
     EXPECT_TRUE(form->TimerAtualizaStatus->Enabled());
     EXPECT_EQ(log(form), QString());
     // While the button is off nothing is asked.
-    form->lblSefaz->setCaption(QStringLiteral("antes"));
+    form->caixaModo.lblSefaz->setCaption(QStringLiteral("antes"));
     form->atualizarStatusNFe();
-    EXPECT_EQ(form->lblSefaz->Caption(), "antes");
+    EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "antes");
     form->TimerAtualizaStatusTimer(nullptr);
     EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
 }
@@ -95,10 +95,10 @@ TEST_F(StatusNFe, TheModeListOffersTheStatesOwnContingencyAuthoriserOnly) {
         {"", {"Normal", "EPEC"}, "Situação anterior"},
     };
     for (const auto& c : casos) {
-        form->Label22->setCaption(QStringLiteral("Situação anterior"));
+        form->caixaModo.Label22->setCaption(QStringLiteral("Situação anterior"));
         form->spdNFe->UF = QString::fromLatin1(c.uf);
         form->carregarModosNFe();
-        EXPECT_EQ(form->comboModo->Items(), c.modos) << c.uf;
-        EXPECT_EQ(form->Label22->Caption(), QString::fromUtf8(c.legenda)) << c.uf;
+        EXPECT_EQ(form->caixaModo.comboModo->Items(), c.modos) << c.uf;
+        EXPECT_EQ(form->caixaModo.Label22->Caption(), QString::fromUtf8(c.legenda)) << c.uf;
     }
 }

@@ -90,8 +90,8 @@ TEST_F(StatusCentro, StatusDoServicoMDFeNormalEContingenciaSemMudarOModo) {
     });
     centro->spdMDFe->ModoOperacao = moContingencia;
     centro->statusServicoMDFe();
-    EXPECT_EQ(centro->lblSefaz->Caption(), "Serviço em operação");
-    EXPECT_EQ(centro->lblScan->Caption(), "Servico Paralisado Momentaneamente");
+    EXPECT_EQ(centro->caixaModo.lblSefaz->Caption(), "Serviço em operação");
+    EXPECT_EQ(centro->caixaModo.lblScan->Caption(), "Servico Paralisado Momentaneamente");
     EXPECT_EQ(chamadas, 2);
     EXPECT_EQ(centro->spdMDFe->ModoOperacao, moContingencia);
 
@@ -99,28 +99,29 @@ TEST_F(StatusCentro, StatusDoServicoMDFeNormalEContingenciaSemMudarOModo) {
     servidor.reply("POST", "/ws/MDFeStatusServico", {200, "<html>manutencao</html>", "text/html"});
     centro->spdMDFe->ModoOperacao = moNormal;
     centro->statusServicoMDFe();
-    EXPECT_EQ(centro->lblSefaz->Caption(), "Não foi possível verificar o status do serviço");
-    EXPECT_EQ(centro->lblScan->Caption(), "Não foi possível verificar o status do serviço");
+    EXPECT_EQ(centro->caixaModo.lblSefaz->Caption(), "Não foi possível verificar o status do serviço");
+    EXPECT_EQ(centro->caixaModo.lblScan->Caption(), "Não foi possível verificar o status do serviço");
     EXPECT_EQ(centro->spdMDFe->ModoOperacao, moNormal);
 
     configura(QStringLiteral("http://127.0.0.1:1"));
     centro->statusServicoMDFe();
-    EXPECT_EQ(centro->lblSefaz->Caption(), "Não foi possível verificar o status do serviço");
+    EXPECT_EQ(centro->caixaModo.lblSefaz->Caption(), "Não foi possível verificar o status do serviço");
 }
 
 TEST_F(StatusCentro, MotivosDeContingenciaEFormaDeEmissao) {
-    centro->carregarMotivosContingencia(QStringLiteral(" Falha na internet ; ;SEFAZ fora do ar;  ;"));
-    EXPECT_EQ(centro->ComboBoxMotivoContingencia->Items(), QStringList({"Falha na internet", "SEFAZ fora do ar"}));
-    EXPECT_EQ(centro->ComboBoxMotivoContingencia->ItemIndex(), -1);
-    EXPECT_EQ(centro->motivoContingencia(), "");
-    centro->ComboBoxMotivoContingencia->setItemIndex(1);
-    EXPECT_EQ(centro->motivoContingencia(), "SEFAZ fora do ar");
-    if (centro->ComboBoxMotivoContingencia->isEditable()) {
-        centro->ComboBoxMotivoContingencia->setText(QStringLiteral("Queda de energia"));
-        EXPECT_EQ(centro->motivoContingencia(), "Queda de energia");
+    centro->caixaModo.carregarMotivosContingencia(QStringLiteral(" Falha na internet ; ;SEFAZ fora do ar;  ;"));
+    EXPECT_EQ(centro->caixaModo.ComboBoxMotivoContingencia->Items(),
+              QStringList({"Falha na internet", "SEFAZ fora do ar"}));
+    EXPECT_EQ(centro->caixaModo.ComboBoxMotivoContingencia->ItemIndex(), -1);
+    EXPECT_EQ(centro->caixaModo.motivoContingencia(), "");
+    centro->caixaModo.ComboBoxMotivoContingencia->setItemIndex(1);
+    EXPECT_EQ(centro->caixaModo.motivoContingencia(), "SEFAZ fora do ar");
+    if (centro->caixaModo.ComboBoxMotivoContingencia->isEditable()) {
+        centro->caixaModo.ComboBoxMotivoContingencia->setText(QStringLiteral("Queda de energia"));
+        EXPECT_EQ(centro->caixaModo.motivoContingencia(), "Queda de energia");
     }
-    centro->carregarMotivosContingencia(QString());
-    EXPECT_EQ(centro->motivoContingencia(), "");
+    centro->caixaModo.carregarMotivosContingencia(QString());
+    EXPECT_EQ(centro->caixaModo.motivoContingencia(), "");
 
     const struct {
         const char* item;
@@ -133,9 +134,9 @@ TEST_F(StatusCentro, MotivosDeContingenciaEFormaDeEmissao) {
         {"EPEC", 4, "EPEC", 2},     {"NFF", 1, "Normal", 3},
     };
     for (const auto& c : casos) {
-        centro->comboModo->Clear();
-        centro->comboModo->AddItem(QString::fromUtf8(c.item));
-        centro->comboModo->setItemIndex(0);
+        centro->caixaModo.comboModo->Clear();
+        centro->caixaModo.comboModo->AddItem(QString::fromUtf8(c.item));
+        centro->caixaModo.comboModo->setItemIndex(0);
         const TFormaEmissao nfe = centro->paginaNFe->formaEmissaoNFe();
         EXPECT_EQ(nfe.codigo, c.nfe) << c.item;
         EXPECT_EQ(nfe.descricao, c.descricaoNFe) << c.item;
@@ -145,7 +146,7 @@ TEST_F(StatusCentro, MotivosDeContingenciaEFormaDeEmissao) {
         EXPECT_EQ(cte.codigo, c.cte) << c.item;
     }
     // Without a chosen item the CT-e record keeps what it came with.
-    centro->comboModo->setItemIndex(-1);
+    centro->caixaModo.comboModo->setItemIndex(-1);
     TFormaEmissao cte;
     cte.codigo = 9;
     centro->paginaCTe->formaEmissaoCTe(cte);
@@ -154,25 +155,25 @@ TEST_F(StatusCentro, MotivosDeContingenciaEFormaDeEmissao) {
 }
 
 TEST_F(StatusCentro, ModoFSDADesabilitadoNaoPodeSerEscolhido) {
-    centro->vPermiteContigenciaFSDA = false;
-    centro->comboModo->Clear();
-    centro->comboModo->AddItem(QStringLiteral("Normal"));
-    centro->comboModo->AddItem(QStringLiteral("FS-DA (Desabilitado)"), 1);
-    centro->comboModo->AddItem(QStringLiteral("EPEC"));
-    centro->comboModo->setItemIndex(2);
-    centro->comboModoChange(centro->comboModo);
-    EXPECT_EQ(centro->comboModo->Tag, 2);
+    centro->caixaModo.vPermiteContigenciaFSDA = false;
+    centro->caixaModo.comboModo->Clear();
+    centro->caixaModo.comboModo->AddItem(QStringLiteral("Normal"));
+    centro->caixaModo.comboModo->AddItem(QStringLiteral("FS-DA (Desabilitado)"), 1);
+    centro->caixaModo.comboModo->AddItem(QStringLiteral("EPEC"));
+    centro->caixaModo.comboModo->setItemIndex(2);
+    centro->comboModoChange(centro->caixaModo.comboModo);
+    EXPECT_EQ(centro->caixaModo.comboModo->Tag, 2);
     // Choosing the marked item goes back to the last allowed one.
-    centro->comboModo->setItemIndex(1);
-    centro->comboModoChange(centro->comboModo);
-    EXPECT_EQ(centro->comboModo->ItemIndex(), 2);
+    centro->caixaModo.comboModo->setItemIndex(1);
+    centro->comboModoChange(centro->caixaModo.comboModo);
+    EXPECT_EQ(centro->caixaModo.comboModo->ItemIndex(), 2);
 
     // Closing the list on it warns, selects Normal and stops before asking anything.
     screen::ScreenScript script;
     script.expectMessage(QStringLiteral("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais."));
-    centro->comboModo->setItemIndex(1);
-    EXPECT_THROW(centro->comboModoCloseUp(centro->comboModo), EAbort);
-    EXPECT_EQ(centro->comboModo->ItemIndex(), 0);
+    centro->caixaModo.comboModo->setItemIndex(1);
+    EXPECT_THROW(centro->comboModoCloseUp(centro->caixaModo.comboModo), EAbort);
+    EXPECT_EQ(centro->caixaModo.comboModo->ItemIndex(), 0);
     EXPECT_TRUE(script.satisfied());
 }
 
@@ -209,23 +210,23 @@ TEST_F(StatusCentro, LinhaDoRetornoDeUmDocumento) {
 }
 
 TEST_F(StatusCentro, StatusDoGerenciadorDeDocumentos) {
-    centro->comboModo->setItems({"Normal", "FS-DA", "SCAN", "EPEC"});
-    centro->comboModo->setItemIndex(0);
-    const QString modo = centro->validarStatus(
+    centro->caixaModo.comboModo->setItems({"Normal", "FS-DA", "SCAN", "EPEC"});
+    centro->caixaModo.comboModo->setItemIndex(0);
+    const QString modo = centro->caixaModo.validarStatus(
         QStringLiteral("[Status]\r\nAMBIENTE=Homologação|;MODOATUAL=EPEC;|SCAN=1 - Inoperante|NORMAL=0 - Em Operação;"
                        "[Estatística]\r\nEnviados=3"));
     EXPECT_EQ(modo, "EPEC");
-    EXPECT_EQ(centro->lblAmbiente->Caption(), "Homologação");
-    EXPECT_EQ(centro->comboModo->ItemIndex(), 3);
-    EXPECT_TRUE(centro->GroupBoxMotivoContingencia->isVisibleTo(centro));
-    EXPECT_EQ(centro->lblScan->Caption(), "Inoperante");
-    EXPECT_EQ(centro->lblSefaz->Caption(), "Em Operação");
+    EXPECT_EQ(centro->caixaModo.lblAmbiente->Caption(), "Homologação");
+    EXPECT_EQ(centro->caixaModo.comboModo->ItemIndex(), 3);
+    EXPECT_TRUE(centro->caixaModo.GroupBoxMotivoContingencia->isVisibleTo(centro));
+    EXPECT_EQ(centro->caixaModo.lblScan->Caption(), "Inoperante");
+    EXPECT_EQ(centro->caixaModo.lblSefaz->Caption(), "Em Operação");
 
     // Without "SCAN=" the mode is empty and the combo keeps its item.
-    centro->comboModo->setItemIndex(0);
-    EXPECT_EQ(centro->validarStatus(QStringLiteral("AMBIENTE=Produção MODOATUAL=Normal")), "");
-    EXPECT_EQ(centro->comboModo->ItemIndex(), 0);
-    EXPECT_FALSE(centro->GroupBoxMotivoContingencia->isVisibleTo(centro));
+    centro->caixaModo.comboModo->setItemIndex(0);
+    EXPECT_EQ(centro->caixaModo.validarStatus(QStringLiteral("AMBIENTE=Produção MODOATUAL=Normal")), "");
+    EXPECT_EQ(centro->caixaModo.comboModo->ItemIndex(), 0);
+    EXPECT_FALSE(centro->caixaModo.GroupBoxMotivoContingencia->isVisibleTo(centro));
 }
 
 // State 35, 2401, fourteen zeros, model, series 001, number 000000123, emission type, code, digit 4.
@@ -349,21 +350,54 @@ TEST_F(StatusCentro, ProtocoloAplicadoComOsRecibosDeContingencia) {
     }
 }
 
+// The component's mode is set at once: the progress log is left as it is, the reason chosen
+// stays through a contingency and is cleared by the change back to normal.
+TEST_F(StatusCentro, AComponentsModeChangeLeavesTheLogAndClearsTheReasonBackToNormal) {
+    centro->PageControl1->setActivePage(centro->paginaMDFe->TabSheetMDFe);
+    centro->paginaMDFe->carregarModosMDFe();
+    centro->caixaModo.carregarMotivosContingencia(QStringLiteral("Falha de comunicação;Sefaz fora do ar"));
+    centro->caixaModo.ComboBoxMotivoContingencia->setItemIndex(1);
+    centro->RichProgresso->Clear();
+    centro->exibirLog(QStringLiteral("linha anterior"), clBlack);
+    const struct {
+        const char* modo;
+        QString mensagem;
+        bool motivoVisivel;
+        int motivo;
+    } casos[] = {
+        {"Contingencia",
+         "Modo de Emissão alterado com sucesso para Contingência Contingencia\r"
+         "Informe o Motivo da Contingência.",
+         true, 1},
+        {"Normal", "Modo de Emissão alterado com sucesso para Normal", false, -1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.modo);
+        screen::ScreenScript script;
+        script.expectMessage(c.mensagem);
+        centro->paginaMDFe->alterarModoMDFe(QLatin1String(c.modo));
+        EXPECT_TRUE(script.satisfied());
+        EXPECT_EQ(centro->RichProgresso->Lines(), QStringList{QStringLiteral("linha anterior")});
+        EXPECT_EQ(centro->caixaModo.GroupBoxMotivoContingencia->isVisibleTo(centro), c.motivoVisivel);
+        EXPECT_EQ(centro->caixaModo.ComboBoxMotivoContingencia->ItemIndex(), c.motivo);
+    }
+}
+
 TEST_F(StatusCentro, TrocaDeModoNaPaginaDoMDFePedeConfirmacao) {
     centro->PageControl1->setActivePage(centro->paginaMDFe->TabSheetMDFe);
     centro->paginaMDFe->carregarModosMDFe();
-    centro->comboModo->setItemIndex(1);
+    centro->caixaModo.comboModo->setItemIndex(1);
 
     // No: the box goes back to the mode the component keeps.
     {
         screen::ScreenScript script;
         script.expectConfirmation(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mrNo);
-        centro->comboModoCloseUp(centro->comboModo);
+        centro->comboModoCloseUp(centro->caixaModo.comboModo);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(centro->spdMDFe->ModoOperacao, moNormal);
-    EXPECT_EQ(centro->comboModo->ItemIndex(), 0);
-    centro->comboModo->setItemIndex(1);
+    EXPECT_EQ(centro->caixaModo.comboModo->ItemIndex(), 0);
+    centro->caixaModo.comboModo->setItemIndex(1);
 
     // Yes: the manifest component goes to contingency and asks for the reason.
     {
@@ -372,20 +406,20 @@ TEST_F(StatusCentro, TrocaDeModoNaPaginaDoMDFePedeConfirmacao) {
         script.expectMessage(
             QStringLiteral("Modo de Emissão alterado com sucesso para Contingência CONTINGENCIA\r"
                            "Informe o Motivo da Contingência."));
-        centro->comboModoCloseUp(centro->comboModo);
+        centro->comboModoCloseUp(centro->caixaModo.comboModo);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(centro->spdMDFe->ModoOperacao, moContingencia);
-    EXPECT_TRUE(centro->GroupBoxMotivoContingencia->isVisibleTo(centro));
+    EXPECT_TRUE(centro->caixaModo.GroupBoxMotivoContingencia->isVisibleTo(centro));
 
     // With FS-DA restricted, the manifest's modes are still free to choose.
-    centro->vPermiteContigenciaFSDA = false;
-    centro->comboModo->setItemIndex(0);
+    centro->caixaModo.vPermiteContigenciaFSDA = false;
+    centro->caixaModo.comboModo->setItemIndex(0);
     {
         screen::ScreenScript script;
         script.expectConfirmation(QStringLiteral("Deseja realmente mudar o Modo de Transmissão?"), mrYes);
         script.expectMessage(QStringLiteral("Modo de Emissão alterado com sucesso para Normal"));
-        centro->comboModoCloseUp(centro->comboModo);
+        centro->comboModoCloseUp(centro->caixaModo.comboModo);
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_EQ(centro->spdMDFe->ModoOperacao, moNormal);

@@ -412,10 +412,10 @@ TEST_F(Centro, SelectionRulesRefuseNamingTheDocumentsOrTheEmptySelection) {
 // decides, the NF-e reader would never give 3 and would refuse it forever.
 TEST_F(Centro, AnNffCteIsCancelledInTheNffMode) {
     form->paginaCTe->carregarModosCTe();
-    form->comboModo->setItemIndex(form->comboModo->Items().indexOf(QStringLiteral("NFF")));
+    form->caixaModo.comboModo->setItemIndex(form->caixaModo.comboModo->Items().indexOf(QStringLiteral("NFF")));
     auto q = selecao({{"A", 3}});
     EXPECT_NO_THROW(form->paginaCTe->verificaSelecaoCancelamentoCTe(q.get()));
-    form->comboModo->setItemIndex(0);
+    form->caixaModo.comboModo->setItemIndex(0);
     screen::ScreenScript script;
     script.expectMessage(
         "Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada transmitida em "
@@ -560,22 +560,22 @@ TEST_F(Centro, ANaturalPersonIssuerUsesOnlySeries920To969) {
 }
 
 TEST_F(Centro, FSDAIsAllowedUnlessTheCompanyForbidsItAndItsEntryIsMarkedDisabledOnce) {
-    EXPECT_TRUE(form->permiteContingenciaFSDA(1));
+    EXPECT_TRUE(form->caixaModo.permiteContingenciaFSDA(1));
     db.exec("UPDATE KEVRA_VEN.PARAMETROS SET PERMITE_CONTIGENCIA_FSDA = 0 WHERE CODIGO_EMPRESA = 1");
-    EXPECT_FALSE(form->permiteContingenciaFSDA(1));
-    EXPECT_FALSE(form->permiteContingenciaFSDA(99));
+    EXPECT_FALSE(form->caixaModo.permiteContingenciaFSDA(1));
+    EXPECT_FALSE(form->caixaModo.permiteContingenciaFSDA(99));
 
-    form->comboModo->setItems({"Normal", "FS-DA", "SVC-SP"});
-    form->comboModo->setItemIndex(1);
-    form->vPermiteContigenciaFSDA = false;
-    form->desabilitarItemCombo(form->comboModo, 1, true);
-    form->desabilitarItemCombo(form->comboModo, 1, true);
-    form->desabilitarItemCombo(form->comboModo, 5, true);
-    EXPECT_EQ(form->comboModo->Items(), (QStringList{"Normal", "FS-DA (Desabilitado)", "SVC-SP"}));
-    EXPECT_EQ(form->comboModo->Tag, -1);
-    form->vPermiteContigenciaFSDA = true;
-    form->desabilitarItemCombo(form->comboModo, 2, true);
-    EXPECT_EQ(form->comboModo->Items().at(2), "SVC-SP");
+    form->caixaModo.comboModo->setItems({"Normal", "FS-DA", "SVC-SP"});
+    form->caixaModo.comboModo->setItemIndex(1);
+    form->caixaModo.vPermiteContigenciaFSDA = false;
+    form->caixaModo.desabilitarItemCombo(form->caixaModo.comboModo, 1, true);
+    form->caixaModo.desabilitarItemCombo(form->caixaModo.comboModo, 1, true);
+    form->caixaModo.desabilitarItemCombo(form->caixaModo.comboModo, 5, true);
+    EXPECT_EQ(form->caixaModo.comboModo->Items(), (QStringList{"Normal", "FS-DA (Desabilitado)", "SVC-SP"}));
+    EXPECT_EQ(form->caixaModo.comboModo->Tag, -1);
+    form->caixaModo.vPermiteContigenciaFSDA = true;
+    form->caixaModo.desabilitarItemCombo(form->caixaModo.comboModo, 2, true);
+    EXPECT_EQ(form->caixaModo.comboModo->Items().at(2), "SVC-SP");
 }
 
 // --- The cancellation dialog's answer ----------------------------------------------------------
