@@ -12,7 +12,9 @@
 // Each page (TPaginaDocumento, U_eDocPagina.h) owns its queries, working state and routines in
 // a unit of its own (U_eDocPaginaMDFe.h, U_eDocPaginaNFe.h, U_eDocPaginaDFe.h, ...); the form
 // keeps the components, the lifecycle, the handlers, the services every page uses and the
-// transport steps each centre implements.
+// transport steps each centre implements. The notices over the operations (TAvisosServico), the
+// EPEC banner (TAvisoContingencia) and the printer preference (TPreferenciaImpressao) are
+// objects of their own, each holding its components and routines; the form's handlers call them.
 
 #include <functional>
 #include <map>
@@ -28,6 +30,8 @@
 #include "platform/vcl/Colors.h"
 #include "edoc/records/EdocRegistros.h"
 #include "edoc/records/IImplementsEdoc.h"
+#include "edoc/common/U_eDocAvisoContingencia.h"
+#include "edoc/common/U_eDocAvisosServico.h"
 #include "edoc/common/U_eDocPagina.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/common/U_eDocPaginaDFe.h"
@@ -35,6 +39,7 @@
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/common/U_eDoc_PDV.h"
+#include "edoc/common/U_eDocPreferenciaImpressao.h"
 #include "shared/U_KEVRA.h"
 #include "platform/vcl/VclTypes.h"
 
@@ -43,7 +48,6 @@ class TDataSet;
 class TDataSource;
 class TGroupBox;
 class TLabel;
-class TMemo;
 class TMenuItem;
 class TPageControl;
 class TPanel;
@@ -99,19 +103,16 @@ class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
     friend class TPaginaNFSe;
     friend class TPaginaDFe;
     friend class TCentroPDV;
+    friend class TAvisoContingencia;
 
 public:
     explicit TF_eDocCentro(TComponent* owner);
     ~TF_eDocCentro() override;
 
-    // Top: certificate notice and the EPEC banner.
-    TPanel* pnlVerificaCertificado = nullptr;
-    TLabel* lblInfoCertificado = nullptr;
-    TPanel* pnlAlerta = nullptr;
-    TPanel* pnlDocumentoContingencia = nullptr;
-    TPanel* Shape1 = nullptr;
-    TLabel* lblTextoDocumentosPendentes = nullptr;
-    TSpeedButton* btnContingencia = nullptr;
+    // Top: the certificate notice (with the communication panel over the manager area) and the
+    // EPEC banner with its timer.
+    std::unique_ptr<TAvisosServico> avisosServico;
+    std::unique_ptr<TAvisoContingencia> avisoContingencia;
 
     // Pages.
     TPageControl* PageControl1 = nullptr;
@@ -177,10 +178,9 @@ public:
     TLabel* lblSefaz = nullptr;
     TLabel* Label22 = nullptr;
     TLabel* lblScan = nullptr;
-    TComboBox* cmbImpressoras = nullptr;
+    // The printer box and the person's printing preference.
+    std::unique_ptr<TPreferenciaImpressao> preferenciaImpressao;
     TSpeedButton* btnAtualizaStatus = nullptr;
-    TPanel* pnlStatusComunicacaoManager = nullptr;
-    TMemo* MemoMensagemFalhaComunicacao = nullptr;
 
     // Print-only panel.
     TPanel* Pnl_Impressao = nullptr;
@@ -195,7 +195,6 @@ public:
     TMenuItem* CopiarChaveAcesso1 = nullptr;
 
     TTimer* TimerAtualizaStatus = nullptr;
-    TTimer* TimerStandBy = nullptr;
 
     // The document-manager service's client (base address, login cookie, reply delimiter). The
     // driver inclusion of both centres goes through the service, and the document-manager
@@ -211,15 +210,12 @@ public:
     TQuery* Q_Observacoes = nullptr;
     TDataSource* DS_Observacoes = nullptr;
     TQuery* Q_cancelamento = nullptr;
-    // The person's printing preference, opened for editing when the centre is shown.
-    TQuery* Q_UsuarioPreferencias = nullptr;
 
     // Fields of the form.
     QString vIdentificador;
     bool FSemControle = false;
     int FIntervaloConsultaSefaz = 5000;
     int FNumeroTentativas = 2;
-    QString FNomeImpressora;
     bool vPermiteContigenciaFSDA = true;
     // The mode combo's item before its last change: a mode change the user does not confirm
     // puts it back.
@@ -268,23 +264,16 @@ public:
     void Q_NFeAfterOpen(TDataSet* DataSet);
     bool verificaMDFeDocumento(double id_cte, double id_nota);
 
-    // Lifecycle, buttons, timers, EPEC monitor, printer choice.
+    // Lifecycle, buttons, timers, the handlers of the EPEC banner.
     void FormCreate(TObject* Sender) override;
     void FormShow(TObject* Sender) override;
     void FormClose(TObject* Sender, TCloseAction& Action);
     void habilitarBotoes(bool habilitar, int manterExtras);
     TcxGridDBTableView* gridAtiva(TcxGridDBTableView* view);
-    void TrataIndicadoresContingencia(const TFormaEmissao& forma);
     void TimerStandByTimer(TObject* Sender);
     void TimerAtualizaStatusTimer(TObject* Sender);
-    void HabilitarControleContingenciaEPEC(bool Habilitar);
     bool permiteContingenciaFSDA(double codigo_empresa);
     void desabilitarItemCombo(TComboBox* combo, int index, bool desabilitar);
-    void selecionarImpressoraPreferida();
-    void gravarImpressoraPreferida();
-    // The printing preference row of the session's person opened for editing (a new row when
-    // the person has none); the Manager centre reads its own with its printer boxes.
-    virtual void carregarPreferenciaUsuario();
     // The showing reads the transport's current mode right after the first preference load (the
     // Manager centre asks its service; the native centre has nothing to read).
     virtual void lerModoManager() {}
@@ -292,14 +281,6 @@ public:
     QString GetNomeDiretorioTemp();
     void btnAtualizaStatusClick(TObject* Sender);
     void atualizarStatusFacade();
-    // A service status reply that tells of an expired signing certificate ("CERTIFICADO VENCIDO
-    // EM", any case): the notice "Atenção! " + the 43 characters from there in the communication
-    // panel, and true; otherwise a panel still showing is taken away, and false.
-    bool verificarCertificadoVencido(const QString& resposta);
-    // The communication panel over the operations: a text over 99 characters small and plain, a
-    // shorter one big, bold and centred; while it shows, the operation buttons are disabled (the
-    // extra ones stay) and the progress and service groups are hidden.
-    void exibirFalhaComunicacao(bool exibir, const QString& texto = QString());
     void btnContingenciaClick(TObject* Sender);
     void DBText4Click(TObject* Sender);
     void configurarConexaoManager(const QString& cnpj);
@@ -314,11 +295,8 @@ public:
     // The point of sale's coupons, driven by the point-of-sale screen through this centre.
     std::unique_ptr<TCentroPDV> pdv;
 
-    // Selection rules that more than one page runs (NF-e and NFS-e, NF-e and CT-e; each page's
-    // own are the page's), and the operation buttons: one dispatch to the page shown.
-    void verificaSelecaoExportaXml(TQuery* selecao);
-    void verificaSelecaoAutorizada(TQuery* selecao);
-    void verificaSelecaoFaturamento(TQuery* selecao);
+    // The operation buttons: one dispatch to the page shown (the selection rules more than one
+    // page runs are TPaginaDocumento's, each page's own are the page's).
     // Each document of the selection as "<key>.xml" in the folder: the page's stored XML, or
     // what the transport fetches.
     virtual void gerenciaExportacao(TQuery* selecao, const QString& pasta);

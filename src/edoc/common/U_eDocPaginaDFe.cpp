@@ -114,9 +114,10 @@ void TPaginaDFe::mostrarDocumentosDestinados() {
     f->comboModo->setEnabled(false);
     f->Panel1->setVisible(true);
     for (QWidget* c : std::initializer_list<QWidget*>{
-             f->pnlVerificaCertificado, f->Pnl_Impressao, f->GroupCancelamento, f->GroupBoxEdoc, f->lblOperacoes,
-             f->lblExtras, f->btnEnvia, f->btnResolve, f->btnComprovante, f->btnDocumentos, f->btnTermoCompromisso,
-             f->btnEncerra, f->btnInutiliza, f->BtnCertificados, f->btnCancela, f->btnReenvia, f->BtnMonitoramento})
+             f->avisosServico->pnlVerificaCertificado, f->Pnl_Impressao, f->GroupCancelamento, f->GroupBoxEdoc,
+             f->lblOperacoes, f->lblExtras, f->btnEnvia, f->btnResolve, f->btnComprovante, f->btnDocumentos,
+             f->btnTermoCompromisso, f->btnEncerra, f->btnInutiliza, f->BtnCertificados, f->btnCancela, f->btnReenvia,
+             f->BtnMonitoramento})
         c->setVisible(false);
     for (QWidget* c : std::initializer_list<QWidget*>{f->btnPreview, f->btnImprime, f->btnExporta})
         c->setVisible(true);
@@ -139,7 +140,7 @@ void TPaginaDFe::mostrarDocumentosDestinados() {
         f->abrirParametrosEmpresa();
         if (transporte->verificaCertificadoDestinados()) {
             f->VerificaVencimentoCertificado(QStringLiteral("nfe"));
-            f->pnlVerificaCertificado->setVisible(true);
+            f->avisosServico->pnlVerificaCertificado->setVisible(true);
         }
         f->Pnl_Impressao->setVisible(false);
         f->setClientSize(1060, 531);

@@ -488,7 +488,7 @@ bool layoutSomenteImpressao(TF_eDocCentro* f) {
         return false;
     }
     f->Panel1->setVisible(false);
-    f->pnlVerificaCertificado->setVisible(false);
+    f->avisosServico->pnlVerificaCertificado->setVisible(false);
     f->Pnl_Impressao->setVisible(true);
     f->setClientSize(1060, 607 - f->Panel1->Height());
     f->BtnCancelaFormulario->setEnabled(false);
@@ -539,7 +539,7 @@ void TF_eDocCentro::gerenciarRomaneio() {
         if (!paginaNFe->Q_Romaneio->IsEmpty()) {
             abrirParametrosVendas(this);
             if (!layoutSomenteImpressao(this)) {
-                pnlVerificaCertificado->setVisible(true);
+                avisosServico->pnlVerificaCertificado->setVisible(true);
                 prepararEmpresa(QStringLiteral("nfe"));
                 paginaNFe->transporte->prepararModosNFe();
                 setClientSize(1060, 600);
@@ -629,7 +629,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                                           QLatin1String("C"));
             if (!layoutSomenteImpressao(this)) {
                 prepararEmpresa(QStringLiteral("nfe"));
-                pnlVerificaCertificado->setVisible(true);
+                avisosServico->pnlVerificaCertificado->setVisible(true);
                 setClientSize(1060, 605);
             }
             // An entry note of a cattle settlement: the settlement's order may hold ICMS
@@ -1063,7 +1063,7 @@ void TPaginaNFe::exportarXmlNFeFacade() {
     try {
         TQuery* selecao = f->selecionarNFe();
         selecao->First();
-        f->verificaSelecaoExportaXml(selecao);
+        verificaSelecaoExportaXml(selecao);
         if (!framework::confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
             return;
         f->habilitarBotoes(false, 0);
@@ -1253,7 +1253,7 @@ void TPaginaNFe::setarNFCeCancelada(double id_cupom, const QString& justificativ
 void TF_eDocCentro::btnDesfazerClick(TObject*) {
     TQuery* selecao = selecionarNFe();
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
-    verificaSelecaoFaturamento(selecao);
+    paginaNFe->verificaSelecaoFaturamento(selecao);
     if (!framework::confirmar(QStringLiteral("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?")))
         Abort();
     if (paginaNFe->Q_Romaneio->Active() && !paginaNFe->Q_Romaneio->IsEmpty()) {
@@ -1589,5 +1589,5 @@ void TPaginaNFe::atualizarStatus() {
 
 void TPaginaNFe::alterarModo() {
     transporte->alterarModoNFe(formaEmissaoNFe().descricao);
-    f->HabilitarControleContingenciaEPEC(true);
+    f->avisoContingencia->HabilitarControleContingenciaEPEC(true);
 }

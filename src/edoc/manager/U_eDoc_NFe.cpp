@@ -407,7 +407,7 @@ void TF_eDoc::atualizarStatusNFe() {
     btnAtualizaStatus->setEnabled(false);
     exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
     const QString resposta = requisitarGet(kNFe + QStringLiteral("status"));
-    if (verificarCertificadoVencido(resposta))
+    if (avisosServico->verificarCertificadoVencido(resposta))
         return;
     carregarModosNFe();
     const QString modo = validarStatus(resposta);

@@ -77,7 +77,9 @@ TEST_F(ManagerPreferenciaImpressora, TheChosenPrinterGoesIntoTheRowAndTheCloseWr
     form->ComboBoxImpressoras->setItemIndex(2);
     form->ComboBoxImpressoras->hidePopup();
     QCoreApplication::processEvents();
-    auto campo = [&](const char* nome) { return form->Q_UsuarioPreferencias->FieldByName(nome)->AsString(); };
+    auto campo = [&](const char* nome) {
+        return form->preferenciaImpressao->Q_UsuarioPreferencias->FieldByName(nome)->AsString();
+    };
     EXPECT_EQ(campo("IMPRESSORA"), "C");
     EXPECT_EQ(campo("UTILIZA_IMPRESSAO_EDOC"), "1");
     form->CheckUtilizaImpressaoEdoc->setChecked(false);
@@ -98,7 +100,8 @@ TEST_F(ManagerPreferenciaImpressora, APreferenceThatCannotBeSavedKeepsTheCentreO
     form->RichProgresso->AddLine("linha", clBlack);
     // The keys the new row takes (the showing loads the row again, with the next key each time)
     // are meanwhile held by other rows: the insert is refused.
-    const int chave = form->Q_UsuarioPreferencias->FieldByName("ID_USUARIO_PREFERENCIAS")->AsInteger();
+    const int chave =
+        form->preferenciaImpressao->Q_UsuarioPreferencias->FieldByName("ID_USUARIO_PREFERENCIAS")->AsInteger();
     for (int id = chave; id <= chave + 5; ++id)
         db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, ID_ENTIDADE) "
                                "VALUES (%1, -1)")
