@@ -23,7 +23,6 @@
 #include "platform/vcl/TApplication.h"
 #include "platform/db/TField.h"
 #include "platform/net/TIdHTTP.h"
-#include "platform/os/TIniFile.h"
 #include "platform/db/TParam.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/db/TDataSource.h"
@@ -39,14 +38,12 @@
 #include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TTabSheet.h"
 #include "platform/vcl/TTimer.h"
-#include "platform/db/TUpdateSQL.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/TcxGrid.h"
 #include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/vcl/TcxGridDBTableView.h"
 #include "platform/fiscal/TspdMDFe.h"
 #include "edoc/dialogs/U_eDocNFeCancelamento.h"
-#include "shared/TransacaoPropria.h"
 #include "shared/U_KEVRA.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
@@ -132,27 +129,8 @@ TF_eDocCentro::~TF_eDocCentro() = default;
 
 void TF_eDocCentro::criarComponentes() {
     // Top: certificate notice and the EPEC banner.
-    pnlVerificaCertificado = painel(this, this, QStringLiteral("pnlVerificaCertificado"), alTop, 22);
-    lblInfoCertificado =
-        rotulo(this, pnlVerificaCertificado, QStringLiteral("lblInfoCertificado"), QString(), 0, 3, 1060, 16);
-    lblInfoCertificado->setAlignment(TAlignment::taCenter);
-    lblInfoCertificado->setFontColor(clRed);
-    lblInfoCertificado->setFontBold(true);
-
-    pnlAlerta = painel(this, this, QStringLiteral("pnlAlerta"), alTop, 30);
-    pnlDocumentoContingencia = painel(this, pnlAlerta, QStringLiteral("pnlDocumentoContingencia"), alClient, 30);
-    Shape1 = painel(this, pnlDocumentoContingencia, QStringLiteral("Shape1"), alClient, 30);
-    Shape1->setColor(clRed);
-    lblTextoDocumentosPendentes =
-        rotulo(this, Shape1, QStringLiteral("lblTextoDocumentosPendentes"),
-               QStringLiteral("Documentos em Contingência não Autorizados: %s (Transmitir)"), 8, 7, 600, 16);
-    lblTextoDocumentosPendentes->setFontColor(clWhite);
-    lblTextoDocumentosPendentes->setFontBold(true);
-    btnContingencia =
-        botao(this, pnlAlerta, QStringLiteral("btnContingencia"), QStringLiteral("Transmitir"), 900, 2, 90, 40);
-    btnContingencia->setHeight(26);
-    btnContingencia->setHint(QStringLiteral("Visualizar e Transmitir Documentos EPEC não Autorizados"));
-    btnContingencia->OnClick = [this](TObject* s) { btnContingenciaClick(s); };
+    avisosServico = std::make_unique<TAvisosServico>(this);
+    avisoContingencia = std::make_unique<TAvisoContingencia>(this);
 
     // Manager area, at the bottom.
     pnlGerenciador = painel(this, this, QStringLiteral("pnlGerenciador"), alBottom, 170);
@@ -196,32 +174,19 @@ void TF_eDocCentro::criarComponentes() {
     caixaModo.lblScan = rotulo(this, caixaModo.GroupBoxEdoc, QStringLiteral("lblScan"), QString(), 170, 75, 230, 16);
     rotulo(this, caixaModo.GroupBoxEdoc, QStringLiteral("lblImpressoras"), QStringLiteral("Impressoras"), 170, 106, 230,
            16);
-    cmbImpressoras = new TComboBox(this, caixaModo.GroupBoxEdoc);
-    cmbImpressoras->Name = QStringLiteral("cmbImpressoras");
-    cmbImpressoras->setStyle(TComboBox::csDropDownList);
-    cmbImpressoras->setBounds(170, 122, 228, 21);
+    preferenciaImpressao = std::make_unique<TPreferenciaImpressao>(this, caixaModo.GroupBoxEdoc);
     // Two lines each: a long status (a failure's message) grown further covered the SCAN status.
     for (TLabel* l : {caixaModo.lblSefaz, caixaModo.lblScan}) {
         l->setWordWrap(true);
         l->AutoSize = false;
         l->setHeight(30);
     }
-    cmbImpressoras->OnSelect = [this](TObject*) { gravarImpressoraPreferida(); };
     btnAtualizaStatus = botao(this, caixaModo.GroupBoxEdoc, QStringLiteral("btnAtualizaStatus"),
                               QStringLiteral("Atualiza"), 8, 130, 80, 40);
     btnAtualizaStatus->setHeight(28);
     btnAtualizaStatus->setHint(QStringLiteral("Consulta e Atualiza Status Serviço"));
     btnAtualizaStatus->OnClick = [this](TObject* s) { btnAtualizaStatusClick(s); };
-    // The communication panel fills the manager area in place of the progress and status groups
-    // it hides while it shows.
-    pnlStatusComunicacaoManager =
-        painel(this, pnlGerenciador, QStringLiteral("pnlStatusComunicacaoManager"), alClient, 24);
-    pnlStatusComunicacaoManager->setVisible(false);
-    MemoMensagemFalhaComunicacao = new TMemo(this, pnlStatusComunicacaoManager);
-    MemoMensagemFalhaComunicacao->Name = QStringLiteral("MemoMensagemFalhaComunicacao");
-    MemoMensagemFalhaComunicacao->setFontColor(clRed);
-    MemoMensagemFalhaComunicacao->setAlign(alClient);
-    MemoMensagemFalhaComunicacao->setReadOnly(true);
+    avisosServico->criarPainelComunicacao(pnlGerenciador);
 
     // Operations: one row that holds all the busiest page shows (the romaneio's, with
     // "Monitoramento"). "Encerra" and "Monitoramento", "Certificados" and "Termo Compromisso" share
@@ -325,37 +290,6 @@ void TF_eDocCentro::criarComponentes() {
     paginaMDFe = new TPaginaMDFe(this, abaMDFe);
     Q_Observacoes = NovaConsulta(this, QStringLiteral("Q_Observacoes"), sqlObservacoes());
     DS_Observacoes = fonte(this, QStringLiteral("DS_Observacoes"), Q_Observacoes);
-    Q_UsuarioPreferencias = NovaConsulta(
-        this, QStringLiteral("Q_UsuarioPreferencias"),
-        {QStringLiteral("select ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE"),
-         QStringLiteral("  from KEVRA.USUARIO_PREFERENCIAS"), QStringLiteral(" where ID_ENTIDADE = :ID_ENTIDADE")});
-    Q_UsuarioPreferencias->CachedUpdates = true;
-    // The row is written back by its id; a new one with its four columns.
-    auto* updPreferencias = new TUpdateSQL(this);
-    updPreferencias->Name = QStringLiteral("UPD_UsuarioPreferencias");
-    updPreferencias->InsertSQL = {
-        QStringLiteral("insert into KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
-                       "IMPRESSORA, ID_ENTIDADE)"),
-        QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE)")};
-    updPreferencias->ModifySQL = {
-        QStringLiteral("update KEVRA.USUARIO_PREFERENCIAS set UTILIZA_IMPRESSAO_EDOC = :UTILIZA_IMPRESSAO_EDOC, "
-                       "IMPRESSORA = :IMPRESSORA"),
-        QStringLiteral(" where ID_USUARIO_PREFERENCIAS = :OLD_ID_USUARIO_PREFERENCIAS")};
-    Q_UsuarioPreferencias->SetUpdateObject(updPreferencias);
-    Q_UsuarioPreferencias->AfterInsert = [this](TDataSet* d) {
-        d->FieldByName(QStringLiteral("ID_USUARIO_PREFERENCIAS"))
-            ->SetAsFloat(ProximoSequencial(QStringLiteral("KEVRA.SQ_USUARIO_PREFERENCIAS")));
-        d->FieldByName(QStringLiteral("ID_ENTIDADE"))
-            ->SetValue(Q_UsuarioPreferencias->ParamByName(QStringLiteral("ID_ENTIDADE"))->Value());
-        d->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->SetAsInteger(0);
-    };
-    Q_UsuarioPreferencias->AfterPost = [this](TDataSet* d) {
-        TransacaoPropria t(Q_UsuarioPreferencias->Database());
-        t.iniciar();
-        d->ApplyUpdates();
-        d->CommitUpdates();
-        t.confirmar();
-    };
 
     // The MDF-e page's button bar and grid.
     TPaginaMDFe* mdfe = paginaMDFe;
@@ -421,11 +355,6 @@ void TF_eDocCentro::criarComponentes() {
     TimerAtualizaStatus->setInterval(180000);
     TimerAtualizaStatus->setEnabled(true);
     TimerAtualizaStatus->OnTimer = [this](TObject* s) { TimerAtualizaStatusTimer(s); };
-    TimerStandBy = new TTimer(this);
-    TimerStandBy->Name = QStringLiteral("TimerStandBy");
-    TimerStandBy->setInterval(60000);
-    TimerStandBy->setEnabled(false);
-    TimerStandBy->OnTimer = [this](TObject* s) { TimerStandByTimer(s); };
 
     // A document-manager service that never answers must not hold the screen: each request
     // gets the installation's time limit, connecting included.
@@ -471,16 +400,16 @@ void TF_eDocCentro::FormCreate(TObject* Sender) {
 
 void TF_eDocCentro::FormShow(TObject* Sender) {
     TF_Single_Form5::FormShow(Sender);
-    pnlAlerta->setVisible(false);
-    pnlAlerta->setEnabled(pnlAlerta->Visible());
+    avisoContingencia->pnlAlerta->setVisible(false);
+    avisoContingencia->pnlAlerta->setEnabled(avisoContingencia->pnlAlerta->Visible());
     // A received document of the entry-note screen: no transport, no contingency monitor.
     if (paginaDFe->notaImportadaAtual()) {
-        carregarPreferenciaUsuario();
+        preferenciaImpressao->carregarPreferenciaUsuario();
         lerModoManager();
         caixaModo.GroupBoxEdoc->setVisible(false);
         return;
     }
-    carregarPreferenciaUsuario();
+    preferenciaImpressao->carregarPreferenciaUsuario();
     lerModoManager();
 
     BtnCertificados->setVisible(
@@ -491,17 +420,17 @@ void TF_eDocCentro::FormShow(TObject* Sender) {
                               paginaAtiva(paginaCTe->TabSheetViagem) || paginaAtiva(paginaCTe->TabSheetCTe) ||
                               paginaAtiva(paginaNFSe->TabSheetNFSe));
     btnTermoCompromisso->setVisible(paginaAtiva(paginaNFe->TabSheetRomaneio));
-    carregarPreferenciaUsuario();
+    preferenciaImpressao->carregarPreferenciaUsuario();
     paginaNFe->btnImprimeNota->setEnabled(true);
     BtnMonitoramento->setVisible(paginaNFe->utilizaSistemaMonitoramento);
 
     try {
-        HabilitarControleContingenciaEPEC(true);
+        avisoContingencia->HabilitarControleContingenciaEPEC(true);
     } catch (const EAbort&) {
         // The warning was shown; the centre opens all the same, without the monitor.
         return;
     }
-    TrataIndicadoresContingencia(paginaNFe->formaEmissaoNFe());
+    avisoContingencia->TrataIndicadoresContingencia(paginaNFe->formaEmissaoNFe());
 
     const QVariant empresa = empresaListaAtiva();
     // Without FS-DA the mode box draws its disabled entries grey; otherwise it is a plain list.
@@ -728,88 +657,7 @@ void TF_eDocCentro::TimerAtualizaStatusTimer(TObject*) {
 }
 
 void TF_eDocCentro::TimerStandByTimer(TObject*) {
-    TrataIndicadoresContingencia(paginaNFe->formaEmissaoNFe());
-}
-
-void TF_eDocCentro::HabilitarControleContingenciaEPEC(bool Habilitar) {
-    if (!Q_Parametros->Active())
-        abrirParametrosEmpresa();
-    const bool ativo =
-        !Q_Parametros->IsEmpty() && Q_Parametros->FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC"))->AsInteger() == 1;
-    if (!ativo) {
-        TimerStandBy->setEnabled(false);
-        return;
-    }
-    const int intervalo = Q_Parametros->FieldByName(QStringLiteral("CONTROLE_EPEC_INTERVALO"))->AsInteger();
-    if (intervalo == 0) {
-        TimerStandBy->setEnabled(false);
-        MessageDlg(
-            QStringLiteral("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. "
-                           "Por favor Verique!"),
-            mtWarning, mbOK);
-        Abort();
-    }
-    TimerStandBy->setInterval(intervalo * 60000);
-    TimerStandBy->setEnabled(Habilitar);
-}
-
-void TF_eDocCentro::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
-    if (!Q_Parametros->Active())
-        abrirParametrosEmpresa();
-    if (forma.codigo != 1 || Q_Parametros->IsEmpty() ||
-        Q_Parametros->FieldByName(QStringLiteral("ATIVA_CONTROLE_EPEC"))->AsInteger() != 1)
-        return;
-    int quantidade = 0;
-    // The banner follows the count also when the count fails: it is hidden, and the failure
-    // reaches the caller.
-    struct Banner {
-        TF_eDocCentro* form;
-        const int& quantidade;
-        ~Banner() {
-            form->lblTextoDocumentosPendentes->setCaption(
-                QStringLiteral("Documentos em Contingência não Autorizados: %1 (Transmitir)").arg(quantidade));
-            form->pnlAlerta->setVisible(quantidade > 0);
-            form->pnlAlerta->setEnabled(quantidade > 0);
-        }
-    } banner{this, quantidade};
-    auto q = NovaConsulta({QStringLiteral("select count(*) QTDE"), QStringLiteral("  from kevra_nfe.nota_fiscal n"),
-                           QStringLiteral(" where n.CHAVE_ACESSO is not null"),
-                           QStringLiteral("   and substr(n.CHAVE_ACESSO, 21, 2) = '55'"),
-                           QStringLiteral("   and n.SITUACAO = 'P'"), QStringLiteral("   and n.FORMA_EMISSAO = '4'"),
-                           QStringLiteral("   and n.CODIGO_EMPRESA = :codigo_empresa")});
-    q->ParamByName(QStringLiteral("codigo_empresa"))
-        ->SetValue(Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value());
-    q->Open();
-    quantidade = q->Fields().first()->AsInteger();
-}
-
-void TF_eDocCentro::selecionarImpressoraPreferida() {
-    cmbImpressoras->setItemIndex(-1);
-    const QStringList itens = cmbImpressoras->Items();
-    for (int i = 0; i < itens.size(); ++i)
-        if (itens[i] == FNomeImpressora)
-            cmbImpressoras->setItemIndex(i);
-}
-
-void TF_eDocCentro::carregarPreferenciaUsuario() {
-    auto pessoa = NovaConsulta({QStringLiteral("select ID_ENTIDADE from KEVRA_RH.FUNCIONARIO"),
-                                QStringLiteral(" where UPPER(USERNAME) = :USUARIO")});
-    pessoa->ParamByName(QStringLiteral("USUARIO"))->SetAsString(UsuarioBanco().trimmed().toUpper());
-    pessoa->Open();
-    Q_UsuarioPreferencias->Close();
-    Q_UsuarioPreferencias->ParamByName(QStringLiteral("ID_ENTIDADE"))
-        ->SetAsFloat(pessoa->IsEmpty() ? 0 : pessoa->Fields().first()->AsFloat());
-    Q_UsuarioPreferencias->Open();
-    if (Q_UsuarioPreferencias->IsEmpty())
-        Q_UsuarioPreferencias->Append();
-    else
-        Q_UsuarioPreferencias->Edit();
-}
-
-void TF_eDocCentro::gravarImpressoraPreferida() {
-    FNomeImpressora = cmbImpressoras->Text();
-    TIniFile edoc(GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini"));
-    edoc.WriteString(QStringLiteral("NFe"), QStringLiteral("Printer"), FNomeImpressora);
+    avisoContingencia->TrataIndicadoresContingencia(paginaNFe->formaEmissaoNFe());
 }
 
 void TF_eDocCentro::Q_ParametrosAfterOpen(TDataSet* DataSet) {

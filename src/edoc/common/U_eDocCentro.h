@@ -14,7 +14,9 @@
 // keeps the components, the lifecycle, the handlers, the services every page uses and the
 // transport steps each centre implements. The mode box of the manager area (environment,
 // emission mode, contingency reason, status labels) and the frame of a mode change are
-// TCaixaModo's (U_eDocCaixaModo.h), held as caixaModo.
+// TCaixaModo's (U_eDocCaixaModo.h), held as caixaModo. The notices over the operations (TAvisosServico), the
+// EPEC banner (TAvisoContingencia) and the printer preference (TPreferenciaImpressao) are
+// objects of their own, each holding its components and routines; the form's handlers call them.
 
 #include <functional>
 #include <map>
@@ -31,6 +33,8 @@
 #include "edoc/records/EdocRegistros.h"
 #include "edoc/records/IImplementsEdoc.h"
 #include "edoc/common/U_eDocCaixaModo.h"
+#include "edoc/common/U_eDocAvisoContingencia.h"
+#include "edoc/common/U_eDocAvisosServico.h"
 #include "edoc/common/U_eDocPagina.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/common/U_eDocPaginaDFe.h"
@@ -38,6 +42,7 @@
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "edoc/common/U_eDoc_NFSe.h"
 #include "edoc/common/U_eDoc_PDV.h"
+#include "edoc/common/U_eDocPreferenciaImpressao.h"
 #include "shared/U_KEVRA.h"
 #include "platform/vcl/VclTypes.h"
 
@@ -46,7 +51,6 @@ class TDataSet;
 class TDataSource;
 class TGroupBox;
 class TLabel;
-class TMemo;
 class TMenuItem;
 class TPageControl;
 class TPanel;
@@ -100,19 +104,16 @@ class TF_eDocCentro : public TF_Single_Form5, public IImplementsEdoc {
     friend class TPaginaNFSe;
     friend class TPaginaDFe;
     friend class TCentroPDV;
+    friend class TAvisoContingencia;
 
 public:
     explicit TF_eDocCentro(TComponent* owner);
     ~TF_eDocCentro() override;
 
-    // Top: certificate notice and the EPEC banner.
-    TPanel* pnlVerificaCertificado = nullptr;
-    TLabel* lblInfoCertificado = nullptr;
-    TPanel* pnlAlerta = nullptr;
-    TPanel* pnlDocumentoContingencia = nullptr;
-    TPanel* Shape1 = nullptr;
-    TLabel* lblTextoDocumentosPendentes = nullptr;
-    TSpeedButton* btnContingencia = nullptr;
+    // Top: the certificate notice (with the communication panel over the manager area) and the
+    // EPEC banner with its timer.
+    std::unique_ptr<TAvisosServico> avisosServico;
+    std::unique_ptr<TAvisoContingencia> avisoContingencia;
 
     // Pages. Each tab, and what stands on it (grids, the tab's buttons, the NF-e page's print-only
     // panel), is held by its page object (paginaNFe, paginaCTe, paginaMDFe, paginaNFSe, paginaDFe).
@@ -151,18 +152,16 @@ public:
     TRichEdit* RichProgresso = nullptr;
     // The mode box (the "Gerenciador e-Doc" group: environment, emission mode, contingency
     // reason, status labels, FS-DA switch) and the mode change's frame (U_eDocCaixaModo.h);
-    // the printer list and the status button in its group are the form's.
+    // the status button in its group is the form's.
     TCaixaModo caixaModo{this};
-    TComboBox* cmbImpressoras = nullptr;
+    // The printer box and the person's printing preference.
+    std::unique_ptr<TPreferenciaImpressao> preferenciaImpressao;
     TSpeedButton* btnAtualizaStatus = nullptr;
-    TPanel* pnlStatusComunicacaoManager = nullptr;
-    TMemo* MemoMensagemFalhaComunicacao = nullptr;
 
     TPopupMenu* ppChaveAcesso = nullptr;
     TMenuItem* CopiarChaveAcesso1 = nullptr;
 
     TTimer* TimerAtualizaStatus = nullptr;
-    TTimer* TimerStandBy = nullptr;
 
     // The document-manager service's client (base address, login cookie, reply delimiter). The
     // driver inclusion of both centres goes through the service, and the document-manager
@@ -177,14 +176,11 @@ public:
     TQuery* Q_ParametrosPlugBoleto = nullptr;
     TQuery* Q_Observacoes = nullptr;
     TDataSource* DS_Observacoes = nullptr;
-    // The person's printing preference, opened for editing when the centre is shown.
-    TQuery* Q_UsuarioPreferencias = nullptr;
 
     // Fields of the form.
     bool FSemControle = false;
     int FIntervaloConsultaSefaz = 5000;
     int FNumeroTentativas = 2;
-    QString FNomeImpressora;
     QString Caminho_Logo;
     QString Caminho_RTM;
 
@@ -228,21 +224,14 @@ public:
     void Q_NFeAfterOpen(TDataSet* DataSet);
     bool verificaMDFeDocumento(double id_cte, double id_nota);
 
-    // Lifecycle, buttons, timers, EPEC monitor, printer choice.
+    // Lifecycle, buttons, timers, the handlers of the EPEC banner.
     void FormCreate(TObject* Sender) override;
     void FormShow(TObject* Sender) override;
     void FormClose(TObject* Sender, TCloseAction& Action);
     void habilitarBotoes(bool habilitar, int manterExtras);
     TcxGridDBTableView* gridAtiva(TcxGridDBTableView* view);
-    void TrataIndicadoresContingencia(const TFormaEmissao& forma);
     void TimerStandByTimer(TObject* Sender);
     void TimerAtualizaStatusTimer(TObject* Sender);
-    void HabilitarControleContingenciaEPEC(bool Habilitar);
-    void selecionarImpressoraPreferida();
-    void gravarImpressoraPreferida();
-    // The printing preference row of the session's person opened for editing (a new row when
-    // the person has none); the Manager centre reads its own with its printer boxes.
-    virtual void carregarPreferenciaUsuario();
     // The showing reads the transport's current mode right after the first preference load (the
     // Manager centre asks its service; the native centre has nothing to read).
     virtual void lerModoManager() {}
@@ -250,14 +239,6 @@ public:
     QString GetNomeDiretorioTemp();
     void btnAtualizaStatusClick(TObject* Sender);
     void atualizarStatusFacade();
-    // A service status reply that tells of an expired signing certificate ("CERTIFICADO VENCIDO
-    // EM", any case): the notice "Atenção! " + the 43 characters from there in the communication
-    // panel, and true; otherwise a panel still showing is taken away, and false.
-    bool verificarCertificadoVencido(const QString& resposta);
-    // The communication panel over the operations: a text over 99 characters small and plain, a
-    // shorter one big, bold and centred; while it shows, the operation buttons are disabled (the
-    // extra ones stay) and the progress and service groups are hidden.
-    void exibirFalhaComunicacao(bool exibir, const QString& texto = QString());
     void btnContingenciaClick(TObject* Sender);
     void DBText4Click(TObject* Sender);
     void configurarConexaoManager(const QString& cnpj);
@@ -272,11 +253,8 @@ public:
     // The point of sale's coupons, driven by the point-of-sale screen through this centre.
     std::unique_ptr<TCentroPDV> pdv;
 
-    // Selection rules that more than one page runs (NF-e and NFS-e, NF-e and CT-e; each page's
-    // own are the page's), and the operation buttons: one dispatch to the page shown.
-    void verificaSelecaoExportaXml(TQuery* selecao);
-    void verificaSelecaoAutorizada(TQuery* selecao);
-    void verificaSelecaoFaturamento(TQuery* selecao);
+    // The operation buttons: one dispatch to the page shown (the selection rules more than one
+    // page runs are TPaginaDocumento's, each page's own are the page's).
     // Each document of the selection as "<key>.xml" in the folder: the page's stored XML, or
     // what the transport fetches.
     virtual void gerenciaExportacao(TQuery* selecao, const QString& pasta);

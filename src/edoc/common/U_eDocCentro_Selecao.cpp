@@ -53,9 +53,9 @@ const QString kSelecioneNota = QStringLiteral("Atenção! Selecione uma nota par
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Selection rules.
+// Selection rules: those more than one page runs (TPaginaDocumento's), and the NF-e pages' own.
 
-void TF_eDocCentro::verificaSelecaoExportaXml(TQuery* selecao) {
+void TPaginaDocumento::verificaSelecaoExportaXml(TQuery* selecao) {
     QStringList lista;
     const int n = percorrer(
         selecao, [](TQuery* q) { return !autorizadaOuCancelada(q); }, lista);
@@ -81,7 +81,7 @@ void TPaginaNFe::verificaSelecaoReenviarEmail(TQuery* selecao, bool pEnviandoApo
         recusar(kSelecioneNota);
 }
 
-void TF_eDocCentro::verificaSelecaoAutorizada(TQuery* selecao) {
+void TPaginaDocumento::verificaSelecaoAutorizada(TQuery* selecao) {
     QStringList lista;
     const int n = percorrer(
         selecao,
@@ -161,7 +161,7 @@ void TPaginaNFe::verificaSelecaoObservacoes(TQuery* selecao) {
         recusar(QStringLiteral("Somente é permitido alterar observações de notas fiscais em digitaçao!"));
 }
 
-void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
+void TPaginaDocumento::verificaSelecaoFaturamento(TQuery* selecao) {
     int n = 0;
     bool bloqueia = false;
     if (selecao->Active()) {
@@ -183,9 +183,9 @@ void TF_eDocCentro::verificaSelecaoFaturamento(TQuery* selecao) {
             bloqueia = bloqueia || !excecao;
         }
     }
-    const bool mdfe = paginaMDFe->ativa();
-    const bool cte =
-        PageControl1->ActivePage() == paginaCTe->TabSheetCTe || PageControl1->ActivePage() == paginaCTe->TabSheetViagem;
+    const bool mdfe = f->paginaMDFe->ativa();
+    const bool cte = f->PageControl1->ActivePage() == f->paginaCTe->TabSheetCTe ||
+                     f->PageControl1->ActivePage() == f->paginaCTe->TabSheetViagem;
     if (n == 0)
         recusar(mdfe  ? QStringLiteral("Selecione um MDFe para processeguir!")
                 : cte ? QStringLiteral("Selecione um CTe para prosseguir!")

@@ -3,10 +3,6 @@
 #include <functional>
 #include <memory>
 
-#include <QFont>
-#include <QTextDocument>
-#include <QTextOption>
-
 #include "platform/vcl/Dialogs.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
@@ -14,8 +10,6 @@
 #include "platform/db/TField.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
-#include "platform/vcl/TMemo.h"
-#include "platform/vcl/TPanel.h"
 #include "platform/db/TQuery.h"
 #include "platform/vcl/TTabSheet.h"
 #include "platform/vcl/TcxGridDBTableView.h"
@@ -136,50 +130,4 @@ void TF_eDocCentro::reselecionarDocumentos(const QList<QVariant>& notas) {
     } catch (const Exception& e) {
         exibirLog(e.Message, clBlack);
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// The communication panel and the expired-certificate notice, the same in both centres.
-
-void TF_eDocCentro::exibirFalhaComunicacao(bool exibir, const QString& texto) {
-    if (exibir) {
-        QFont fonte = MemoMensagemFalhaComunicacao->font();
-        if (texto.size() > 99) {
-            fonte.setPointSize(8);
-            fonte.setBold(false);
-            MemoMensagemFalhaComunicacao->setFont(fonte);
-            MemoMensagemFalhaComunicacao->setText(texto);
-            MemoMensagemFalhaComunicacao->document()->setDefaultTextOption(QTextOption(Qt::AlignLeft));
-        } else {
-            fonte.setPointSize(12);
-            fonte.setBold(true);
-            MemoMensagemFalhaComunicacao->setFont(fonte);
-            MemoMensagemFalhaComunicacao->setText(QStringLiteral("\n\n") + texto);
-            MemoMensagemFalhaComunicacao->document()->setDefaultTextOption(QTextOption(Qt::AlignHCenter));
-        }
-        pnlStatusComunicacaoManager->setVisible(true);
-        habilitarBotoes(false, 1);
-        GroupBoxProgresso->setVisible(false);
-        caixaModo.GroupBoxEdoc->setVisible(false);
-    } else {
-        pnlStatusComunicacaoManager->setVisible(false);
-        habilitarBotoes(true, 0);
-        GroupBoxProgresso->setVisible(true);
-        caixaModo.GroupBoxEdoc->setVisible(true);
-    }
-}
-
-bool TF_eDocCentro::verificarCertificadoVencido(const QString& resposta) {
-    const QString marca = QStringLiteral("CERTIFICADO VENCIDO EM");
-    const int p = resposta.toUpper().indexOf(marca);
-    if (p < 0) {
-        // A later good reply takes the notice away. With no notice shown the buttons are left as
-        // they are: a status read in the middle of an operation, or while the status button waits
-        // out its interval, must not give them back.
-        if (pnlStatusComunicacaoManager->isVisibleTo(this))
-            exibirFalhaComunicacao(false);
-        return false;
-    }
-    exibirFalhaComunicacao(true, QStringLiteral("Atenção! ") + resposta.mid(p, 43));
-    return true;
 }

@@ -53,6 +53,17 @@ public:
     virtual void atualizarStatus() = 0;
     virtual void alterarModo() = 0;
 
+    // Selection rules that more than one page runs (U_eDocCentro_Selecao.cpp); a refusal is
+    // shown and aborts, as does an empty selection. Exporting XML (the selection from its
+    // current row): only authorised or cancelled notes. Printing their documents (from its
+    // current row): only authorised notes, or notes in contingency still in typing or processing.
+    static void verificaSelecaoExportaXml(TQuery* selecao);
+    static void verificaSelecaoAutorizada(TQuery* selecao);
+    // Undoing the invoicing (the whole selection): only documents in typing, but for those whose
+    // order was invoiced, imported from a third party or re-delivered; the messages name the
+    // documents of the page shown (MDF-e, CT-e of the CT-e or trip page, notes).
+    void verificaSelecaoFaturamento(TQuery* selecao);
+
     // The ids of the selection's rows (from its first row) under the column campo.
     static QList<QVariant> idsDaSelecao(TQuery* selecao, const QString& campo);
     // The open list ticked (SEL) exactly on the rows whose campo is one of ids, every other row

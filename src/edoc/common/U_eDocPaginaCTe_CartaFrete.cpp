@@ -604,7 +604,7 @@ void TPaginaCTe::desfazerFaturamentoCTeSelecionados() {
     VerificaPermissaoCTe();
     TQuery* selecao = f->selecionarCTe();
     selecao->First();
-    f->verificaSelecaoFaturamento(selecao);
+    verificaSelecaoFaturamento(selecao);
     if (!confirmar(QStringLiteral("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?")))
         return;
     f->habilitarBotoes(false, 0);

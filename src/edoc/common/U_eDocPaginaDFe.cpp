@@ -115,7 +115,7 @@ void TPaginaDFe::mostrarDocumentosDestinados() {
     f->caixaModo.comboModo->setEnabled(false);
     f->Panel1->setVisible(true);
     for (QWidget* c : std::initializer_list<QWidget*>{
-             f->pnlVerificaCertificado, f->paginaNFe->Pnl_Impressao, f->paginaNFe->GroupCancelamento,
+             f->avisosServico->pnlVerificaCertificado, f->paginaNFe->Pnl_Impressao, f->paginaNFe->GroupCancelamento,
              f->caixaModo.GroupBoxEdoc, f->lblOperacoes, f->lblExtras, f->btnEnvia, f->btnResolve, f->btnComprovante,
              f->btnDocumentos, f->btnTermoCompromisso, f->btnEncerra, f->btnInutiliza, f->BtnCertificados,
              f->btnCancela, f->btnReenvia, f->BtnMonitoramento})
@@ -141,7 +141,7 @@ void TPaginaDFe::mostrarDocumentosDestinados() {
         f->abrirParametrosEmpresa();
         if (transporte->verificaCertificadoDestinados()) {
             f->VerificaVencimentoCertificado(QStringLiteral("nfe"));
-            f->pnlVerificaCertificado->setVisible(true);
+            f->avisosServico->pnlVerificaCertificado->setVisible(true);
         }
         f->paginaNFe->Pnl_Impressao->setVisible(false);
         f->setClientSize(1060, 531);

@@ -515,7 +515,7 @@ bool layoutSomenteImpressao(TF_eDocCentro* f) {
         return false;
     }
     f->Panel1->setVisible(false);
-    f->pnlVerificaCertificado->setVisible(false);
+    f->avisosServico->pnlVerificaCertificado->setVisible(false);
     f->paginaNFe->Pnl_Impressao->setVisible(true);
     f->setClientSize(1060, 607 - f->Panel1->Height());
     f->paginaNFe->BtnCancelaFormulario->setEnabled(false);
@@ -566,7 +566,7 @@ void TF_eDocCentro::gerenciarRomaneio() {
         if (!paginaNFe->Q_Romaneio->IsEmpty()) {
             abrirParametrosVendas(this);
             if (!layoutSomenteImpressao(this)) {
-                pnlVerificaCertificado->setVisible(true);
+                avisosServico->pnlVerificaCertificado->setVisible(true);
                 prepararEmpresa(QStringLiteral("nfe"));
                 paginaNFe->transporte->prepararModosNFe();
                 setClientSize(1060, 600);
@@ -656,7 +656,7 @@ TNFe TF_eDocCentro::gerenciarNFe(int id_nota_fiscal) {
                 paginaNFe->Q_NFe->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("C"));
             if (!layoutSomenteImpressao(this)) {
                 prepararEmpresa(QStringLiteral("nfe"));
-                pnlVerificaCertificado->setVisible(true);
+                avisosServico->pnlVerificaCertificado->setVisible(true);
                 setClientSize(1060, 605);
             }
             // An entry note of a cattle settlement: the settlement's order may hold ICMS
@@ -1090,7 +1090,7 @@ void TPaginaNFe::exportarXmlNFeFacade() {
     try {
         TQuery* selecao = f->selecionarNFe();
         selecao->First();
-        f->verificaSelecaoExportaXml(selecao);
+        verificaSelecaoExportaXml(selecao);
         if (!framework::confirmar(QStringLiteral("Deseja realmente Exportar o XML?")))
             return;
         f->habilitarBotoes(false, 0);
@@ -1279,7 +1279,7 @@ void TPaginaNFe::setarNFCeCancelada(double id_cupom, const QString& justificativ
 void TF_eDocCentro::btnDesfazerClick(TObject*) {
     TQuery* selecao = selecionarNFe();
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
-    verificaSelecaoFaturamento(selecao);
+    paginaNFe->verificaSelecaoFaturamento(selecao);
     if (!framework::confirmar(QStringLiteral("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?")))
         Abort();
     if (paginaNFe->Q_Romaneio->Active() && !paginaNFe->Q_Romaneio->IsEmpty()) {
@@ -1712,7 +1712,7 @@ void TPaginaNFe::atualizarStatus() {
 
 void TPaginaNFe::alterarModo() {
     alterarModoNFe(formaEmissaoNFe().descricao);
-    f->HabilitarControleContingenciaEPEC(true);
+    f->avisoContingencia->HabilitarControleContingenciaEPEC(true);
 }
 
 void TPaginaNFe::alterarModoNFe(const QString& modo) {

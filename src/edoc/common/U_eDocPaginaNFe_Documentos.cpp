@@ -163,7 +163,7 @@ void TF_eDocCentro::btnGerarBoletoClick(TObject*) {
     TQuery* selecao = selecionarNFe();
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     selecao->First();
-    verificaSelecaoAutorizada(selecao);
+    TPaginaDocumento::verificaSelecaoAutorizada(selecao);
     if (boletosPendentes() == 0) {
         avisar(QStringLiteral("Operação permitida somente para notas que possuem Boletos Pendentes!"));
         Abort();
@@ -255,7 +255,7 @@ void TF_eDocCentro::btnDocumentosNFeClick() {
                 MessageDlg(QStringLiteral("Não foi possível executar a impressão da(s) duplicata(s)!"), mtError, mbOK);
             }
         }
-        verificaSelecaoAutorizada(selecionarNFe());
+        TPaginaDocumento::verificaSelecaoAutorizada(selecionarNFe());
         paginaNFe->imprimirBoletosDocumentos(boletos, empresa, devolucao);
         // The return vouchers of the current note.
         paginaNFe->imprimirVoucher();
@@ -327,7 +327,7 @@ void TPaginaNFe::imprimirBoletosDocumentos(const QList<double>& notas, double em
 void TF_eDocCentro::BtnCertificadosClick(TObject*) {
     TQuery* selecao = selecionarNFe();
     selecao->First();
-    verificaSelecaoAutorizada(selecao);
+    TPaginaDocumento::verificaSelecaoAutorizada(selecao);
     for (paginaNFe->Q_NFeSelecionada->First(); !paginaNFe->Q_NFeSelecionada->Eof();
          paginaNFe->Q_NFeSelecionada->Next()) {
         std::unique_ptr<TF_Rel_Nota_Avulsa_Certificado_Inspecao> form(

@@ -69,8 +69,9 @@ TFormularioNFe* formularioDe(TF_eDocCentro* f) {
 // when shown, else the row kept for the staff record of the database user (0 without one) in
 // KEVRA.USUARIO_PREFERENCIAS; blank when none.
 QString impressoraPreferida(TF_eDocCentro* f) {
-    if (f->Q_UsuarioPreferencias && f->Q_UsuarioPreferencias->Active())
-        return f->Q_UsuarioPreferencias->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed();
+    TQuery* preferencia = f->preferenciaImpressao->Q_UsuarioPreferencias;
+    if (preferencia && preferencia->Active())
+        return preferencia->FieldByName(QStringLiteral("IMPRESSORA"))->AsString().trimmed();
     auto q =
         NovaConsulta({QStringLiteral("select max(IMPRESSORA) IMPRESSORA from KEVRA.USUARIO_PREFERENCIAS"),
                       QStringLiteral(" where ID_USUARIO_PREFERENCIAS is not null"),

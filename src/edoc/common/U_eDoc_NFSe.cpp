@@ -817,7 +817,7 @@ void TPaginaNFSe::cancelarNFSe(double id_nota) {
 
 void TPaginaNFSe::imprimirNFSe(TQuery* selecao, bool visualizar) {
     selecao->First();
-    f->verificaSelecaoAutorizada(selecao);
+    verificaSelecaoAutorizada(selecao);
     // The company's PDF mode: each note's PDF comes from the service and the merged file goes
     // to the print spool here.
     selecao->First();
@@ -870,9 +870,9 @@ void TPaginaNFSe::atualizarStatusNFSe() {
         if (!f->btnAtualizaStatus->Enabled())
             return;
         f->btnAtualizaStatus->setEnabled(false);
-        f->MemoMensagemFalhaComunicacao->Clear();
-        f->exibirFalhaComunicacao(false);
-        f->pnlVerificaCertificado->setVisible(false);
+        f->avisosServico->MemoMensagemFalhaComunicacao->Clear();
+        f->avisosServico->exibirFalhaComunicacao(false);
+        f->avisosServico->pnlVerificaCertificado->setVisible(false);
         f->caixaModo.lblAmbiente->setCaption(QStringLiteral("Produção"));
         if (f->caixaModo.comboModo->Items().isEmpty())
             f->caixaModo.comboModo->AddItem(QStringLiteral("Normal"));
@@ -892,7 +892,7 @@ void TPaginaNFSe::atualizarStatusNFSe() {
 
 void exportarXmlNFSe(TF_eDocCentro* f, TQuery* selecao) {
     selecao->First();
-    f->verificaSelecaoExportaXml(selecao);
+    TPaginaDocumento::verificaSelecaoExportaXml(selecao);
     TsiBrowseForFolder escolha(f);
     if (!escolha.Execute())
         return;

@@ -1389,7 +1389,7 @@ TStatusNFCe TCentroPDV::ConsultarStatusNFe(IFitaCupom* mmFita) {
         logPDV(mmFita, QStringLiteral("Consultando Status do Serviço..."), 0);
         const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
         TStatusNFCe st;
-        if (!f->verificarCertificadoVencido(resposta)) {
+        if (!f->avisosServico->verificarCertificadoVencido(resposta)) {
             clientePDV().validaException(resposta);
             st = ValidarStatusNFeParametros(resposta);
         }
@@ -1403,7 +1403,7 @@ QString TCentroPDV::ConsultarStatusNFeParametros() {
         const QString resposta = clientePDV().get(QStringLiteral("/ManagerAPIWeb/nfe/status"));
         // An expired certificate is the service's news, not its failure: the notice shows and
         // no status is returned.
-        if (f->verificarCertificadoVencido(resposta))
+        if (f->avisosServico->verificarCertificadoVencido(resposta))
             return QString();
         clientePDV().validaException(resposta);
         return resposta;

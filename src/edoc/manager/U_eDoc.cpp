@@ -130,8 +130,10 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     };
     // This centre's bank-slip titles: related to the notes through their orders.
     Q_ParametrosPlugBoleto->SQL = TSeguimentosNFe::sqlTitulosPlugBoleto(true);
-    // The printer preference takes the place of the local printer list.
-    cmbImpressoras->setVisible(false);
+    // The printer preference takes the place of the local printer list, and is read with its
+    // boxes.
+    preferenciaImpressao->cmbImpressoras->setVisible(false);
+    preferenciaImpressao->carregamentoDoCentro = [this] { carregaPreferenciasUsuario(); };
     CheckUtilizaImpressaoEdoc = new TCheckBox(this, caixaModo.GroupBoxEdoc);
     CheckUtilizaImpressaoEdoc->Name = QStringLiteral("CheckUtilizaImpressaoEdoc");
     CheckUtilizaImpressaoEdoc->setCaption(QStringLiteral("Utilizar Gerenciador eDoc"));
@@ -161,7 +163,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
         QStringLiteral("insert into KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
                        "IMPRESSORA, ID_ENTIDADE)"),
         QStringLiteral("values (:ID_USUARIO_PREFERENCIAS, :UTILIZA_IMPRESSAO_EDOC, :IMPRESSORA, :ID_ENTIDADE)")};
-    Q_UsuarioPreferencias->SetUpdateObject(updPreferencias);
+    preferenciaImpressao->Q_UsuarioPreferencias->SetUpdateObject(updPreferencias);
     // The preference is written at every close; a database error goes to the application's
     // error dialog and keeps the centre open.
     OnCloseQuery = [this](TObject*, bool& podeFechar) {
@@ -244,7 +246,7 @@ void TF_eDoc::gerenciarMDFe() {
 }
 
 void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
-    lblInfoCertificado->setCaption(QString());
+    avisosServico->lblInfoCertificado->setCaption(QString());
     try {
         // The NF-e entries reach here first: the connection is the company's.
         if (tipo == QLatin1String("nfe") && !clienteManager->configurado())
@@ -263,7 +265,8 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
         validaException(resposta);
         const QString data = resposta.trimmed();
         if (data.isEmpty()) {
-            lblInfoCertificado->setCaption(QStringLiteral("Data de Validade do Certificado não encontrada!"));
+            avisosServico->lblInfoCertificado->setCaption(
+                QStringLiteral("Data de Validade do Certificado não encontrada!"));
             return;
         }
         paginaNFe->lblInfoDataCertificado->setCaption(data);
@@ -283,7 +286,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
         else if (dias < 0)
             aviso_texto = QStringLiteral("O Certificado Digital expirou!");
         if (!aviso_texto.isEmpty()) {
-            lblInfoCertificado->setCaption(aviso_texto);
+            avisosServico->lblInfoCertificado->setCaption(aviso_texto);
             paginaNFe->lblInfoDataCertificado->setFontColor(clRed);
         }
     } catch (const EAbort&) {
@@ -410,7 +413,7 @@ void TF_eDoc::atualizarStatusManager(const QString& tipo, void (TF_eDoc::*leitor
         btnAtualizaStatus->setEnabled(false);
         exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
         const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/status"));
-        if (verificarCertificadoVencido(resposta))
+        if (avisosServico->verificarCertificadoVencido(resposta))
             return;
         validaException(resposta);
         (this->*leitor)(resposta);
@@ -570,8 +573,8 @@ QString TF_eDoc::xmlRetornoMDFe(const TRetornoManager& retorno) {
 }
 
 void TF_eDoc::descartarMDFe(const QString& chave_acesso) {
-    descartarDocumento(kRaiz + QStringLiteral("mdfe/descarta"), QStringLiteral("Problemas ao descartar MDFe do Manager e-Doc!"),
-                       chave_acesso);
+    descartarDocumento(kRaiz + QStringLiteral("mdfe/descarta"),
+                       QStringLiteral("Problemas ao descartar MDFe do Manager e-Doc!"), chave_acesso);
 }
 
 void TF_eDoc::descartarDocumento(const QString& caminho, const QString& falha, const QString& chave_acesso) {
@@ -804,38 +807,37 @@ void TF_eDoc::imprimirDAMDFE(TQuery* selecao) {
 
 // ---------------------------------------------------------------------------------------------
 // Printer preference: the person's row of KEVRA.USUARIO_PREFERENCIAS as the shared loader reads
-// it (Q_UsuarioPreferencias, in edit from the showing to the closing: a new row takes the next
-// value of KEVRA.SQ_USUARIO_PREFERENCIAS); the box, the list and the choice change it in memory,
-// the close writes it.
-
-void TF_eDoc::carregarPreferenciaUsuario() {
-    carregaPreferenciasUsuario();
-}
+// it (Q_UsuarioPreferencias of preferenciaImpressao, in edit from the showing to the closing: a
+// new row takes the next value of KEVRA.SQ_USUARIO_PREFERENCIAS); the box, the list and the
+// choice change it in memory, the close writes it. The showing loads it with the printer boxes
+// (carregaPreferenciasUsuario, this centre's reading given to preferenciaImpressao).
 
 TQuery* TF_eDoc::linhaPreferencia() {
-    if (!Q_UsuarioPreferencias->Active()) {
-        TF_eDocCentro::carregarPreferenciaUsuario();
-        vIdEntidadePreferencia = Q_UsuarioPreferencias->ParamByName(QStringLiteral("ID_ENTIDADE"))->Value().toDouble();
+    TQuery* linha = preferenciaImpressao->Q_UsuarioPreferencias;
+    if (!linha->Active()) {
+        preferenciaImpressao->abrirPreferenciaUsuario();
+        vIdEntidadePreferencia = linha->ParamByName(QStringLiteral("ID_ENTIDADE"))->Value().toDouble();
     }
-    if (Q_UsuarioPreferencias->IsEmpty())
-        Q_UsuarioPreferencias->Append();
-    else if (Q_UsuarioPreferencias->State() == dsBrowse)
-        Q_UsuarioPreferencias->Edit();
-    return Q_UsuarioPreferencias;
+    if (linha->IsEmpty())
+        linha->Append();
+    else if (linha->State() == dsBrowse)
+        linha->Edit();
+    return linha;
 }
 
 void TF_eDoc::carregaPreferenciasUsuario() {
     ComboBoxImpressoras->Clear();
-    TF_eDocCentro::carregarPreferenciaUsuario();
-    vIdEntidadePreferencia = Q_UsuarioPreferencias->ParamByName(QStringLiteral("ID_ENTIDADE"))->Value().toDouble();
-    const bool utiliza = Q_UsuarioPreferencias->State() != dsInsert &&
-                         Q_UsuarioPreferencias->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger() != 0;
+    preferenciaImpressao->abrirPreferenciaUsuario();
+    TQuery* linha = preferenciaImpressao->Q_UsuarioPreferencias;
+    vIdEntidadePreferencia = linha->ParamByName(QStringLiteral("ID_ENTIDADE"))->Value().toDouble();
+    const bool utiliza =
+        linha->State() != dsInsert && linha->FieldByName(QStringLiteral("UTILIZA_IMPRESSAO_EDOC"))->AsInteger() != 0;
     CheckUtilizaImpressaoEdoc->blockSignals(true);
     CheckUtilizaImpressaoEdoc->setChecked(utiliza);
     CheckUtilizaImpressaoEdoc->blockSignals(false);
     ComboBoxImpressoras->setVisible(utiliza);
     if (utiliza)
-        carregaListaImpressoras(texto(Q_Parametros, "IMPRESSORAS_EDOC"), texto(Q_UsuarioPreferencias, "IMPRESSORA"));
+        carregaListaImpressoras(texto(Q_Parametros, "IMPRESSORAS_EDOC"), texto(linha, "IMPRESSORA"));
 }
 
 void TF_eDoc::carregaListaImpressoras(const QString& lista, const QString& impressoraPreferida) {

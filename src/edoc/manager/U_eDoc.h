@@ -36,8 +36,6 @@ public:
     QString ClassName() const override { return QStringLiteral("TF_eDoc"); }
 
     void gerenciarMDFe() override;
-    // The Manager's preference is read with its printer boxes (carregaPreferenciasUsuario).
-    void carregarPreferenciaUsuario() override;
     QString textoSemNotaPropria() const override {
         return QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado");
     }
@@ -67,7 +65,7 @@ public:
     // preference load.
     void lerModoManager() override;
     void exibirStatusComunicacao(bool exibir, const QString& texto = QString()) {
-        exibirFalhaComunicacao(exibir, texto);
+        avisosServico->exibirFalhaComunicacao(exibir, texto);
     }
 
     // The MDF-e transport (TTransporteMDFe) through the service; the page's frame runs these
@@ -251,6 +249,8 @@ public:
     // and one of the company's printer names (the first stands for the service's default).
     TCheckBox* CheckUtilizaImpressaoEdoc = nullptr;
     TComboBox* ComboBoxImpressoras = nullptr;
+    // The showing's load of the preference (this centre's reading, given to preferenciaImpressao):
+    // the person's row, then the box and the list as it holds them.
     void carregaPreferenciasUsuario();
     void carregaListaImpressoras(const QString& lista, const QString& impressoraPreferida);
     void CheckUtilizaImpressaoEdocClick(TObject* Sender);

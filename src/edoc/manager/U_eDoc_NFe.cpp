@@ -213,8 +213,8 @@ void TF_eDoc::gravarXMLNFe(const TRetornoManager& retorno) {
 }
 
 void TF_eDoc::descartarNFe(const QString& chave_acesso) {
-    descartarDocumento(kNFe + QStringLiteral("descarta"), QStringLiteral("Problemas ao descartar NFe do Manager e-Doc!"),
-                       chave_acesso);
+    descartarDocumento(kNFe + QStringLiteral("descarta"),
+                       QStringLiteral("Problemas ao descartar NFe do Manager e-Doc!"), chave_acesso);
 }
 
 TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso) {
@@ -356,7 +356,7 @@ void TF_eDoc::atualizarStatusNFe() {
     btnAtualizaStatus->setEnabled(false);
     exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
     const QString resposta = requisitarGet(kNFe + QStringLiteral("status"));
-    if (verificarCertificadoVencido(resposta))
+    if (avisosServico->verificarCertificadoVencido(resposta))
         return;
     carregarModosNFe();
     const QString modo = caixaModo.validarStatus(resposta);

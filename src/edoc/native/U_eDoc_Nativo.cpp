@@ -65,12 +65,13 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
 void TF_eDoc_Nativo::FormCreate(TObject* Sender) {
     TF_eDocCentro::FormCreate(Sender);
 
-    cmbImpressoras->Clear();
+    TPreferenciaImpressao& preferencia = *preferenciaImpressao;
+    preferencia.cmbImpressoras->Clear();
     const QStringList impressoras = os::Printers::names();
     for (const QString& nome : impressoras)
-        cmbImpressoras->AddItem(nome);
+        preferencia.cmbImpressoras->AddItem(nome);
     if (!impressoras.isEmpty())
-        cmbImpressoras->AddItem(QString());
+        preferencia.cmbImpressoras->AddItem(QString());
 
     // Receipt polling of an NF-e lot. A value that is not a number stops the creation with the
     // conversion error; a missing one is written back with its default so the file shows it.
@@ -100,11 +101,11 @@ void TF_eDoc_Nativo::FormCreate(TObject* Sender) {
 
     try {
         TIniFile edoc(GetNomeDiretorioTemp() + QStringLiteral("eDOC.ini"));
-        FNomeImpressora = edoc.ReadString(QStringLiteral("NFe"), QStringLiteral("Printer"), QString());
+        preferencia.FNomeImpressora = edoc.ReadString(QStringLiteral("NFe"), QStringLiteral("Printer"), QString());
     } catch (const Exception&) {
-        FNomeImpressora.clear();
+        preferencia.FNomeImpressora.clear();
     }
-    selecionarImpressoraPreferida();
+    preferencia.selecionarImpressoraPreferida();
 }
 
 TF_eDoc_Nativo::~TF_eDoc_Nativo() {

@@ -51,7 +51,7 @@ using framework::recusar;
 
 void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
     try {
-        lblInfoCertificado->setCaption(QString());
+        avisosServico->lblInfoCertificado->setCaption(QString());
         // The company's days of warning; 50 when it has none.
         TField* dias_ = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
                             ? Q_Parametros->FindField(QStringLiteral("QTD_DIAS_NOTIFICACAO"))
@@ -66,7 +66,8 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
             vencimento = spdNFe->GetVencimentoCertificado();
         if (!vencimento.isValid()) {
             // "nfse" and the rest have no date.
-            lblInfoCertificado->setCaption(QStringLiteral("Data de Validade do Certificado não encontrada!"));
+            avisosServico->lblInfoCertificado->setCaption(
+                QStringLiteral("Data de Validade do Certificado não encontrada!"));
             return;
         }
         const QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy"), QDateTimeToDateTime(vencimento));
@@ -81,7 +82,7 @@ void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
         else if (dias < 0)
             aviso_ = QStringLiteral("O Certificado Digital expirou!");
         if (!aviso_.isEmpty()) {
-            lblInfoCertificado->setCaption(aviso_);
+            avisosServico->lblInfoCertificado->setCaption(aviso_);
             paginaNFe->lblInfoDataCertificado->setStyleSheet(QStringLiteral("color: red"));
         }
     } catch (const EAbort&) {
@@ -278,7 +279,7 @@ QString TF_eDoc_Nativo::exportarDACTE(TQuery* selecao) {
 }
 
 void TF_eDoc_Nativo::imprimirDACTE(TQuery* selecao) {
-    spdCTe->ImprimirDACTE(texto(selecao, "ARQUIVO_CTE"), QString(), FNomeImpressora);
+    spdCTe->ImprimirDACTE(texto(selecao, "ARQUIVO_CTE"), QString(), preferenciaImpressao->FNomeImpressora);
 }
 
 // ---------------------------------------------------------------------------------------

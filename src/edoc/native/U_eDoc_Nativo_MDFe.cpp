@@ -93,7 +93,7 @@ void TF_eDoc_Nativo::exportarDAMDFE(TQuery* selecao, const QString& pdf) {
 }
 
 void TF_eDoc_Nativo::imprimirDAMDFE(TQuery* selecao) {
-    spdMDFe->ImprimirMDFe(texto(selecao, "ARQUIVO_MDFE"), QString(), FNomeImpressora);
+    spdMDFe->ImprimirMDFe(texto(selecao, "ARQUIVO_MDFE"), QString(), preferenciaImpressao->FNomeImpressora);
 }
 
 QStringList TF_eDoc_Nativo::sqlCancelamentoMDFe() const {

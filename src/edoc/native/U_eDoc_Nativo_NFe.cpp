@@ -750,11 +750,13 @@ QString TF_eDoc_Nativo::xmlAutorizadoNFe(TQuery* selecao) {
 
 void TF_eDoc_Nativo::imprimirDanfe(TQuery* selecao) {
     if (paginaNFe->FIs_NFCe && spdNFCe) {
-        spdNFCe->ImprimirDanfce(QStringLiteral("1"), xmlAutorizadoNFe(selecao), QString(), FNomeImpressora);
+        spdNFCe->ImprimirDanfce(QStringLiteral("1"), xmlAutorizadoNFe(selecao), QString(),
+                                preferenciaImpressao->FNomeImpressora);
         return;
     }
     spdNFe->DanfeSettings.LogotipoEmitente = Caminho_Logo;
-    spdNFe->ImprimirDanfe(QStringLiteral("1"), xmlAutorizadoNFe(selecao), QString(), FNomeImpressora);
+    spdNFe->ImprimirDanfe(QStringLiteral("1"), xmlAutorizadoNFe(selecao), QString(),
+                          preferenciaImpressao->FNomeImpressora);
 }
 
 void TF_eDoc_Nativo::exportarDanfe(TQuery* selecao, const QString& pdf) {

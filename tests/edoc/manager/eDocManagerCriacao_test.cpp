@@ -62,8 +62,8 @@ protected:
 // reads and writes no polling file and fills no printer box.
 TEST_F(CriacaoManager, CreationLeavesAMissingPollingFileMissingAndThePrinterBoxEmpty) {
     EXPECT_FALSE(QFile::exists(QDir(programa.path()).filePath("nfeConfig.ini")));
-    EXPECT_EQ(form->cmbImpressoras->Items().size(), 0);
-    EXPECT_TRUE(form->FNomeImpressora.isEmpty());
+    EXPECT_EQ(form->preferenciaImpressao->cmbImpressoras->Items().size(), 0);
+    EXPECT_TRUE(form->preferenciaImpressao->FNomeImpressora.isEmpty());
 }
 
 // The centre keeps its own bank-slip titles text (the notes' titles through their orders) from

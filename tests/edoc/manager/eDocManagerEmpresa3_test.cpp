@@ -234,11 +234,12 @@ TEST_F(MgrEmpresa3, AServiceDownWhenTheFormOpensKeepsTheCentreWithoutControlAfte
     servico->stop();
     form->lerModoManager();
     EXPECT_TRUE(form->FSemControle);
-    EXPECT_TRUE(form->MemoMensagemFalhaComunicacao->Text().contains(
+    EXPECT_TRUE(form->avisosServico->MemoMensagemFalhaComunicacao->Text().contains(
         "Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele está ativo. ["));
     ASSERT_EQ(servico->start(porta), porta);
     form->lerModoManager();
-    EXPECT_FALSE(form->pnlStatusComunicacaoManager->isVisibleTo(form)) << "the banner goes with a good reply";
+    EXPECT_FALSE(form->avisosServico->pnlStatusComunicacaoManager->isVisibleTo(form))
+        << "the banner goes with a good reply";
     EXPECT_TRUE(form->FSemControle);
     const struct {
         TSpeedButton* botao;

@@ -164,7 +164,7 @@ TEST_F(CentroManager, AHandOverSendsTheManifestThroughTheServiceAndStoresItsSitu
     QString situacao, vencimento, modo;
     bool banner = true;
     script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
-        banner = f->pnlStatusComunicacaoManager->Visible();
+        banner = f->avisosServico->pnlStatusComunicacaoManager->Visible();
         modo = f->caixaModo.comboModo->Text();
         vencimento = f->paginaNFe->lblInfoDataCertificado->Caption();
         f->btnEnvia->Click();
@@ -511,9 +511,9 @@ TEST_F(CentroManager, AnUnreachableServiceLeavesTheCentreWithoutControlForItsLif
         "Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager eDoc!\r" + falha);
     QString banner;
     script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
-        banner = f->MemoMensagemFalhaComunicacao->Text();
+        banner = f->avisosServico->MemoMensagemFalhaComunicacao->Text();
         EXPECT_TRUE(f->FSemControle);
-        EXPECT_TRUE(f->pnlStatusComunicacaoManager->isVisible());
+        EXPECT_TRUE(f->avisosServico->pnlStatusComunicacaoManager->isVisible());
         EXPECT_FALSE(f->caixaModo.GroupBoxEdoc->isVisible());
         EXPECT_FALSE(f->btnImprime->Enabled());
         const struct {
@@ -643,9 +643,9 @@ TEST_F(CentroManager, AnExpiredCertificateInTheStatusShowsTheBannerAndReadsNoSta
     centro();
     form->caixaModo.lblSefaz->setCaption("antes");
     form->atualizarStatusMDFe();
-    EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text().trimmed(),
+    EXPECT_EQ(form->avisosServico->MemoMensagemFalhaComunicacao->Text().trimmed(),
               "Atenção! Certificado vencido em 01/12/2026 23:59:59");
-    EXPECT_TRUE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+    EXPECT_TRUE(form->avisosServico->pnlStatusComunicacaoManager->isVisibleTo(form));
     EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "antes");
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
     EXPECT_FALSE(form->FSemControle);

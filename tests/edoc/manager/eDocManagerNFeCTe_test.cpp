@@ -441,6 +441,6 @@ TEST_F(ManagerNotasConhecimentos, ACompanyWithoutItsOwnWarningDaysIsWarnedFromFi
             QStringLiteral("11222333000181"),
             QDate::currentDate().addDays(c.dias).toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" 23:59:59"));
         form->VerificaVencimentoCertificado(QStringLiteral("cte"));
-        EXPECT_EQ(form->lblInfoCertificado->Caption(), QString::fromUtf8(c.aviso));
+        EXPECT_EQ(form->avisosServico->lblInfoCertificado->Caption(), QString::fromUtf8(c.aviso));
     }
 }

@@ -299,7 +299,7 @@ TEST_F(ManagerNotasConhecimentos, TheEntriesLeaveTheModeAndStatusToTheShowing) {
             EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/status").isEmpty());
             EXPECT_EQ(f->caixaModo.comboModo->Items(), c.modos);
             EXPECT_EQ(f->caixaModo.comboModo->ItemIndex(), 1) << "the service's mode";
-            EXPECT_FALSE(f->pnlAlerta->Visible()) << "no banner outside the normal mode";
+            EXPECT_FALSE(f->avisoContingencia->pnlAlerta->Visible()) << "no banner outside the normal mode";
             EXPECT_FALSE(f->FSemControle);
             if (entrada == QLatin1String("romaneio")) {
                 EXPECT_FALSE(f->btnGerarBoleto->Visible());
@@ -337,7 +337,7 @@ TEST_F(ManagerNotasConhecimentos, AReceivedNoteBindsTheConnectionWithoutTheCerti
     script.expectModal<TF_eDoc>([&](TF_eDoc* f) {
         aberta = true;
         EXPECT_TRUE(f->paginaDFe->TabSheetDFe->TabVisible());
-        EXPECT_FALSE(f->pnlVerificaCertificado->Visible());
+        EXPECT_FALSE(f->avisosServico->pnlVerificaCertificado->Visible());
         EXPECT_TRUE(f->clienteManager->configurado());
         EXPECT_EQ(f->height(), 531);
         EXPECT_FALSE(f->caixaModo.GroupBoxEdoc->Visible());

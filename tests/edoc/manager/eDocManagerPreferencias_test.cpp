@@ -62,6 +62,26 @@ TEST_F(ManagerPreferenciaImpressora, APersonsRowIsMadeOnFirstUseAndItsPrinterRes
     }
 }
 
+// Showing the centre reads the person's stored preference with this centre's boxes: the box
+// ticked, the company's printers listed and the stored one chosen.
+TEST_F(ManagerPreferenciaImpressora, ShowingTheCentreReadsThePersonsPreferenceIntoItsBoxes) {
+    paginaNFe({101});
+    const QVariant pessoa = db.scalar("SELECT ID_ENTIDADE FROM KEVRA_RH.FUNCIONARIO WHERE UPPER(USERNAME) = USER");
+    db.exec("UPDATE KEVRA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = 'A;B;C' WHERE CODIGO_EMPRESA = 1");
+    db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, UTILIZA_IMPRESSAO_EDOC, "
+                           "IMPRESSORA, ID_ENTIDADE) VALUES (900, 1, 'B', %1)")
+                .arg(pessoa.isValid() ? pessoa.toDouble() : 0));
+    form->Q_Parametros->Close();
+    form->Q_Parametros->Open();
+    ASSERT_FALSE(form->CheckUtilizaImpressaoEdoc->Checked());
+    form->Show();
+    EXPECT_TRUE(form->CheckUtilizaImpressaoEdoc->Checked());
+    EXPECT_TRUE(form->ComboBoxImpressoras->isVisibleTo(form));
+    EXPECT_EQ(form->ComboBoxImpressoras->Items(), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(form->ComboBoxImpressoras->Text(), "B");
+    EXPECT_EQ(form->preferenciaImpressao->Q_UsuarioPreferencias->State(), dsEdit);
+}
+
 // The row is the shared preference query's: choosing a printer puts its name into the row at
 // once, unticking clears the list, ticking again refills it with the row's printer selected, and
 // the close writes what the row holds.
@@ -77,7 +97,9 @@ TEST_F(ManagerPreferenciaImpressora, TheChosenPrinterGoesIntoTheRowAndTheCloseWr
     form->ComboBoxImpressoras->setItemIndex(2);
     form->ComboBoxImpressoras->hidePopup();
     QCoreApplication::processEvents();
-    auto campo = [&](const char* nome) { return form->Q_UsuarioPreferencias->FieldByName(nome)->AsString(); };
+    auto campo = [&](const char* nome) {
+        return form->preferenciaImpressao->Q_UsuarioPreferencias->FieldByName(nome)->AsString();
+    };
     EXPECT_EQ(campo("IMPRESSORA"), "C");
     EXPECT_EQ(campo("UTILIZA_IMPRESSAO_EDOC"), "1");
     form->CheckUtilizaImpressaoEdoc->setChecked(false);
@@ -98,7 +120,8 @@ TEST_F(ManagerPreferenciaImpressora, APreferenceThatCannotBeSavedKeepsTheCentreO
     form->RichProgresso->AddLine("linha", clBlack);
     // The keys the new row takes (the showing loads the row again, with the next key each time)
     // are meanwhile held by other rows: the insert is refused.
-    const int chave = form->Q_UsuarioPreferencias->FieldByName("ID_USUARIO_PREFERENCIAS")->AsInteger();
+    const int chave =
+        form->preferenciaImpressao->Q_UsuarioPreferencias->FieldByName("ID_USUARIO_PREFERENCIAS")->AsInteger();
     for (int id = chave; id <= chave + 5; ++id)
         db.exec(QStringLiteral("INSERT INTO KEVRA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, ID_ENTIDADE) "
                                "VALUES (%1, -1)")

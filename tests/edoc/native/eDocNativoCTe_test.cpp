@@ -975,12 +975,12 @@ TEST_F(PaginaCTe, OnlyAnImportedCteOutsideTypingMayHaveItsInvoicingUndone) {
     {
         screen::ScreenScript script;
         script.expectMessage("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!");
-        EXPECT_THROW(form->verificaSelecaoFaturamento(selecao), EAbort);
+        EXPECT_THROW(form->paginaCTe->verificaSelecaoFaturamento(selecao), EAbort);
         EXPECT_TRUE(script.satisfied());
     }
     db.exec("UPDATE KEVRA_FIS.CTE SET CTE_IMPORTADO_TERCEIRO = 1 WHERE ID_CTE = 91");
     selecionar();
-    EXPECT_NO_THROW(form->verificaSelecaoFaturamento(selecao));
+    EXPECT_NO_THROW(form->paginaCTe->verificaSelecaoFaturamento(selecao));
 }
 
 // The list buttons find each row by its CT-e: two CT-e of one number in two series are each
@@ -1099,8 +1099,8 @@ TEST_F(PaginaCTe, TheConferenceReportsListEachCtesDocumentsServicesAndVehicles) 
 // opened again afterwards.
 TEST_F(PaginaCTe, TheUsersPrintingPreferenceIsOpenedForEditingAndStoredWhenPosted) {
     db.exec("DELETE FROM KEVRA.USUARIO_PREFERENCIAS WHERE ID_USUARIO_PREFERENCIAS IS NOT NULL");
-    TQuery* q = form->Q_UsuarioPreferencias;
-    form->carregarPreferenciaUsuario();
+    TQuery* q = form->preferenciaImpressao->Q_UsuarioPreferencias;
+    form->preferenciaImpressao->carregarPreferenciaUsuario();
     ASSERT_EQ(q->State(), dsInsert);
     const int id = q->FieldByName("ID_USUARIO_PREFERENCIAS")->AsInteger();
     EXPECT_GT(id, 0);
@@ -1113,7 +1113,7 @@ TEST_F(PaginaCTe, TheUsersPrintingPreferenceIsOpenedForEditingAndStoredWhenPoste
                             .arg(id))
                   .toString(),
               QStringLiteral("Expedição"));
-    form->carregarPreferenciaUsuario();
+    form->preferenciaImpressao->carregarPreferenciaUsuario();
     EXPECT_EQ(q->State(), dsEdit);
     EXPECT_EQ(q->FieldByName("ID_USUARIO_PREFERENCIAS")->AsInteger(), id);
 }

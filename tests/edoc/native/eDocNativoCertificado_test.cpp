@@ -44,7 +44,7 @@ TEST(CertificadoCentroCTe, TheBannerWarnsFromFiftyDaysBeforeTheExpiryByDefault) 
         form->spdCTe->CaminhoCertificado = certs.clientPkcs12;
         form->spdCTe->SenhaCertificado = QStringLiteral("s3nha");
         form->VerificaVencimentoCertificado(QString::fromLatin1(c.tipo));
-        EXPECT_EQ(form->lblInfoCertificado->Caption(), QString::fromUtf8(c.aviso));
+        EXPECT_EQ(form->avisosServico->lblInfoCertificado->Caption(), QString::fromUtf8(c.aviso));
         QCoreApplication::processEvents();
         if (guarda)
             guarda->Free();

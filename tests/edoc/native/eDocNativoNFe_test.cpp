@@ -362,10 +362,10 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
         EXPECT_EQ(d->lblErrosQTD->Caption(), "0");
         d->Close();
     });
-    form->TrataIndicadoresContingencia(form->paginaNFe->formaEmissaoNFe());
-    EXPECT_EQ(form->lblTextoDocumentosPendentes->Caption(),
+    form->avisoContingencia->TrataIndicadoresContingencia(form->paginaNFe->formaEmissaoNFe());
+    EXPECT_EQ(form->avisoContingencia->lblTextoDocumentosPendentes->Caption(),
               "Documentos em Contingência não Autorizados: 2 (Transmitir)");
-    EXPECT_TRUE(form->pnlAlerta->isVisibleTo(form));
+    EXPECT_TRUE(form->avisoContingencia->pnlAlerta->isVisibleTo(form));
     form->btnContingenciaClick(nullptr);
     EXPECT_TRUE(script.satisfied());
     for (int id : {103, 104}) {
@@ -373,11 +373,11 @@ TEST_F(PaginaNFe, TheEpecDialogTransmitsTheCompanysContingencyNotes) {
         EXPECT_TRUE(coluna("ARQUIVO_NFE", id).toString().contains("<nfeProc"));
     }
     // The banner is the monitor's: it keeps its count until the next tick, which hides it.
-    EXPECT_TRUE(form->pnlAlerta->isVisibleTo(form));
+    EXPECT_TRUE(form->avisoContingencia->pnlAlerta->isVisibleTo(form));
     form->TimerStandByTimer(nullptr);
-    EXPECT_EQ(form->lblTextoDocumentosPendentes->Caption(),
+    EXPECT_EQ(form->avisoContingencia->lblTextoDocumentosPendentes->Caption(),
               "Documentos em Contingência não Autorizados: 0 (Transmitir)");
-    EXPECT_FALSE(form->pnlAlerta->isVisibleTo(form));
+    EXPECT_FALSE(form->avisoContingencia->pnlAlerta->isVisibleTo(form));
 }
 
 // The mode chosen on the NF-e page is the component's; a note still in the normal form is sent

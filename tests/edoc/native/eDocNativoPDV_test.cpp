@@ -71,9 +71,9 @@ TEST_F(PDVNativo, AnExpiredCertificateInTheNFeStatusShowsTheNoticeUntilAGoodRepl
     form->habilitarBotoes(true, 0);
     const TStatusNFCe st = form->pdv->ConsultarStatusNFe(fita.get());
     EXPECT_TRUE(st.Ambiente.isEmpty());
-    EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text().trimmed(),
+    EXPECT_EQ(form->avisosServico->MemoMensagemFalhaComunicacao->Text().trimmed(),
               "Atenção! Certificado vencido em 01/12/2026 23:59:59");
-    EXPECT_TRUE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+    EXPECT_TRUE(form->avisosServico->pnlStatusComunicacaoManager->isVisibleTo(form));
     EXPECT_FALSE(form->btnEnvia->Enabled());
     EXPECT_TRUE(form->btnDocumentos->Enabled());
     EXPECT_FALSE(form->GroupBoxProgresso->isVisibleTo(form));
@@ -89,7 +89,7 @@ TEST_F(PDVNativo, AnExpiredCertificateInTheNFeStatusShowsTheNoticeUntilAGoodRepl
                  "AMBIENTE=2 - Homologação|MODOATUAL=Normal|SCAN=107 Serviço em Operação;NORMAL=107 Serviço em "
                  "Operação;[Estatística]Documentos=0"});
     EXPECT_TRUE(form->pdv->ConsultarStatusNFeParametros().contains("MODOATUAL=Normal"));
-    EXPECT_FALSE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+    EXPECT_FALSE(form->avisosServico->pnlStatusComunicacaoManager->isVisibleTo(form));
     EXPECT_TRUE(form->btnEnvia->Enabled());
 }
 
@@ -99,35 +99,38 @@ TEST_F(PDVNativo, AnExpiredCertificateInTheNFeStatusShowsTheNoticeUntilAGoodRepl
 TEST_F(PDVNativo, TheCertificateNoticeAndTheFailurePanelFollowTheTextGiven) {
     form->habilitarBotoes(false, 0);
     form->btnAtualizaStatus->setEnabled(false);
-    EXPECT_FALSE(form->verificarCertificadoVencido(QStringLiteral("AMBIENTE=2 - Homologação")));
-    EXPECT_FALSE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+    EXPECT_FALSE(form->avisosServico->verificarCertificadoVencido(QStringLiteral("AMBIENTE=2 - Homologação")));
+    EXPECT_FALSE(form->avisosServico->pnlStatusComunicacaoManager->isVisibleTo(form));
     EXPECT_FALSE(form->btnEnvia->Enabled());
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
 
-    EXPECT_TRUE(form->verificarCertificadoVencido(QStringLiteral("x: o certificado vencido em 02/03/2027 10:11:12!")));
-    EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text().trimmed(),
+    EXPECT_TRUE(form->avisosServico->verificarCertificadoVencido(
+        QStringLiteral("x: o certificado vencido em 02/03/2027 10:11:12!")));
+    EXPECT_EQ(form->avisosServico->MemoMensagemFalhaComunicacao->Text().trimmed(),
               QStringLiteral("Atenção! certificado vencido em 02/03/2027 10:11:12!"));
 
     for (const int tamanho : {100, 99}) {
         SCOPED_TRACE(tamanho);
         const QString texto(tamanho, QLatin1Char('x'));
-        form->exibirFalhaComunicacao(true, texto);
-        const QFont fonte = form->MemoMensagemFalhaComunicacao->font();
+        form->avisosServico->exibirFalhaComunicacao(true, texto);
+        const QFont fonte = form->avisosServico->MemoMensagemFalhaComunicacao->font();
         const Qt::Alignment alinhamento =
-            form->MemoMensagemFalhaComunicacao->document()->defaultTextOption().alignment();
+            form->avisosServico->MemoMensagemFalhaComunicacao->document()->defaultTextOption().alignment();
         if (tamanho > 99) {
             EXPECT_EQ(fonte.pointSize(), 8);
             EXPECT_FALSE(fonte.bold());
             EXPECT_EQ(alinhamento, Qt::AlignLeft);
-            EXPECT_EQ(form->MemoMensagemFalhaComunicacao->Text(), texto);
+            EXPECT_EQ(form->avisosServico->MemoMensagemFalhaComunicacao->Text(), texto);
         } else {
             EXPECT_EQ(fonte.pointSize(), 12);
             EXPECT_TRUE(fonte.bold());
             EXPECT_EQ(alinhamento, Qt::AlignHCenter);
-            EXPECT_TRUE(form->MemoMensagemFalhaComunicacao->Text().startsWith(QStringLiteral("\n\n") + texto) ||
-                        form->MemoMensagemFalhaComunicacao->Text().startsWith(QStringLiteral("\r\n\r\n") + texto));
+            EXPECT_TRUE(
+                form->avisosServico->MemoMensagemFalhaComunicacao->Text().startsWith(QStringLiteral("\n\n") + texto) ||
+                form->avisosServico->MemoMensagemFalhaComunicacao->Text().startsWith(QStringLiteral("\r\n\r\n") +
+                                                                                     texto));
         }
-        EXPECT_TRUE(form->pnlStatusComunicacaoManager->isVisibleTo(form));
+        EXPECT_TRUE(form->avisosServico->pnlStatusComunicacaoManager->isVisibleTo(form));
         EXPECT_FALSE(form->btnEnvia->Enabled());
     }
 }

@@ -454,7 +454,7 @@ TEST_F(PaginaNFeImpressao, PrinterModePrintsTheAuthorisedNotesAndNamesTheOneInTy
     abrirRomaneio(
         [&](TF_eDoc_Nativo* f) {
             ticar(f, {9104, 9105, 9106});
-            f->FNomeImpressora = QStringLiteral("Expedicao");
+            f->preferenciaImpressao->FNomeImpressora = QStringLiteral("Expedicao");
             f->btnImprime->Click();
         },
         script);

@@ -137,7 +137,7 @@ TEST_F(Centro, ClosingFreesTheCentreAndANewOneStartsWithAnEmptyLogAndARunningSta
     EXPECT_EQ(novo->RichProgresso->LineCount(), 0);
     EXPECT_TRUE(novo->TimerAtualizaStatus->Enabled());
     EXPECT_EQ(novo->TimerAtualizaStatus->Interval(), 180000);
-    EXPECT_FALSE(novo->TimerStandBy->Enabled());
+    EXPECT_FALSE(novo->avisoContingencia->TimerStandBy->Enabled());
     novo->Free();
 }
 
@@ -232,14 +232,14 @@ TEST_F(MonitorEPEC, CountsTheCompanysModel55NotesInEPECAndHidesTheBannerOnceAuth
     notaEPEC(901, "P");
     notaEPEC(902, "P");
     mostra([this](TF_eDoc_Nativo* f) {
-        EXPECT_TRUE(f->TimerStandBy->Enabled());
-        EXPECT_EQ(f->TimerStandBy->Interval(), 900000);
-        EXPECT_TRUE(f->pnlAlerta->Visible());
-        EXPECT_EQ(f->lblTextoDocumentosPendentes->Caption(),
+        EXPECT_TRUE(f->avisoContingencia->TimerStandBy->Enabled());
+        EXPECT_EQ(f->avisoContingencia->TimerStandBy->Interval(), 900000);
+        EXPECT_TRUE(f->avisoContingencia->pnlAlerta->Visible());
+        EXPECT_EQ(f->avisoContingencia->lblTextoDocumentosPendentes->Caption(),
                   "Documentos em Contingência não Autorizados: 2 (Transmitir)");
         db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL IN (901, 902)");
-        f->TimerStandBy->Fire();
-        EXPECT_FALSE(f->pnlAlerta->Visible());
+        f->avisoContingencia->TimerStandBy->Fire();
+        EXPECT_FALSE(f->avisoContingencia->pnlAlerta->Visible());
     });
 }
 
@@ -247,8 +247,8 @@ TEST_F(MonitorEPEC, StaysOffWhenTheCompanyHasNoEPECControl) {
     epec(0, 15);
     notaEPEC(901, "P");
     mostra([](TF_eDoc_Nativo* f) {
-        EXPECT_FALSE(f->TimerStandBy->Enabled());
-        EXPECT_FALSE(f->pnlAlerta->Visible());
+        EXPECT_FALSE(f->avisoContingencia->TimerStandBy->Enabled());
+        EXPECT_FALSE(f->avisoContingencia->pnlAlerta->Visible());
     });
 }
 
@@ -260,7 +260,7 @@ TEST_F(MonitorEPEC, AnEPECControlWithoutIntervalWarnsAtShowTime) {
         "Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por favor Verique!");
     bool timer = true;
     script.expectModal<TF_eDoc_Nativo>([&timer](TF_eDoc_Nativo* f) {
-        timer = f->TimerStandBy->Enabled();
+        timer = f->avisoContingencia->TimerStandBy->Enabled();
         f->Close();
     });
     form->gerenciarMDFe();
@@ -388,11 +388,11 @@ TEST_F(Centro, SelectionRulesRefuseNamingTheDocumentsOrTheEmptySelection) {
             script.expectMessage(QString::fromUtf8(c.mensagem));
         auto roda = [&] {
             if (regra == "exporta")
-                form->verificaSelecaoExportaXml(q.get());
+                TPaginaDocumento::verificaSelecaoExportaXml(q.get());
             else if (regra == "email")
                 form->paginaNFe->verificaSelecaoReenviarEmail(q.get(), false);
             else if (regra == "autorizada")
-                form->verificaSelecaoAutorizada(q.get());
+                TPaginaDocumento::verificaSelecaoAutorizada(q.get());
             else if (regra == "cte")
                 form->paginaCTe->verificaSelecaoCancelamentoCTe(q.get());
             else if (regra == "cancela")
@@ -501,16 +501,16 @@ TEST_F(Centro, AManifestBlocksItsDocumentsUnlessTypingOrCancelled) {
 }
 
 TEST_F(Centro, TheSavedPrinterIsSelectedOnlyWhenInstalledAndAChoiceIsStored) {
-    form->cmbImpressoras->setItems({"PDF", "Laser", ""});
-    form->FNomeImpressora = "Matricial";
-    form->selecionarImpressoraPreferida();
-    EXPECT_EQ(form->cmbImpressoras->ItemIndex(), -1);
-    form->FNomeImpressora = "";
-    form->selecionarImpressoraPreferida();
-    EXPECT_EQ(form->cmbImpressoras->ItemIndex(), 2);
-    form->cmbImpressoras->setItemIndex(1);
-    form->gravarImpressoraPreferida();
-    EXPECT_EQ(form->FNomeImpressora, "Laser");
+    form->preferenciaImpressao->cmbImpressoras->setItems({"PDF", "Laser", ""});
+    form->preferenciaImpressao->FNomeImpressora = "Matricial";
+    form->preferenciaImpressao->selecionarImpressoraPreferida();
+    EXPECT_EQ(form->preferenciaImpressao->cmbImpressoras->ItemIndex(), -1);
+    form->preferenciaImpressao->FNomeImpressora = "";
+    form->preferenciaImpressao->selecionarImpressoraPreferida();
+    EXPECT_EQ(form->preferenciaImpressao->cmbImpressoras->ItemIndex(), 2);
+    form->preferenciaImpressao->cmbImpressoras->setItemIndex(1);
+    form->preferenciaImpressao->gravarImpressoraPreferida();
+    EXPECT_EQ(form->preferenciaImpressao->FNomeImpressora, "Laser");
     EXPECT_EQ(TIniFile(form->GetNomeDiretorioTemp() + "eDOC.ini").ReadString("NFe", "Printer", ""), "Laser");
     QFile::remove(form->GetNomeDiretorioTemp() + "eDOC.ini");
 }
