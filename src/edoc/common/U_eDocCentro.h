@@ -179,8 +179,6 @@ public:
 
     // Fields of the form.
     bool FSemControle = false;
-    int FIntervaloConsultaSefaz = 5000;
-    int FNumeroTentativas = 2;
     QString Caminho_Logo;
     QString Caminho_RTM;
 

@@ -40,6 +40,10 @@ public:
 
     // The MDF-e fiscal component, configured by the factory.
     TspdMDFe* spdMDFe = nullptr;
+    // The NF-e lot's consults while the authority is processing it: the wait between two
+    // (milliseconds) and how many are made, from the program's settings.
+    int FIntervaloConsultaSefaz = 5000;
+    int FNumeroTentativas = 2;
 
     void gerenciarMDFe() override;
     void VerificaVencimentoCertificado(const QString& tipo) override;
