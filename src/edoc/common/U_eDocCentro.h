@@ -318,7 +318,7 @@ public:
     void gravarArquivoXMLExportacao(const QString& arquivo, const QString& pasta, const QString& xml);
     // An export that failed: the error box, the buttons back, and the failure raised.
     [[noreturn]] void falhaExportacaoXml(const QString& mensagem);
-    virtual void inutilizarFacade();
+    void inutilizarFacade();
 
     // The freight letters' documents dialog, undoing the trip CT-e's invoicing and the
     // cargo-insurance registration (U_eDocPaginaCTe_CartaFrete.cpp, U_eDocPaginaCTe_Averbacao.cpp).

@@ -51,3 +51,11 @@ void TPaginaDocumento::paginaIndisponivel() {
     throw Exception(QStringLiteral("A página %1 do Gerenciador e-Doc não está disponível neste módulo.")
                         .arg(mostrada ? mostrada->Caption() : QString()));
 }
+
+void TPaginaDocumento::inutilizar() {
+    recusarInutilizacao();
+}
+
+void TPaginaDocumento::recusarInutilizacao() {
+    throw Exception(QStringLiteral("A inutilização de numeração desta página não está disponível neste módulo."));
+}

@@ -52,6 +52,9 @@ public:
     // mode changed to the one chosen in the mode box.
     virtual void atualizarStatus() = 0;
     virtual void alterarModo() = 0;
+    // "Inutiliza": the numbering of the page's kind declared unused; a page without one refuses.
+    virtual void inutilizar();
+    [[noreturn]] static void recusarInutilizacao();
 
     // Selection rules that more than one page runs (U_eDocCentro_Selecao.cpp); a refusal is
     // shown and aborts, as does an empty selection. Exporting XML (the selection from its

@@ -1493,29 +1493,36 @@ void TPaginaCTe::montarEmailDestinatarioCTe(TCTe& cte) {
 }
 
 void TF_eDocCentro::inutilizarFacade() {
-    if (paginaCTe->paginaCTeAtiva()) {
-        MessageDlg(QStringLiteral("A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de "
-                                  "produção o serviço de Inutilização de CT-e será desativado pela SEFAZ conforme "
-                                  "Norma Técnica 2023.001"),
-                   mtError, mbOK);
-        return;
-    }
-    if (paginaMDFe->ativa()) {
-        MessageDlg(QStringLiteral("Falta Desenvolver!"), mtWarning, mbOK);
-        return;
-    }
-    if (paginaNFe->ativa()) {
-        auto* dialogo = new TF_Inutilizacao_eDoc(this);
-        dialogo->setarTipoInutilizacao(0);
-        dialogo->ShowModal();
-        dialogo->Release();
-        return;
-    }
-    if (paginaNFSe->ativa()) {
-        inutilizarNFSe(this);
-        return;
-    }
-    throw Exception(QStringLiteral("A inutilização de numeração desta página não está disponível neste módulo."));
+    TPaginaDocumento* pagina = paginaDocumentoAtiva();
+    if (!pagina)
+        TPaginaDocumento::recusarInutilizacao();
+    pagina->inutilizar();
+}
+
+void TTransporteCTe::inutilizarCTe() {
+    MessageDlg(QStringLiteral("A partir de 24/04/2023 para ambientes de homologação e 26/06/2023 para ambientes de "
+                              "produção o serviço de Inutilização de CT-e será desativado pela SEFAZ conforme "
+                              "Norma Técnica 2023.001"),
+               mtError, mbOK);
+}
+
+void TPaginaCTe::inutilizar() {
+    transporte->inutilizarCTe();
+}
+
+void TPaginaMDFe::inutilizar() {
+    MessageDlg(QStringLiteral("Falta Desenvolver!"), mtWarning, mbOK);
+}
+
+void TPaginaNFe::inutilizar() {
+    auto* dialogo = new TF_Inutilizacao_eDoc(f);
+    dialogo->setarTipoInutilizacao(0);
+    dialogo->ShowModal();
+    dialogo->Release();
+}
+
+void TPaginaNFSe::inutilizar() {
+    inutilizarNFSe(f);
 }
 
 // ---------------------------------------------------------------------------------------

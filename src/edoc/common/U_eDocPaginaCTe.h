@@ -97,6 +97,7 @@ public:
     void reenviarEmail() override;
     void atualizarStatus() override;
     void alterarModo() override;
+    void inutilizar() override;
 
     // Entries and modes. The set-up the transports share once the entry's list holds a CT-e
     // (the company's settings, the certificate notice, the reasons, the FS-DA switch, the modes

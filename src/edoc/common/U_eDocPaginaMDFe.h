@@ -45,6 +45,7 @@ public:
     void reenviarEmail() override;
     void atualizarStatus() override;
     void alterarModo() override;
+    void inutilizar() override;
 
     // The manifest row a closing or a driver inclusion reads (ID_MDFE bound): its key,
     // protocol, event time and closing place.

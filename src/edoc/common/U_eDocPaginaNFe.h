@@ -88,6 +88,7 @@ public:
     void reenviarEmail() override;
     void atualizarStatus() override;
     void alterarModo() override;
+    void inutilizar() override;
 
     static QStringList sqlNFe();
     static QStringList sqlRomaneio();

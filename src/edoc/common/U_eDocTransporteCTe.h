@@ -98,6 +98,9 @@ public:
 
     // The CT-e as the authority has it now, in document form.
     virtual TRetornoManager consultarCTe(const QString& chave_acesso, double id_cte) = 0;
+    // "Inutiliza" on a CT-e page: the authority no longer offers it, which the transport says;
+    // the document-manager centre opens its own dialog.
+    virtual void inutilizarCTe();
     // Resolve: whether the consulted CT-e still waits for an answer, and the answer asked for; a
     // refusal raises ERecusaResolucaoCTe.
     virtual bool resolucaoPendenteCTe(const TRetornoManager& consultado) = 0;

@@ -90,6 +90,7 @@ public:
     void reenviarEmail() override;
     void atualizarStatus() override;
     void alterarModo() override;
+    void inutilizar() override;
 
     // The list and its selection: the ticked notes under CLAUSULA_IN key 1, in the centre's NF-e
     // selection query (which every NFS-e operation walks).

@@ -231,9 +231,9 @@ public:
     // True when a resolve reply reports the authority's service paralysed (108 or 109 with
     // "PARALISADO"); the notice is logged in red.
     bool servicoSefazParalisado(const QString& resposta);
-    // The CT-e and trip pages invalidate CT-e numbers through the service (TF_Inutilizacao_CTe);
-    // the other pages as the shared centre does.
-    void inutilizarFacade() override;
+    // "Inutiliza" on the CT-e and trip pages invalidates CT-e numbers through the service
+    // (TF_Inutilizacao_CTe).
+    void inutilizarCTe() override;
     // A CT-e to its taker, one request per billing address. Right after a send nothing is
     // mailed: the CT-e's text named the takers and the service mails them.
     void enviarEmailCTe(const QString& chave_acesso, double id_cte, double id_entidade, const QString& numero_cte,
