@@ -7,6 +7,7 @@
 #include "billing/forms/GeracaoBoleto.h"
 #include "edoc/common/U_eDocAbastecimento.h"
 #include "edoc/common/U_eDocPaginaMDFe.h"
+#include "edoc/dialogs/U_Inutilizacao_CTe.h"
 #include "edoc/dialogs/U_eDocImpressaoDocumentos.h"
 #include "framework/U_Preview.h"
 #include "platform/report/ReportExport.h"
@@ -620,5 +621,31 @@ TEST_F(ManagerDocumentos, ReturnEntrySlipsFollowTheCompanysMaterialsSetting) {
                                "VALUES %1")
                     .arg(QLatin1String(c.linha)));
         EXPECT_EQ(form->devolucaoEntradaBoleto(1), c.devolucao);
+    }
+}
+
+// "Inutiliza" runs the invalidation of the page shown: on the trip page the service's CT-e
+// dialog (not the native centre's notice that the authority dropped it), on the manifest page
+// the notice that it does not exist yet.
+TEST_F(ManagerDocumentos, InutilizaRunsTheInvalidationOfThePageShown) {
+    paginaViagem();
+    {
+        screen::ScreenScript script;
+        bool aberto = false;
+        script.expectModal<TF_Inutilizacao_CTe>([&](TF_Inutilizacao_CTe* d) {
+            aberto = true;
+            d->Close();
+        });
+        form->inutilizarFacade();
+        EXPECT_TRUE(aberto);
+        EXPECT_TRUE(script.satisfied());
+    }
+    form->paginaMDFe->TabSheetMDFe->setTabVisible(true);
+    form->PageControl1->setActivePage(form->paginaMDFe->TabSheetMDFe);
+    {
+        screen::ScreenScript script;
+        script.expectMessage(QStringLiteral("Falta Desenvolver!"));
+        form->inutilizarFacade();
+        EXPECT_TRUE(script.satisfied());
     }
 }
