@@ -1321,3 +1321,12 @@ void TPaginaMDFe::alterarModoMDFe(const QString& modo) {
         modo, transporte->quadroModoMDFe(), [&] { return transporte->requisitarModoMDFe(modo); },
         [this] { transporte->atualizarStatusMDFe(); });
 }
+
+bool TPaginaMDFe::abrirManifestosEntrada() {
+    Q_MDFe->Close();
+    Q_MDFe->Open();
+    if (!Q_MDFe->IsEmpty())
+        return true;
+    MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+    return false;
+}

@@ -57,6 +57,9 @@ public:
     void inverterSelecaoMDFe();
     void Q_MDFeAfterOpen(TDataSet* DataSet);
     void carregarModosMDFe();
+    // The entry's manifests (Q_MDFe) opened; with none the warning "Nenhum documento eletrônico
+    // (Próprio) a ser gerenciado" and false.
+    bool abrirManifestosEntrada();
     TFormaEmissao formaEmissaoMDFe();
     // The MDF-e emission mode changed to the one named (the mode box's frame around the
     // transport's request).

@@ -230,10 +230,7 @@ void TF_eDoc::gerenciarMDFe() {
     btnPreview->setLeft(351);
     btnImprime->setLeft(429);
 
-    paginaMDFe->Q_MDFe->Close();
-    paginaMDFe->Q_MDFe->Open();
-    if (paginaMDFe->Q_MDFe->IsEmpty()) {
-        MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+    if (!paginaMDFe->abrirManifestosEntrada()) {
         // Never shown: nothing else will free it.
         Release();
         return;
@@ -674,20 +671,30 @@ void TF_eDoc::cancelamentoRetornoMDFe(const TRetornoManager& retorno, QStringLis
 }
 
 QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso) {
+    return consultarXmlCancelamento(kRaiz + QStringLiteral("mdfe/"), QStringLiteral("xmlcancdestinatario"),
+                                    QStringLiteral("TspdMDFe"), chave_acesso, [](const QString& resposta) {
+                                        // The document stands after the field's handle; the service
+                                        // may append more after it.
+                                        const QString xml = resposta.mid(9);
+                                        qsizetype fim = 0;
+                                        try {
+                                            xml::Document::fromLeadingElement(xml, &fim);
+                                        } catch (const xml::EXmlError&) {
+                                            return xml;
+                                        }
+                                        return xml.left(fim);
+                                    });
+}
+
+QString TF_eDoc::consultarXmlCancelamento(const QString& base, const QString& campo, const QString& visao,
+                                          const QString& chave_acesso,
+                                          const std::function<QString(const QString&)>& documento) {
     try {
-        const QString resposta = requisitarGet(
-            kRaiz + QStringLiteral("mdfe/consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdMDFe&Filtro=chave=") +
-            CodificarURLManager(chave_acesso));
+        const QString resposta =
+            requisitarGet(base + QStringLiteral("consulta?limite=1&Campos=") + campo + QStringLiteral("&Visao=") +
+                          visao + QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
         validaException(resposta);
-        // The document stands after the field's handle; the service may append more after it.
-        const QString xml = resposta.mid(9);
-        qsizetype fim = 0;
-        try {
-            xml::Document::fromLeadingElement(xml, &fim);
-        } catch (const xml::EXmlError&) {
-            return xml;
-        }
-        return xml.left(fim);
+        return documento(resposta);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {

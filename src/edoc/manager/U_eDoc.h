@@ -9,6 +9,8 @@
 // whole life: sending, cancelling and resolving refuse. Closing hides the form; it belongs to
 // the application object and each hand-over creates a new one.
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +57,11 @@ public:
     TRetornoManager consultarDocumento(const QString& chave, double id);
     // The NF-e or CT-e consult of one key (base: the kind's address; campos: the fields asked);
     // a reply with no line, or the service's error, gives the empty result for the document.
+    // A document's cancellation XML as the service keeps it (campo: its field, visao: the kind's
+    // view), cut from the reply by documento; "" when the service cannot give it.
+    QString consultarXmlCancelamento(const QString& base, const QString& campo, const QString& visao,
+                                     const QString& chave_acesso,
+                                     const std::function<QString(const QString&)>& documento);
     TRetornoManager consultarPorChave(const QString& base, QLatin1String campos, const QString& chave_acesso,
                                       double id);
     // Refuses a send while the service numbers the documents of the kind itself.

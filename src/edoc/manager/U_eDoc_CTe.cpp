@@ -155,17 +155,8 @@ void TF_eDoc::descartarCTe(const QString& chave_acesso) {
 }
 
 QString TF_eDoc::obterXmlCancelamentoCTe(const QString& chave_acesso) {
-    try {
-        const QString resposta = requisitarGet(
-            kCTe + QStringLiteral("consulta?limite=1&Campos=xmlctecancelamento&Visao=TspdCTe&Filtro=chave=") +
-            CodificarURLManager(chave_acesso));
-        validaException(resposta);
-        return cortarXmlEventoCTe(resposta);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception&) {
-        return {};
-    }
+    return consultarXmlCancelamento(kCTe, QStringLiteral("xmlctecancelamento"), QStringLiteral("TspdCTe"), chave_acesso,
+                                    cortarXmlEventoCTe);
 }
 
 void TF_eDoc::cancelamentoRetornoCTe(const TRetornoManager& retorno, QStringList& xml, QString& data) {

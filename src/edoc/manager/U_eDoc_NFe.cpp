@@ -292,17 +292,9 @@ TRetornoManager TF_eDoc::validaRetornoCancelamento(const QString& resposta, cons
 }
 
 QString TF_eDoc::obterXmlCancelamentoNFe(const QString& chave_acesso) {
-    try {
-        const QString resposta = requisitarGet(
-            kNFe + QStringLiteral("consulta?limite=1&Campos=xmlcancdestinatario&Visao=TspdNFe&Filtro=chave=") +
-            CodificarURLManager(chave_acesso));
-        validaException(resposta);
-        return DocumentoXmlManager(resposta.mid(9), QStringLiteral("procCancNFe"));
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception&) {
-        return {};
-    }
+    return consultarXmlCancelamento(
+        kNFe, QStringLiteral("xmlcancdestinatario"), QStringLiteral("TspdNFe"), chave_acesso,
+        [](const QString& resposta) { return DocumentoXmlManager(resposta.mid(9), QStringLiteral("procCancNFe")); });
 }
 
 void TF_eDoc::setarSituacaoNFeCancelada(const QString& chave_acesso, const QString& protocoloCancelamento,

@@ -43,10 +43,7 @@ void TF_eDoc_Nativo::gerenciarMDFe() {
     // done with it: with nothing to manage, or when it cannot be prepared (a certificate that
     // cannot be read, ...).
     try {
-        paginaMDFe->Q_MDFe->Close();
-        paginaMDFe->Q_MDFe->Open();
-        if (paginaMDFe->Q_MDFe->IsEmpty()) {
-            MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
+        if (!paginaMDFe->abrirManifestosEntrada()) {
             Release();
             return;
         }
