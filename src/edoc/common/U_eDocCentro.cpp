@@ -569,6 +569,12 @@ TRespostasCancelamento& TF_eDocCentro::respostasCancelamento() {
     return respostas;
 }
 
+void TF_eDocCentro::dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime,
+                                      int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) {
+    respostasCancelamento().informar(justificativa, motivo, reimprime, id_recepcao_produto, sequencial_pedido_destino,
+                                     cancelamento_nota);
+}
+
 TF_eDocNFeCancelamento* TF_eDocCentro::criarDialogoCancelamento(bool abaRomaneio) {
     return new TF_eDocNFeCancelamento(Application, paginaNFe->Q_NFeSelecionada, Q_ParametrosVendas, abaRomaneio,
                                       [this](TObject* s) { InformacoesDoCancelamento(s); });

@@ -215,6 +215,10 @@ public:
     // The answers of the cancellation dialog, which every page's cancellation reads (kept for
     // the module's life, as the dialog of one centre may outlive another).
     static TRespostasCancelamento& respostasCancelamento();
+    // Stores the cancellation data (the same six values as the dialog's callback), held until
+    // the next call.
+    void dadosCancelamento(const QString& justificativa, const QString& motivo, int reimprime, int id_recepcao_produto,
+                           int sequencial_pedido_destino, bool cancelamento_nota);
     // The cancellation dialog's callback: on OK it hands over the answers, on its destruction the
     // cleared flags.
     void InformacoesDoCancelamento(TObject* sender);

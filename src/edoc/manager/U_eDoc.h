@@ -285,6 +285,9 @@ public:
     void enviarEmailsEntidade(const QString& tipo, const QString& chave_acesso, double id_entidade,
                               const QString& assunto, const QString& textoEmail, const QString& sufixoLog,
                               const QString& semEmail);
+    // The recipient's billing ("FA") addresses (:id_entidade), read by the NF-e and CT-e
+    // e-mails; the service mails from its own account, so no mail server is read here.
+    TQuery* Q_email = nullptr;
 
     // Printing and previews (U_eDoc_Impressao.cpp). The PDFs come from the service: the reply of
     // the kind's (nfe, cte) PDF request is an address of the service, fetched into arquivo.

@@ -26,9 +26,8 @@ TNotifyEvent devolucao(TF_eDoc* centro) {
         auto* d = dynamic_cast<TF_eDocNFeCancelamento*>(sender);
         if (!d || !d->vCancelar)
             return;
-        centro->respostasCancelamento().informar(d->MemoJustificativaCancelamento->toPlainText(),
-                                                 d->vMotivoCancelamento, d->vReimprime, d->vRecepcaoFisica,
-                                                 d->vPedidoDestino, true);
+        centro->dadosCancelamento(d->MemoJustificativaCancelamento->toPlainText(), d->vMotivoCancelamento,
+                                  d->vReimprime, d->vRecepcaoFisica, d->vPedidoDestino, true);
     };
 }
 
@@ -54,8 +53,8 @@ TF_eDocCancelamento::~TF_eDocCancelamento() {
 
 void TF_eDocCancelamento::B_SairClick(TObject*) {
     carregaDadosCancelamento();
-    centro_->respostasCancelamento().informar(MemoJustificativaCancelamento->toPlainText(), vMotivoCancelamento, 0,
-                                              vRecepcaoFisica, vPedidoDestino, false);
+    centro_->dadosCancelamento(MemoJustificativaCancelamento->toPlainText(), vMotivoCancelamento, 0, vRecepcaoFisica,
+                               vPedidoDestino, false);
     if (queryOpen())
         selecaoNotas()->SetFiltered(false);
     Close();

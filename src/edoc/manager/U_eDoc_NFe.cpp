@@ -8,7 +8,6 @@
 
 #include <QRegularExpression>
 
-#include "edoc/common/EmailsEntidade.h"
 #include "edoc/common/ClienteManager.h"
 #include "framework/FormParts.h"
 #include "platform/xml/XmlDocument.h"
@@ -321,14 +320,23 @@ void TF_eDoc::enviarEmailsEntidade(const QString& tipo, const QString& chave_ace
     try {
         exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
         exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-        const QStringList enderecos = EmailsFaturamentoEntidade(id_entidade);
-        if (enderecos.isEmpty()) {
+        if (!Q_email)
+            Q_email = NovaConsulta(
+                this, QStringLiteral("Q_email"),
+                {QStringLiteral("select distinct EE.EMAIL"), QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
+                 QStringLiteral(" where EE.TIPO = 'FA' and EE.ID_ENTIDADE = :id_entidade"),
+                 QStringLiteral(" order by EE.EMAIL")});
+        Q_email->Close();
+        Q_email->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
+        Q_email->Open();
+        if (Q_email->IsEmpty()) {
             exibirLog(semEmail, clRed);
             return;
         }
         // One post per address; a failure stops this document's remaining addresses.
-        for (const QString& endereco : enderecos)
-            exibirLog(postarEmailManager(tipo, endereco, chave_acesso, assunto, textoEmail) + sufixoLog, clGreen);
+        for (Q_email->First(); !Q_email->Eof(); Q_email->Next())
+            exibirLog(postarEmailManager(tipo, texto(Q_email, "EMAIL"), chave_acesso, assunto, textoEmail) + sufixoLog,
+                      clGreen);
     } catch (const EAbort&) {
         habilitarBotoes(true, 0);
         throw;

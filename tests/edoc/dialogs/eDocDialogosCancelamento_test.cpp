@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QCoreApplication>
+
 #include "platform/rtl/Exception.h"
 #include "HostDb.h"
 #include "ScreenActions.h"
@@ -78,6 +80,31 @@ protected:
             " union all select 2, 1, 502, 1, 72, null, null, 0 from dual"
             " union all select 3, 1, 503, 0, 73, null, null, 0 from dual",
             true);
+    }
+
+    // The dialog for notasComLeitor's notes to be invoiced again, both of its reader rows sent to
+    // order 80 and transferred there.
+    TF_eDocNFeCancelamento* transferidasAoPedido80(TQuery* notas) {
+        db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
+        db.exec("INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, EXPEDIDO) VALUES (10, 1, 0)");
+        db.exec(
+            "INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SITUACAO, SEQUENCIAL_ROMANEIO) "
+            "SELECT 80, 1, 'A', 10 FROM DUAL UNION ALL SELECT 85, 1, 'A', 10 FROM DUAL");
+        parametrosLeitor = consulta("select 0 utiliza_nfe from dual");
+        auto* d = cria(notas, parametrosLeitor.get(), true);
+        d->FormShow(d);
+        d->rdbNovoFaturamento->setChecked(true);
+        EXPECT_TRUE(d->pnlDocumentosItensLeitor->Visible());
+        for (notas->First(); !notas->Eof(); notas->Next()) {
+            notas->Edit();
+            notas->FieldByName("sequencial_pedido_destino")->SetAsInteger(80);
+            notas->Post();
+            screen::ScreenScript script;
+            script.expectMessage(QStringLiteral("Transferência Concluída"));
+            d->cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(d->cxGrid2);
+            EXPECT_TRUE(script.satisfied());
+        }
+        return d;
     }
 
     // The dialog shown for notaComLeitor's note, its company asking for the physical reception.
@@ -473,31 +500,26 @@ public:
     static inline QList<double> transferidas, desfeitas;
 };
 
+// Focuses the destination column of the dialog's grid on the current row.
+void focaDestino(TF_eDocNFeCancelamento* d) {
+    TcxGridDBTableView* vista = d->cxGrid2Level1NotasFat;
+    for (TcxGridDBColumn* c : vista->VisibleColumns())
+        if (c->FieldName.compare("sequencial_pedido_destino", Qt::CaseInsensitive) == 0)
+            vista->setFocusedColumn(c);
+    ASSERT_EQ(vista->FocusedColumn()->FieldName.toLower(), "sequencial_pedido_destino");
+}
+
 }  // namespace
 
 // A row whose destination changes after its transfer gets the transfer undone on Enter, and
 // its tick goes with it: OK then asks for the transfer to the new order.
 TEST_F(Cancelamento, EnterOnAChangedDestinationUndoesTheRowsTransferAndItsTick) {
     UsaTransferencia<TransferenciaDeIdaEVolta> usa;
-    TransferenciaDeIdaEVolta::transferidas.clear();
     TransferenciaDeIdaEVolta::desfeitas.clear();
-    db.exec("UPDATE KEVRA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = 1 WHERE CODIGO_EMPRESA = 1");
-    db.exec("INSERT INTO KEVRA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, EXPEDIDO) VALUES (10, 1, 0)");
-    db.exec(
-        "INSERT INTO KEVRA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, CODIGO_EMPRESA, SITUACAO, SEQUENCIAL_ROMANEIO) "
-        "SELECT 80, 1, 'A', 10 FROM DUAL UNION ALL SELECT 85, 1, 'A', 10 FROM DUAL");
-    auto parametros = consulta("select 0 utiliza_nfe from dual");
     auto notas = notasComLeitor();
-    auto* d = cria(notas.get(), parametros.get(), true);
-    d->FormShow(d);
-    d->rdbNovoFaturamento->setChecked(true);
-    ASSERT_TRUE(d->pnlDocumentosItensLeitor->Visible());
+    auto* d = transferidasAoPedido80(notas.get());
     const auto enter = [&](bool teclado) {
-        TcxGridDBTableView* vista = d->cxGrid2Level1NotasFat;
-        for (TcxGridDBColumn* c : vista->VisibleColumns())
-            if (c->FieldName.compare("sequencial_pedido_destino", Qt::CaseInsensitive) == 0)
-                vista->setFocusedColumn(c);
-        ASSERT_EQ(vista->FocusedColumn()->FieldName.toLower(), "sequencial_pedido_destino");
+        focaDestino(d);
         if (teclado) {
             // Enter pressed in the grid reaches the handler, which moves to the next row.
             const int linha = notas->CurrentRow();
@@ -509,23 +531,12 @@ TEST_F(Cancelamento, EnterOnAChangedDestinationUndoesTheRowsTransferAndItsTick) 
         d->cxGrid2Level1NotasFatEditKeyDown(d->cxGrid2->Site(), tecla, TShiftState());
         EXPECT_EQ(tecla, 0);
     };
-    const auto destino = [&](int pedido) {
-        notas->Edit();
-        notas->FieldByName("sequencial_pedido_destino")->SetAsInteger(pedido);
-        notas->Post();
-    };
-    // Both rows go to order 80 and are transferred.
-    for (notas->First(); !notas->Eof(); notas->Next()) {
-        destino(80);
-        screen::ScreenScript script;
-        script.expectMessage(QStringLiteral("Transferência Concluída"));
-        d->cxGrid2Level1NotasFatbotaoTranferenciaExpedicaoPropertiesButtonClick(d->cxGrid2);
-        EXPECT_TRUE(script.satisfied());
-    }
     notas->First();
     enter(true);
     notas->First();
-    destino(85);
+    notas->Edit();
+    notas->FieldByName("sequencial_pedido_destino")->SetAsInteger(85);
+    notas->Post();
     enter(false);
     EXPECT_EQ(TransferenciaDeIdaEVolta::desfeitas, QList<double>{80});
     notas->First();
@@ -541,6 +552,36 @@ TEST_F(Cancelamento, EnterOnAChangedDestinationUndoesTheRowsTransferAndItsTick) 
         EXPECT_TRUE(script.satisfied());
     }
     EXPECT_TRUE(copias.isEmpty());
+    d->Free();
+}
+
+// The new order typed into the destination cell and ended with Enter is the one the dialog
+// weighs: the transfer to the earlier order is undone, its tick goes, and the grid moves on.
+TEST_F(Cancelamento, EnterAfterTypingANewDestinationInTheCellUndoesTheRowsTransfer) {
+    UsaTransferencia<TransferenciaDeIdaEVolta> usa;
+    TransferenciaDeIdaEVolta::desfeitas.clear();
+    auto notas = notasComLeitor();
+    auto* d = transferidasAoPedido80(notas.get());
+    TcxGridSite* site = d->cxGrid2->Site();
+    notas->First();
+    focaDestino(d);
+    screen::pressKey(site, 13);
+    notas->First();
+    focaDestino(d);
+    const QModelIndex celula = site->currentIndex();
+    site->edit(celula);
+    QWidget* editor = site->indexWidget(celula);
+    ASSERT_TRUE(editor);
+    editor->setFocus();
+    for (const Word tecla : {Word(VK_END), Word(VK_BACK), Word(VK_BACK), Word('8'), Word('5')})
+        screen::pressKeyOn(editor, tecla);
+    screen::pressKeyOn(editor, 13);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TransferenciaDeIdaEVolta::desfeitas, QList<double>{80});
+    EXPECT_EQ(notas->CurrentRow(), 1);
+    notas->First();
+    EXPECT_EQ(notas->FieldByName("sequencial_pedido_destino")->AsInteger(), 85);
+    EXPECT_EQ(notas->FieldByName("finalizada_tranferencia_pedido")->AsInteger(), 0);
     d->Free();
 }
 

@@ -135,6 +135,29 @@ TEST_F(ManagerDocumentos, EmailResendGoesThroughTheServiceOnlyForAuthorisedOrCan
     EXPECT_TRUE(script.satisfied());
 }
 
+// The NF-e e-mail reads the recipient's billing addresses through the centre's Q_email: one
+// post per address, other kinds of address left out; with none, the red line and no post.
+TEST_F(ManagerDocumentos, TheNFeEmailGoesToEachBillingAddressOfTheRecipientThroughQEmail) {
+    enviarNotas();
+    const int entidade = nota("ID_ENTIDADE_DEST", 101).toInt();
+    const QString chave = nota("CHAVE_ACESSO", 101).toString();
+    db.exec(QStringLiteral("INSERT INTO KEVRA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE, TIPO, EMAIL) SELECT %1, 'FA', "
+                           "'b@cooperativa.test' FROM DUAL UNION ALL SELECT %1, 'FA', 'a@cooperativa.test' FROM DUAL "
+                           "UNION ALL SELECT %1, 'CO', 'c@cooperativa.test' FROM DUAL")
+                .arg(entidade));
+    const QStringList antes = servico->emailsEnviados();
+    form->enviarEmailNFe(chave, QStringLiteral("Cooperativa"), QStringLiteral("501"), entidade);
+    EXPECT_EQ(servico->emailsEnviados(), (QStringList{"a@cooperativa.test;" + chave, "b@cooperativa.test;" + chave}));
+    ASSERT_TRUE(form->Q_email);
+    EXPECT_EQ(form->FindComponent(QStringLiteral("Q_email")), form->Q_email);
+
+    const QStringList depois = servico->emailsEnviados();
+    form->enviarEmailNFe(chave, QStringLiteral("Sem Email"), QStringLiteral("502"), 987654);
+    EXPECT_EQ(servico->emailsEnviados(), depois);
+    EXPECT_TRUE(log().contains("Não  existe email cadastrado para destinatário: Sem Email, nota :502"))
+        << log().toStdString();
+}
+
 TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy) {
     enviarNotas();
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = '<nfeProc>guardado</nfeProc>' WHERE ID_NOTA_FISCAL = 101");

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@ namespace {
 
 void clickHeader(QHeaderView* header, int section) {
     const QPoint at(header->sectionViewportPosition(section) + 5, header->height() - 5);
-    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, at, header->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(header->viewport(), &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
@@ -61,7 +62,8 @@ protected:
 
 TEST_F(GridView, NumbersAreRightAlignedUnlessTheColumnSaysOtherwise) {
     auto alignment = [&](TcxGridDBColumn* c) {
-        return view->model()->data(index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+        return view->model()->data(index(0, c), Qt::TextAlignmentRole).value<Qt::Alignment>() &
+               Qt::AlignHorizontal_Mask;
     };
     EXPECT_EQ(alignment(nome), Qt::AlignLeft);
     valor->Alignment.reset();
@@ -130,6 +132,29 @@ TEST_F(GridView, ReadOnlyViewsAndColumnsRefuseEdits) {
     EXPECT_EQ(data.q->FieldByName("SEL")->AsInteger(), 0);
 }
 
+// Enter in an open cell editor is the grid's key only once the typed value is in the row: the
+// site's OnKeyDown reads what the user typed, and the editor is closed.
+TEST_F(GridView, EnterInACellEditorStoresTheTypedValueBeforeTheGridsKeyDown) {
+    TcxGridSite* site = grid->Site();
+    QString visto;
+    Word teclaVista = 0;
+    site->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+        teclaVista = key;
+        visto = data.q->FieldByName("UF")->AsString();
+    };
+    const QModelIndex celula = index(0, uf);
+    site->setCurrentIndex(celula);
+    site->edit(celula);
+    auto* editor = qobject_cast<QLineEdit*>(site->indexWidget(celula));
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    for (const Word tecla : {Word('M'), Word('G'), Word(VK_RETURN)})
+        screen::pressKeyOn(editor, tecla);
+    EXPECT_EQ(teclaVista, VK_RETURN);
+    EXPECT_EQ(visto, "mg");
+    EXPECT_EQ(site->indexWidget(celula), nullptr);
+}
+
 TEST_F(GridView, FooterSummariesCountAndSumWithTheirFormats) {
     nome->FooterKind = skCount;
     nome->FooterFormat = "Total:,0";
@@ -171,7 +196,9 @@ TEST_F(GridView, HeaderClicksReachTheScreensHandlerAndToggleTheSortOrder) {
     EXPECT_EQ(valor->SortOrder(), soDescending);
     EXPECT_EQ(cell(0, valor), "1.234,50");
 
-    view->OnColumnHeaderClick = [](TcxGridDBTableView*, TcxGridDBColumn*) { throw EDatabaseError("ORA-00904: invalid identifier"); };
+    view->OnColumnHeaderClick = [](TcxGridDBTableView*, TcxGridDBColumn*) {
+        throw EDatabaseError("ORA-00904: invalid identifier");
+    };
     clickHeader(header, 1);
     EXPECT_EQ(errors.messages, QStringList({"ORA-00904: invalid identifier"}));
     EXPECT_EQ(nome->SortOrder(), soNone) << "a failing handler leaves the order alone";
@@ -214,7 +241,8 @@ TEST_F(GridView, EveryRecordComesInDisplayOrderWhateverGroupIsCollapsed) {
 }
 
 TEST_F(GridView, CellColoursComeFromTheDrawEvent) {
-    view->OnCustomDrawCell = [&](TcxGridDBTableView* sender, int record, TcxGridDBColumn*, bool selected, TcxCellStyle& style) {
+    view->OnCustomDrawCell = [&](TcxGridDBTableView* sender, int record, TcxGridDBColumn*, bool selected,
+                                 TcxCellStyle& style) {
         if (!selected && sender->Value(record, uf).toString() == "RJ")
             style.FontColor = clRed;
     };
@@ -376,4 +404,4 @@ TEST(DBGrid, ShowsTheFieldsAndSendsTitleClicks) {
     EXPECT_EQ(grid->ColumnCount(), 2) << "field columns are rebuilt at every open";
 }
 
-} // namespace
+}  // namespace
