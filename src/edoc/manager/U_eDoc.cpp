@@ -733,9 +733,7 @@ void TF_eDoc::requisitarEncerramentoMDFe(TQuery* q) {
 void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool, const QStringList&, double,
                               const QString& numero_mdfe) {
     // The service attaches its own XML and DAMDFE and mails from its own account.
-    try {
-        exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
-        exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+    comEnvioEmails([&] {
         if (!paginaMDFe->Q_MDFeEmail)
             paginaMDFe->Q_MDFeEmail = NovaConsulta(this, QStringLiteral("Q_MDFeEmail"), sqlEmailMDFe());
         TQuery* q = paginaMDFe->Q_MDFeEmail;
@@ -752,6 +750,14 @@ void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool,
             exibirLog(resposta + QStringLiteral("! MDFe: ") + numero_mdfe + QStringLiteral(" ! Destinatário :") + email,
                       clGreen);
         }
+    });
+}
+
+void TF_eDoc::comEnvioEmails(const std::function<void()>& envio) {
+    try {
+        exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+        exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+        envio();
     } catch (const EAbort&) {
         habilitarBotoes(true, 0);
         throw;

@@ -282,6 +282,9 @@ public:
 
     // The document e-mailed to each billing ("FA") address of the entity, each reply logged in
     // green with sufixoLog; semEmail in red when the entity has none.
+    // The frame of an e-mail send: its two opening lines, then envio; a failure is logged in red
+    // and the buttons come back (an abort passes on).
+    void comEnvioEmails(const std::function<void()>& envio);
     void enviarEmailsEntidade(const QString& tipo, const QString& chave_acesso, double id_entidade,
                               const QString& assunto, const QString& textoEmail, const QString& sufixoLog,
                               const QString& semEmail);

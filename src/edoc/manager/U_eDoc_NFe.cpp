@@ -317,9 +317,7 @@ void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, const QString& destina
 void TF_eDoc::enviarEmailsEntidade(const QString& tipo, const QString& chave_acesso, double id_entidade,
                                    const QString& assunto, const QString& textoEmail, const QString& sufixoLog,
                                    const QString& semEmail) {
-    try {
-        exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
-        exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+    comEnvioEmails([&] {
         if (!Q_email)
             Q_email = NovaConsulta(
                 this, QStringLiteral("Q_email"),
@@ -337,13 +335,7 @@ void TF_eDoc::enviarEmailsEntidade(const QString& tipo, const QString& chave_ace
         for (Q_email->First(); !Q_email->Eof(); Q_email->Next())
             exibirLog(postarEmailManager(tipo, texto(Q_email, "EMAIL"), chave_acesso, assunto, textoEmail) + sufixoLog,
                       clGreen);
-    } catch (const EAbort&) {
-        habilitarBotoes(true, 0);
-        throw;
-    } catch (const Exception& e) {
-        habilitarBotoes(true, 0);
-        exibirLog(e.Message, clRed);
-    }
+    });
 }
 
 void TF_eDoc::atualizarStatusNFe() {
