@@ -1330,3 +1330,9 @@ bool TPaginaMDFe::abrirManifestosEntrada() {
     MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
     return false;
 }
+
+TQuery* TPaginaMDFe::consultaEmailMDFe() {
+    if (!Q_MDFeEmail)
+        Q_MDFeEmail = NovaConsulta(f, QStringLiteral("Q_MDFeEmail"), transporte->sqlEmailMDFe());
+    return Q_MDFeEmail;
+}

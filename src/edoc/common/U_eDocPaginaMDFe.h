@@ -154,6 +154,8 @@ public:
     TQuery* Q_CancelamentoMDFe = nullptr;
     TQuery* Q_EncerramentoMDFe = nullptr;
     TQuery* Q_MDFeEmail = nullptr;
+    // Q_MDFeEmail, made on first use with the transport's text.
+    TQuery* consultaEmailMDFe();
     TQuery* Q_DadosCondutorMDFe = nullptr;
     // The cancellation-reasons dialog while a manifest cancellation runs.
     TF_eDocNFeCancelamento* dialogoCancelamentoMDFe = nullptr;

@@ -96,6 +96,9 @@ public:
     // The manifest row a closing reads (ID_MDFE bound; SITUACAO_MDFE and CHAVE_ACESSO among its
     // columns) and the closing event asked of the authority; a refusal raises.
     virtual QStringList sqlEncerramentoMDFe() const = 0;
+    // The billing addresses an authorised manifest is mailed to (ID_MDFE bound, EMAIL among its
+    // columns; the native centre's also CODIGO_EMPRESA and the company's mail settings).
+    virtual QStringList sqlEmailMDFe() const = 0;
     virtual void requisitarEncerramentoMDFe(TQuery* manifesto) = 0;
     // The manifest row the cancellation reads (ID_MDFE bound; SITUACAO_MDFE and CHAVE_ACESSO
     // among its columns, with what the request needs) and the cancellation event's answer.

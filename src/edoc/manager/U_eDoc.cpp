@@ -72,7 +72,7 @@ const char* const kDataHoraEvento =
 
 // The billing addresses of the manifest's parties: recipients of its CT-e, of its NF-e and of
 // its other documents, and its emitter.
-QStringList sqlEmailMDFe() {
+QStringList textoEmailMDFe() {
     return {
         QStringLiteral("select distinct EE.EMAIL"),
         QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
@@ -730,13 +730,15 @@ void TF_eDoc::requisitarEncerramentoMDFe(TQuery* q) {
 // ---------------------------------------------------------------------------------------------
 // E-mail and export.
 
+QStringList TF_eDoc::sqlEmailMDFe() const {
+    return textoEmailMDFe();
+}
+
 void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool, const QStringList&, double,
                               const QString& numero_mdfe) {
     // The service attaches its own XML and DAMDFE and mails from its own account.
     comEnvioEmails([&] {
-        if (!paginaMDFe->Q_MDFeEmail)
-            paginaMDFe->Q_MDFeEmail = NovaConsulta(this, QStringLiteral("Q_MDFeEmail"), sqlEmailMDFe());
-        TQuery* q = paginaMDFe->Q_MDFeEmail;
+        TQuery* q = paginaMDFe->consultaEmailMDFe();
         q->Close();
         q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
         q->Open();

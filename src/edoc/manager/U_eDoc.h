@@ -102,6 +102,7 @@ public:
     void cancelamentoRetornoMDFe(const TRetornoManager& retorno, QStringList& xml, QString& data) override;
     QString obterXmlCancelamentoMDFe(const QString& chave_acesso);
     QStringList sqlEncerramentoMDFe() const override;
+    QStringList sqlEmailMDFe() const override;
     void requisitarEncerramentoMDFe(TQuery* manifesto) override;
     void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
                          double codigo_empresa, const QString& numero_mdfe) override;

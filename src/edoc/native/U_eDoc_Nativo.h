@@ -78,6 +78,7 @@ public:
     // The authority's answer to the last manifest consult, which a resolve reads again.
     TRetornoManager ultimaConsultaMDFe_;
     QStringList sqlEncerramentoMDFe() const override;
+    QStringList sqlEmailMDFe() const override;
     void requisitarEncerramentoMDFe(TQuery* manifesto) override;
     QStringList sqlCancelamentoMDFe() const override;
     TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) override;

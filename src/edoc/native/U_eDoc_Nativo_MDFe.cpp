@@ -67,6 +67,26 @@ bool TF_eDoc_Nativo::emContingenciaMDFe() {
     return spdMDFe->ModoOperacao == moContingencia;
 }
 
+QStringList TF_eDoc_Nativo::sqlEmailMDFe() const {
+    return {
+        QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
+        QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
+        QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
+        QStringLiteral("  join KEVRA_NFE.PARAMETROS P on P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+        QStringLiteral(" where EE.TIPO = 'FA'"),
+        QStringLiteral("   and EE.ID_ENTIDADE in ("),
+        QStringLiteral("       select CT.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
+        QStringLiteral("         join KEVRA_FIS.CTE CT on CT.ID_CTE = D.ID_CTE where D.ID_MDFE = :ID_MDFE"),
+        QStringLiteral("       union select NF.ID_ENTIDADE_DEST from KEVRA_FIS.MDFE_DOCUMENTO D"),
+        QStringLiteral("         join KEVRA_NFE.NOTA_FISCAL NF on NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL "
+                       "where D.ID_MDFE = :ID_MDFE"),
+        QStringLiteral("       union select D.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
+        QStringLiteral("        where D.ID_MDFE = :ID_MDFE and D.ID_CTE is null and D.ID_NOTA_FISCAL is null"),
+        QStringLiteral("       union select M.EMITENTE_ID_ENTIDADE from KEVRA_FIS.MDFE M where M.ID_MDFE = :ID_MDFE)"),
+        QStringLiteral(" order by EE.EMAIL"),
+    };
+}
+
 QStringList TF_eDoc_Nativo::sqlEncerramentoMDFe() const {
     return TPaginaMDFe::sqlEncerramento();
 }
@@ -218,29 +238,7 @@ void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe
             exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
             exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
         }
-        if (!paginaMDFe->Q_MDFeEmail)
-            paginaMDFe->Q_MDFeEmail = NovaConsulta(
-                this, QStringLiteral("Q_MDFeEmail"),
-                {
-                    QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
-                    QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
-                    QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
-                    QStringLiteral("  join KEVRA_NFE.PARAMETROS P on P.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-                    QStringLiteral(" where EE.TIPO = 'FA'"),
-                    QStringLiteral("   and EE.ID_ENTIDADE in ("),
-                    QStringLiteral("       select CT.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
-                    QStringLiteral("         join KEVRA_FIS.CTE CT on CT.ID_CTE = D.ID_CTE where D.ID_MDFE = :ID_MDFE"),
-                    QStringLiteral("       union select NF.ID_ENTIDADE_DEST from KEVRA_FIS.MDFE_DOCUMENTO D"),
-                    QStringLiteral("         join KEVRA_NFE.NOTA_FISCAL NF on NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL "
-                                   "where D.ID_MDFE = :ID_MDFE"),
-                    QStringLiteral("       union select D.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
-                    QStringLiteral(
-                        "        where D.ID_MDFE = :ID_MDFE and D.ID_CTE is null and D.ID_NOTA_FISCAL is null"),
-                    QStringLiteral(
-                        "       union select M.EMITENTE_ID_ENTIDADE from KEVRA_FIS.MDFE M where M.ID_MDFE = :ID_MDFE)"),
-                    QStringLiteral(" order by EE.EMAIL"),
-                });
-        TQuery* q = paginaMDFe->Q_MDFeEmail;
+        TQuery* q = paginaMDFe->consultaEmailMDFe();
         q->Close();
         q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(codigo_empresa);
         q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
