@@ -70,25 +70,6 @@ QString limpo(QString s) {
 const char* const kDataHoraEvento =
     "TO_CHAR(SYSDATE, 'YYYY-MM-DD') || 'T' || TO_CHAR(SYSDATE, 'HH24:MI:SS') || SESSIONTIMEZONE DATA_HORA_EVENTO";
 
-// The billing addresses of the manifest's parties: recipients of its CT-e, of its NF-e and of
-// its other documents, and its emitter.
-QStringList textoEmailMDFe() {
-    return {
-        QStringLiteral("select distinct EE.EMAIL"),
-        QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
-        QStringLiteral(" where EE.TIPO = 'FA'"),
-        QStringLiteral("   and EE.ID_ENTIDADE in ("),
-        QStringLiteral("       select CT.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
-        QStringLiteral("         join KEVRA_FIS.CTE CT on CT.ID_CTE = D.ID_CTE where D.ID_MDFE = :ID_MDFE"),
-        QStringLiteral("       union select NF.ID_ENTIDADE_DEST from KEVRA_FIS.MDFE_DOCUMENTO D"),
-        QStringLiteral("         join KEVRA_NFE.NOTA_FISCAL NF on NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL"),
-        QStringLiteral("        where D.ID_MDFE = :ID_MDFE"),
-        QStringLiteral("       union select D.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
-        QStringLiteral("        where D.ID_MDFE = :ID_MDFE and D.ID_CTE is null and D.ID_NOTA_FISCAL is null"),
-        QStringLiteral("       union select M.EMITENTE_ID_ENTIDADE from KEVRA_FIS.MDFE M where M.ID_MDFE = :ID_MDFE)"),
-        QStringLiteral(" order by EE.EMAIL")};
-}
-
 }  // namespace
 
 TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
@@ -730,8 +711,23 @@ void TF_eDoc::requisitarEncerramentoMDFe(TQuery* q) {
 // ---------------------------------------------------------------------------------------------
 // E-mail and export.
 
+// The billing addresses of the manifest's parties: recipients of its CT-e, of its NF-e and of
+// its other documents, and its emitter.
 QStringList TF_eDoc::sqlEmailMDFe() const {
-    return textoEmailMDFe();
+    return {
+        QStringLiteral("select distinct EE.EMAIL"),
+        QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
+        QStringLiteral(" where EE.TIPO = 'FA'"),
+        QStringLiteral("   and EE.ID_ENTIDADE in ("),
+        QStringLiteral("       select CT.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
+        QStringLiteral("         join KEVRA_FIS.CTE CT on CT.ID_CTE = D.ID_CTE where D.ID_MDFE = :ID_MDFE"),
+        QStringLiteral("       union select NF.ID_ENTIDADE_DEST from KEVRA_FIS.MDFE_DOCUMENTO D"),
+        QStringLiteral("         join KEVRA_NFE.NOTA_FISCAL NF on NF.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL"),
+        QStringLiteral("        where D.ID_MDFE = :ID_MDFE"),
+        QStringLiteral("       union select D.DESTINATARIO_ID_ENTIDADE from KEVRA_FIS.MDFE_DOCUMENTO D"),
+        QStringLiteral("        where D.ID_MDFE = :ID_MDFE and D.ID_CTE is null and D.ID_NOTA_FISCAL is null"),
+        QStringLiteral("       union select M.EMITENTE_ID_ENTIDADE from KEVRA_FIS.MDFE M where M.ID_MDFE = :ID_MDFE)"),
+        QStringLiteral(" order by EE.EMAIL")};
 }
 
 void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool, const QStringList&, double,
