@@ -367,7 +367,8 @@ TEST_F(ManagerNotasConhecimentos, AnFsdaReceiptIsToldByItsStatusFieldNotByDigits
     };
     for (const auto& c : casos) {
         const QString linha = QStringLiteral("|") + chave + QString::fromUtf8(c.linha);
-        const TRetornoManager r = form->aplicarRetornoDocumento(101, chave, linha, false, QStringLiteral("FS-DA"));
+        const TRetornoManager r =
+            form->aplicarRetornoDocumento(TPaginaManager::NFe, 101, chave, linha, false, QStringLiteral("FS-DA"));
         EXPECT_EQ(r.situacao, QString::fromUtf8(c.situacao)) << c.linha;
     }
 }
