@@ -248,7 +248,7 @@ public:
     void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica);
 
     // The pages, in the order the buttons look for the one shown, and that page (none: the
-    // tab shown is no page of this module; paginaMostrada refuses the operation then).
+    // tab shown is no page's; paginaMostrada serves such a tab as the NF-e page).
     QList<TPaginaDocumento*> paginas;
     TPaginaDocumento* paginaDocumentoAtiva();
     TPaginaDocumento& paginaMostrada();
