@@ -590,7 +590,7 @@ void TF_eDocCentro::InformacoesDoCancelamento(TObject* sender) {
 }
 
 void TF_eDocCentro::btnCancelaClick(TObject*) {
-    paginaNFe->validarDataFaturamentoRomaneio();
+    paginaMostrada().verificarAntesDaOperacao(QString());
     cancelarFacade();
 }
 

@@ -248,7 +248,7 @@ public:
     void validarSerieEmitentePessoaFisica(int serie, bool pessoaFisica);
 
     // The pages, in the order the buttons look for the one shown, and that page (none: the
-    // tab shown is no page of this module; paginaMostrada refuses the operation then).
+    // tab shown is no page's; paginaMostrada serves such a tab as the NF-e page).
     QList<TPaginaDocumento*> paginas;
     TPaginaDocumento* paginaDocumentoAtiva();
     TPaginaDocumento& paginaMostrada();
@@ -257,9 +257,6 @@ public:
 
     // The operation buttons: one dispatch to the page shown (the selection rules more than one
     // page runs are TPaginaDocumento's, each page's own are the page's).
-    // Each document of the selection as "<key>.xml" in the folder: the page's stored XML, or
-    // what the transport fetches.
-    virtual void gerenciaExportacao(TQuery* selecao, const QString& pasta);
     void btnResolveClick(TObject* Sender);
     void btnEnviaClick(TObject* Sender);
     void resolverFacade();
@@ -316,9 +313,9 @@ public:
     // CT-e and trip pages (their routines, queries and transport: TPaginaCTe, U_eDocPaginaCTe.h;
     // TTransporteCTe, U_eDocTransporteCTe.h): the page change, the invalidation and the
     // handlers of their buttons.
+    // The page change: the CT-e page's shared set-up, then each page's own
+    // (TPaginaDocumento::ajustarAbaAtiva).
     void PageControl1Change(TObject* Sender);
-    // What a centre does on the page just shown, after the shared set-up.
-    virtual void ajustarAbaAtiva() {}
     void gravarArquivoXMLExportacao(const QString& arquivo, const QString& pasta, const QString& xml);
     // An export that failed: the error box, the buttons back, and the failure raised.
     [[noreturn]] void falhaExportacaoXml(const QString& mensagem);

@@ -183,17 +183,11 @@ void TPaginaDocumento::verificaSelecaoFaturamento(TQuery* selecao) {
             bloqueia = bloqueia || !excecao;
         }
     }
-    const bool mdfe = f->paginaMDFe->ativa();
-    const bool cte = f->PageControl1->ActivePage() == f->paginaCTe->TabSheetCTe ||
-                     f->PageControl1->ActivePage() == f->paginaCTe->TabSheetViagem;
+    const TRecusasFaturamento recusas = recusasFaturamento();
     if (n == 0)
-        recusar(mdfe  ? QStringLiteral("Selecione um MDFe para processeguir!")
-                : cte ? QStringLiteral("Selecione um CTe para prosseguir!")
-                      : QStringLiteral("Selecione uma nota para prosseguir!"));
+        recusar(recusas.semSelecao);
     if (bloqueia)
-        recusar(mdfe  ? QStringLiteral("Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!")
-                : cte ? QStringLiteral("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!")
-                      : QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"));
+        recusar(recusas.foraDeDigitacao);
 }
 
 bool TPaginaNFe::verificaSelecaoEnvioNFe(const QString& operacao) {
@@ -234,18 +228,16 @@ bool TPaginaNFe::verificaSelecaoEnvioNFe(const QString& operacao) {
 // ---------------------------------------------------------------------------------------------
 // Drivers and writers of the selection.
 
-void TF_eDocCentro::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
-    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-        if (paginaMDFe->ativa())
-            paginaMDFe->gravarXMLExportado(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
-                                           edoc::textoSeHouver(selecao, "ARQUIVO_MDFE"));
-        else if (paginaCTe->ativa())
-            gravarArquivoXMLExportacao(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
-                                       edoc::textoSeHouver(selecao, "ARQUIVO_CTE"));
-        else
-            paginaNFe->exportarXmlNFe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
-                                      selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
-    }
+void TPaginaNFe::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        exportarXmlNFe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
+                       selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat());
+}
+
+void TPaginaCTe::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
+    for (selecao->First(); !selecao->Eof(); selecao->Next())
+        exportarXmlCTe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), pasta,
+                       edoc::textoSeHouver(selecao, "ARQUIVO_CTE"));
 }
 
 void TPaginaNFe::gerenciaObservacoes(TQuery*) {}
@@ -355,13 +347,11 @@ void TF_eDocCentro::comBotoesDesabilitados(const std::function<void()>& operacao
 }
 
 void TF_eDocCentro::btnEnviaClick(TObject*) {
-    if (paginaNFe->FIs_NFCe) {
-        avisar(QStringLiteral("Atenção! Operação não permitida. O envio de documento NFC-e deve ser feito pelo PDV!"));
+    if (!paginaMostrada().verificarAntesDaOperacao(
+            QStringLiteral("Atenção! Operação não permitida. O envio de documento NFC-e deve ser feito pelo PDV!")))
         return;
-    }
-    paginaNFe->validarDataFaturamentoRomaneio();
     comBotoesDesabilitados([this] { enviarFacade(); });
-    paginaNFe->aposEnvioRomaneio();
+    paginaMostrada().aposEnvio();
 }
 
 void TF_eDocCentro::enviarFacade() {
@@ -369,11 +359,9 @@ void TF_eDocCentro::enviarFacade() {
 }
 
 void TF_eDocCentro::btnResolveClick(TObject*) {
-    if (paginaNFe->FIs_NFCe) {
-        avisar(QStringLiteral("Atenção! Operação não permitida. Resolver documento NFC-e deve ser feito pelo PDV!"));
+    if (!paginaMostrada().verificarAntesDaOperacao(
+            QStringLiteral("Atenção! Operação não permitida. Resolver documento NFC-e deve ser feito pelo PDV!")))
         return;
-    }
-    paginaNFe->validarDataFaturamentoRomaneio();
     comBotoesDesabilitados([this] { resolverFacade(); });
 }
 

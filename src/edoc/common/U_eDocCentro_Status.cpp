@@ -55,9 +55,7 @@ void TF_eDocCentro::comboModoCloseUp(TObject*) {
 }
 
 void TF_eDocCentro::alterarModoFacade() {
-    // With no page of its own shown, the mode is the NF-e's.
-    TPaginaDocumento* pagina = paginaDocumentoAtiva();
-    (pagina ? pagina : paginaNFe)->alterarModo();
+    paginaMostrada().alterarModo();
 }
 
 void TF_eDocCentro::exibirRetornoDocumento(const TRetornoManager& retorno, const QString& prefixo) {

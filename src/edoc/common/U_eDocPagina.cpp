@@ -8,6 +8,7 @@
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TTabSheet.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "framework/FormParts.h"
 
 namespace {
 QString chave(const QVariant& id) {
@@ -58,4 +59,22 @@ void TPaginaDocumento::inutilizar() {
 
 void TPaginaDocumento::recusarInutilizacao() {
     throw Exception(QStringLiteral("A inutilização de numeração desta página não está disponível neste módulo."));
+}
+
+QString TPaginaDocumento::lerModoTransporte() {
+    return f->paginaNFe->lerModoTransporte();
+}
+
+bool TPaginaDocumento::verificarAntesDaOperacao(const QString& recusaPDV) {
+    if (!recusaPDV.isEmpty() && f->paginaNFe->FIs_NFCe) {
+        framework::avisar(recusaPDV);
+        return false;
+    }
+    f->paginaNFe->validarDataFaturamentoRomaneio();
+    return true;
+}
+
+TPaginaDocumento::TRecusasFaturamento TPaginaDocumento::recusasFaturamento() const {
+    return {QStringLiteral("Selecione uma nota para prosseguir!"),
+            QStringLiteral("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!")};
 }

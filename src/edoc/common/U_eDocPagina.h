@@ -56,6 +56,21 @@ public:
     virtual void inutilizar();
     [[noreturn]] static void recusarInutilizacao();
 
+    // What the page sets up, asked of its transport, when the centre turns to one of its tabs
+    // (each page looks at its own tabs; a page with nothing to set up does nothing).
+    virtual void ajustarAbaAtiva() {}
+    // The emission mode the page's transport says it is in when the centre is shown ("" where
+    // the transport has none to read); a page without a mode of its own is in the NF-e's.
+    virtual QString lerModoTransporte();
+    // What follows the page's send once the buttons are back (the romaneio page's follow-ups).
+    virtual void aposEnvio() {}
+
+    // The checks the centre makes before a send, resolve or cancellation whatever page is shown:
+    // a point-of-sale note the centre was opened on is sent and resolved only at the point of
+    // sale (recusaPDV, when given, is the warning, and the answer false), then the billing dates
+    // of the romaneio list open (TPaginaNFe::validarDataFaturamentoRomaneio).
+    bool verificarAntesDaOperacao(const QString& recusaPDV);
+
     // Selection rules that more than one page runs (U_eDocCentro_Selecao.cpp); a refusal is
     // shown and aborts, as does an empty selection. Exporting XML (the selection from its
     // current row): only authorised or cancelled notes. Printing their documents (from its
@@ -64,8 +79,13 @@ public:
     static void verificaSelecaoAutorizada(TQuery* selecao);
     // Undoing the invoicing (the whole selection): only documents in typing, but for those whose
     // order was invoiced, imported from a third party or re-delivered; the messages name the
-    // documents of the page shown (MDF-e, CT-e of the CT-e or trip page, notes).
+    // page's documents (recusasFaturamento: notes, unless the page says otherwise).
     void verificaSelecaoFaturamento(TQuery* selecao);
+    struct TRecusasFaturamento {
+        QString semSelecao;
+        QString foraDeDigitacao;
+    };
+    virtual TRecusasFaturamento recusasFaturamento() const;
 
     // The ids of the selection's rows (from its first row) under the column campo.
     static QList<QVariant> idsDaSelecao(TQuery* selecao, const QString& campo);

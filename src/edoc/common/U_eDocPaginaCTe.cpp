@@ -1380,18 +1380,36 @@ void TPaginaCTe::verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviando
         recusar(QStringLiteral("Atenção! Selecione uma CTe para prosseguir! "));
 }
 
-void TF_eDocCentro::gravarArquivoXMLExportacao(const QString& arquivo, const QString& pasta, const QString& xml) {
+namespace {
+
+// An exported document's file: "Recuperando XML", the company's settings open, then the XML
+// (obter: the one given, or the transport's) refused in the service's error form and written as
+// "<key>.xml" in the folder; a failure gets the export's error box and is raised.
+void gravarExportacaoXML(TF_eDocCentro* f, const QString& arquivo, const QString& pasta,
+                         const std::function<QString()>& obter) {
     try {
-        exibirLog(QStringLiteral("Recuperando XML"), clBlack);
-        if (!Q_Parametros->Active())
-            Q_Parametros->Open();
-        validaException(xml);
+        f->exibirLog(QStringLiteral("Recuperando XML"), clBlack);
+        if (!f->Q_Parametros->Active())
+            f->Q_Parametros->Open();
+        const QString xml = obter();
+        f->validaException(xml);
         gravarArquivo(QDir(pasta).filePath(os::accessKeyForFileName(arquivo.trimmed()) + QStringLiteral(".xml")), xml);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        falhaExportacaoXml(e.Message);
+        f->falhaExportacaoXml(e.Message);
     }
+}
+
+}  // namespace
+
+void TF_eDocCentro::gravarArquivoXMLExportacao(const QString& arquivo, const QString& pasta, const QString& xml) {
+    gravarExportacaoXML(this, arquivo, pasta, [&] { return xml; });
+}
+
+void TPaginaCTe::exportarXmlCTe(const QString& chave_acesso, const QString& pasta, const QString& arquivo_cte) {
+    gravarExportacaoXML(f, chave_acesso, pasta,
+                        [&] { return transporte->xmlExportacaoCTe(chave_acesso, arquivo_cte); });
 }
 
 void TF_eDocCentro::falhaExportacaoXml(const QString& mensagem) {
@@ -1414,7 +1432,7 @@ void TPaginaCTe::exportarXmlCTeFacade() {
         if (!escolha.Execute())
             return;
         f->RichProgresso->Clear();
-        f->gerenciaExportacao(selecao, escolha.Directory);
+        gerenciaExportacao(selecao, escolha.Directory);
         f->exibirLog(QString(), clGreen);
         f->exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + escolha.Directory, clGreen);
     } catch (const Exception& e) {
@@ -1530,7 +1548,22 @@ void TPaginaNFSe::inutilizar() {
 
 void TF_eDocCentro::PageControl1Change(TObject*) {
     paginaCTe->configurarPaginaAtiva();
-    ajustarAbaAtiva();
+    for (TPaginaDocumento* pagina : paginas)
+        pagina->ajustarAbaAtiva();
+}
+
+void TPaginaCTe::ajustarAbaAtiva() {
+    if (f->paginaAtiva(TabSheetViagem))
+        transporte->ajustarAbaViagemCTe(Q_Viagem);
+}
+
+QString TPaginaCTe::lerModoTransporte() {
+    return transporte->lerModoCTe();
+}
+
+TPaginaDocumento::TRecusasFaturamento TPaginaCTe::recusasFaturamento() const {
+    return {QStringLiteral("Selecione um CTe para prosseguir!"),
+            QStringLiteral("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!")};
 }
 
 namespace {

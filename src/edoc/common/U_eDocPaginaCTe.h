@@ -98,6 +98,10 @@ public:
     void atualizarStatus() override;
     void alterarModo() override;
     void inutilizar() override;
+    // The trip page shown: the transport's set-up on its list; the mode, the transport's.
+    void ajustarAbaAtiva() override;
+    QString lerModoTransporte() override;
+    TRecusasFaturamento recusasFaturamento() const override;
 
     // Entries and modes. The set-up the transports share once the entry's list holds a CT-e
     // (the company's settings, the certificate notice, the reasons, the FS-DA switch, the modes
@@ -224,6 +228,10 @@ public:
     void verificaSelecaoExportaXMLCTe(TQuery* selecao);
     void verificaSelecaoReenviarEmailCTe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void exportarXmlCTeFacade();
+    // Each CT-e of the selection as "<key>.xml" in the folder, and one CT-e: the XML the
+    // transport gives (the stored one, arquivo_cte, or the service's).
+    void gerenciaExportacao(TQuery* selecao, const QString& pasta);
+    void exportarXmlCTe(const QString& chave_acesso, const QString& pasta, const QString& arquivo_cte);
     // E-mail resend of the CT-e pages: the check, the question, the transport's sending.
     void reenviarEmailCTeFacade();
     // The line "emaildestinatario=" with the billing addresses ("FA") of the CT-e's taker,

@@ -178,6 +178,11 @@ bool TPaginaDFe::abrirXMLDocumentoDestinado() {
     return !Q_XMLMDeExportados->IsEmpty();
 }
 
+bool TPaginaDFe::documentoDestinadoParaDesenhar() {
+    return Q_NotasDestinadas->FieldByName(QStringLiteral("SITUACAO"))->AsString() == QLatin1String("Fechada") &&
+           !f->paginaNFSe->ativa();
+}
+
 QString TPaginaDFe::xmlDocumentoDestinado() {
     const QVariant xml = Q_XMLMDeExportados->FieldByName(QStringLiteral("ARQUIVO_XML"))->Value();
     return xml.typeId() == QMetaType::QByteArray ? QString::fromUtf8(xml.toByteArray()) : xml.toString();

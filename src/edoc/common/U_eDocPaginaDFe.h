@@ -78,6 +78,9 @@ public:
     bool abrirXMLDocumentoDestinado();
     QString xmlDocumentoDestinado();
     void exportarDocumentoDestinado();
+    // Whether the current document is drawn: only a closed entry note's, and none while the
+    // NFS-e page is the one shown.
+    bool documentoDestinadoParaDesenhar();
 
     // Opened from the entry-note screen, print, preview and XML export act on the current row
     // instead of a page's selection: vTipo ("Exportar", "Imprimir" or "Visualizar") says which.

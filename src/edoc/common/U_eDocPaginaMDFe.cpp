@@ -1272,6 +1272,20 @@ bool TPaginaMDFe::ativa() {
     return TabSheetMDFe->isVisible() || f->PageControl1->ActivePage() == TabSheetMDFe;
 }
 
+void TPaginaMDFe::ajustarAbaAtiva() {
+    if (transporte && f->paginaAtiva(TabSheetMDFe))
+        transporte->ajustarAbaMDFe();
+}
+
+QString TPaginaMDFe::lerModoTransporte() {
+    return transporte ? transporte->lerModoMDFe() : QString();
+}
+
+TPaginaDocumento::TRecusasFaturamento TPaginaMDFe::recusasFaturamento() const {
+    return {QStringLiteral("Selecione um MDFe para processeguir!"),
+            QStringLiteral("Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!")};
+}
+
 void TPaginaMDFe::selecionarTodos(int valor) {
     selecionarTodosMDFe(valor);
 }
@@ -1329,6 +1343,16 @@ bool TPaginaMDFe::abrirManifestosEntrada() {
         return true;
     MessageDlg(QStringLiteral("Nenhum documento eletrônico (Próprio) a ser gerenciado"), mtWarning, mbOK);
     return false;
+}
+
+bool TPaginaMDFe::abrirEntradaMDFe(const std::function<void()>& preparar) {
+    if (!abrirManifestosEntrada()) {
+        // Never shown: nothing else will free it.
+        f->Release();
+        return false;
+    }
+    preparar();
+    return true;
 }
 
 TQuery* TPaginaMDFe::consultaEmailMDFe() {

@@ -7,6 +7,8 @@
 // document-manager service), which the page holds; the frame around each step is this page's.
 // The page's tab, grid and buttons are made by the form, on the form, and held here.
 
+#include <functional>
+
 #include <QStringList>
 
 #include "platform/rtl/TComponent.h"
@@ -46,6 +48,10 @@ public:
     void atualizarStatus() override;
     void alterarModo() override;
     void inutilizar() override;
+    // The page shown: the transport's set-up; the mode, the transport's.
+    void ajustarAbaAtiva() override;
+    QString lerModoTransporte() override;
+    TRecusasFaturamento recusasFaturamento() const override;
 
     // The manifest row a closing or a driver inclusion reads (ID_MDFE bound): its key,
     // protocol, event time and closing place.
@@ -60,6 +66,9 @@ public:
     // The entry's manifests (Q_MDFe) opened; with none the warning "Nenhum documento eletrônico
     // (Próprio) a ser gerenciado" and false.
     bool abrirManifestosEntrada();
+    // The MDF-e entry (gerenciarMDFe) up to its showing: the entry's manifests opened, then the
+    // centre's preparation (preparar); with none the centre, never shown, released, and false.
+    bool abrirEntradaMDFe(const std::function<void()>& preparar);
     TFormaEmissao formaEmissaoMDFe();
     // The MDF-e emission mode changed to the one named (the mode box's frame around the
     // transport's request).

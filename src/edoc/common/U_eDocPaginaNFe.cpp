@@ -1099,7 +1099,7 @@ void TPaginaNFe::exportarXmlNFeFacade() {
             return;
         f->RichProgresso->Clear();
         // Once per note: the selection holds each note once, whatever page it came from.
-        f->gerenciaExportacao(selecao, escolha.Directory);
+        gerenciaExportacao(selecao, escolha.Directory);
         f->exibirLog(QString(), clGreen);
         f->exibirLog(QStringLiteral("Xml gerado com Sucesso no caminho: ") + escolha.Directory, clGreen);
     } catch (const Exception& e) {
@@ -1111,11 +1111,15 @@ void TPaginaNFe::exportarXmlNFeFacade() {
 }
 
 void TPaginaNFe::exportarXmlNFe(const QString& chave_acesso, const QString& pasta, double id_nota_fiscal) {
+    f->gravarArquivoXMLExportacao(chave_acesso, pasta, transporte->xmlExportacaoNFe(chave_acesso, id_nota_fiscal));
+}
+
+QString TTransporteNFe::xmlExportacaoNFe(const QString&, double id_nota_fiscal) {
     auto q = NovaConsulta(
         {QStringLiteral("select ARQUIVO_NFE from kevra_nfe.nota_fiscal where ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
     q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
     q->Open();
-    f->gravarArquivoXMLExportacao(chave_acesso, pasta, q->IsEmpty() ? QString() : q->Fields().first()->AsString());
+    return q->IsEmpty() ? QString() : q->Fields().first()->AsString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1668,6 +1672,19 @@ TFormaEmissao TPaginaNFe::formaEmissaoNFe() {
 
 bool TPaginaNFe::ativa() {
     return f->paginaAtiva(TabSheetNFe) || f->paginaAtiva(TabSheetRomaneio) || f->paginaAtiva(TabSheetOrdemCompra);
+}
+
+void TPaginaNFe::ajustarAbaAtiva() {
+    if (f->paginaAtiva(TabSheetRomaneio))
+        transporte->ajustarAbaRomaneioNFe();
+}
+
+QString TPaginaNFe::lerModoTransporte() {
+    return transporte->lerModoNFe();
+}
+
+void TPaginaNFe::aposEnvio() {
+    aposEnvioRomaneio();
 }
 
 void TPaginaNFe::selecionarTodos(int valor) {

@@ -89,6 +89,11 @@ public:
     void atualizarStatus() override;
     void alterarModo() override;
     void inutilizar() override;
+    // The romaneio page shown: the transport's set-up; the mode, the transport's; after a send,
+    // the romaneio's follow-ups.
+    void ajustarAbaAtiva() override;
+    QString lerModoTransporte() override;
+    void aposEnvio() override;
 
     static QStringList sqlNFe();
     static QStringList sqlRomaneio();
@@ -238,7 +243,9 @@ public:
     // "Exporta XML" on the NF-e pages: each selected note's XML as "<key>.xml" in a folder the
     // user picks.
     void exportarXmlNFeFacade();
-    // One note's stored XML as "<key>.xml" in the folder.
+    // Each note of the selection as "<key>.xml" in the folder (once per note, whatever page it
+    // came from), and one note: the XML its transport gives (the stored one, or the service's).
+    void gerenciaExportacao(TQuery* selecao, const QString& pasta);
     void exportarXmlNFe(const QString& chave_acesso, const QString& pasta, double id_nota_fiscal);
 
     // "Cancela" on the NF-e and NFS-e pages: the selection checked, confirmed, the reasons

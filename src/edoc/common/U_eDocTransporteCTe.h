@@ -58,6 +58,8 @@ public:
     virtual TRespostaModo requisitarModoCTe(const QString& modo) = 0;
     virtual TQuadroModo quadroModoCTe() const { return {}; }
     virtual void atualizarStatusCTe() = 0;
+    // The mode the transport says it is in when the centre is shown ("": none to read).
+    virtual QString lerModoCTe() { return {}; }
     // Whether the page reads the service status before a send or resolve of a selection, and
     // before the insurance walk that follows a send, resolve or cancellation; and whether a
     // confirmed cancellation reads it first.
@@ -121,6 +123,16 @@ public:
     virtual TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa) = 0;
     virtual QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte,
                                            const TRespostaCancelamentoCTe& resposta, QString& dataCancelamento) = 0;
+
+    // The XML an export of the CT-e writes, asked once the export has said "Recuperando XML":
+    // the one stored with it (arquivo_cte); the document manager reads the company's settings
+    // afresh, refuses a key that names no file and fetches the service's.
+    virtual QString xmlExportacaoCTe(const QString& /*chave_acesso*/, const QString& arquivo_cte) {
+        return arquivo_cte;
+    }
+    // What the trip page sets up when it is shown, on its list (the document manager binds the
+    // connection to the issuer of the list's first trip and reads the service's status).
+    virtual void ajustarAbaViagemCTe(TQuery* /*viagens*/) {}
 
     // The DACTE of the selection's current CT-e: as a PDF file for the preview (empty: the CT-e
     // has none), and on the printer.

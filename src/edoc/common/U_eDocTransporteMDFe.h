@@ -57,6 +57,8 @@ public:
     virtual TRespostaModo requisitarModoMDFe(const QString& modo) = 0;
     virtual TQuadroModo quadroModoMDFe() const { return {}; }
     virtual void atualizarStatusMDFe() = 0;
+    // The mode the transport says it is in when the centre is shown ("": none to read).
+    virtual QString lerModoMDFe() { return {}; }
     // Whether the transport is in contingency when the page opens.
     virtual bool emContingenciaMDFe() { return false; }
     // Whether the page reads the service status before a send, resolve, cancellation or
@@ -108,6 +110,9 @@ public:
     // XML and DAMDFE of one manifest to the addresses of its parties.
     virtual void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail,
                                  const QStringList& xml, double codigo_empresa, const QString& numero_mdfe) = 0;
+    // What the page sets up when it is shown (the document manager binds the connection to the
+    // issuer of the list's first manifest and reads the service's status).
+    virtual void ajustarAbaMDFe() {}
     // The manifest's XML an export writes (arquivo_mdfe: the one stored with it).
     virtual QString xmlExportacaoMDFe(const QString& chave_acesso, const QString& arquivo_mdfe) = 0;
     // The DAMDFE of the selection's current manifest: as a PDF file for the preview, and on the

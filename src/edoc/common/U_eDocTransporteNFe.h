@@ -53,6 +53,8 @@ public:
     virtual TRespostaModo requisitarModoNFe(const QString& modo) = 0;
     virtual TQuadroModo quadroModoNFe() const { return {}; }
     virtual void atualizarStatusNFe() = 0;
+    // The mode the transport says it is in when the centre is shown ("": none to read).
+    virtual QString lerModoNFe() { return {}; }
     // Whether FS-DA is the mode box's second item whatever its text says (the document manager
     // marks the item when the company may not use it); otherwise the mode is read by its text.
     virtual bool fsdaPelaPosicaoNFe() const { return false; }
@@ -102,6 +104,13 @@ public:
     virtual QString xmlCancelamentoNFe(const QString& /*chave_acesso*/, const TRespostaCancelamentoNFe& resposta) {
         return resposta.xml;
     }
+
+    // The XML an export of the note writes: the one stored with it (its ARQUIVO_NFE); the
+    // document manager fetches the service's, refusing a key that names no file first.
+    virtual QString xmlExportacaoNFe(const QString& chave_acesso, double id_nota_fiscal);
+    // What the romaneio page sets up when it is shown (the document manager binds the connection
+    // to the company and places its print button).
+    virtual void ajustarAbaRomaneioNFe() {}
 
     // The DANFE of the selection's current note (its ARQUIVO_NFE) on the printer chosen, and as
     // a PDF file.

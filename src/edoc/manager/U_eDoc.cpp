@@ -180,16 +180,6 @@ void TF_eDoc::operacaoSemControle(const QString& operacao) {
         recusar(QStringLiteral("Atenção! \"") + operacao + QStringLiteral("\"! Processo sem Controle."));
 }
 
-TPaginaManager TF_eDoc::paginaManager() {
-    if (paginaMDFe->ativa())
-        return TPaginaManager::MDFe;
-    if (PageControl1->ActivePage() == paginaCTe->TabSheetCTe || PageControl1->ActivePage() == paginaCTe->TabSheetViagem)
-        return TPaginaManager::CTe;
-    if (PageControl1->ActivePage() == paginaNFSe->TabSheetNFSe)
-        return TPaginaManager::NFSe;
-    return TPaginaManager::NFe;
-}
-
 QString TF_eDoc::cnpjEmitenteMDFe(double id_mdfe) {
     auto q = NovaConsulta({QStringLiteral("select m.EMITENTE_CNPJ from KEVRA_FIS.MDFE m where m.ID_MDFE = :ID_MDFE")});
     q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
@@ -211,15 +201,13 @@ void TF_eDoc::gerenciarMDFe() {
     btnPreview->setLeft(351);
     btnImprime->setLeft(429);
 
-    if (!paginaMDFe->abrirManifestosEntrada()) {
-        // Never shown: nothing else will free it.
-        Release();
+    if (!paginaMDFe->abrirEntradaMDFe([this] {
+            configurarConexaoManager(cnpjPrimeiroMDFe());
+            VerificaVencimentoCertificado(QStringLiteral("mdfe"));
+            caixaModo.carregarMotivosContingencia();
+            paginaMDFe->carregarModosMDFe();
+        }))
         return;
-    }
-    configurarConexaoManager(cnpjPrimeiroMDFe());
-    VerificaVencimentoCertificado(QStringLiteral("mdfe"));
-    caixaModo.carregarMotivosContingencia();
-    paginaMDFe->carregarModosMDFe();
     ShowModal();
 }
 
@@ -285,8 +273,7 @@ bool TF_eDoc::verificaCertificadoDestinados() {
 // ---------------------------------------------------------------------------------------------
 // Protocol.
 
-TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_documento) {
-    const TPaginaManager pagina = paginaManager();
+TRetornoManager TF_eDoc::montarRetornoDocumento(TPaginaManager pagina, const QString& linha, double id_documento) {
     TRetornoManager r = LerLinhaConsultaManager(linha, delimitador(), pagina, id_documento);
     if (!r.situacao.isEmpty()) {
         try {
@@ -301,11 +288,12 @@ TRetornoManager TF_eDoc::montarRetornoDocumento(const QString& linha, double id_
     return r;
 }
 
-TRetornoManager TF_eDoc::aplicarRetornoDocumento(double id_documento, const QString& chave, const QString& linha,
-                                                 bool consultar, const QString& descricaoFormaEmissao) {
+TRetornoManager TF_eDoc::aplicarRetornoDocumento(TPaginaManager tipo, double id_documento, const QString& chave,
+                                                 const QString& linha, bool consultar,
+                                                 const QString& descricaoFormaEmissao) {
     try {
-        TRetornoManager r =
-            consultar ? consultarDocumento(chave, id_documento) : montarRetornoDocumento(linha, id_documento);
+        TRetornoManager r = consultar ? consultarDocumento(tipo, chave, id_documento)
+                                      : montarRetornoDocumento(tipo, linha, id_documento);
         const QString texto_linha = linha.toUpper();
         const QString modo = descricaoFormaEmissao.toUpper();
         bool contingencia = false;
@@ -344,22 +332,20 @@ void TF_eDoc::verificarNumeracaoAutomatica(const QString& tipo, const QString& n
 // ---------------------------------------------------------------------------------------------
 // Mode and reachability.
 
+QString TF_eDoc::lerModoServico(const QString& tipo) {
+    const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?getconfig"));
+    for (const QString& l : LinhasManager(resposta)) {
+        const int igual = l.indexOf(QLatin1Char('='));
+        if (igual > 0 && l.left(igual).trimmed() == QLatin1String("ModoOperacao"))
+            return l.mid(igual + 1).trimmed();
+    }
+    return QString();
+}
+
 void TF_eDoc::lerModoManager() {
     try {
-        QString modo;
-        if (paginaCTe->ativa()) {
-            modo = retornaModoCTe();
-        } else {
-            const QString tipo = paginaMDFe->ativa() ? QStringLiteral("mdfe") : QStringLiteral("nfe");
-            const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/modo?getconfig"));
-            for (const QString& l : LinhasManager(resposta)) {
-                const int igual = l.indexOf(QLatin1Char('='));
-                if (igual > 0 && l.left(igual).trimmed() == QLatin1String("ModoOperacao")) {
-                    modo = l.mid(igual + 1).trimmed();
-                    break;
-                }
-            }
-        }
+        // The page shown names the kind whose mode the service is asked.
+        const QString modo = paginaMostrada().lerModoTransporte();
         const int item = TCaixaModo::itemDoModo(modo, true);
         // The manifest page lists fewer modes than the service knows.
         if (item >= 0 && item < caixaModo.comboModo->Items().size())
@@ -498,12 +484,12 @@ QList<TRespostaEnvioMDFe> TF_eDoc::requisitarEnvioMDFe(const QList<TEnvioMDFe>& 
 
 TRetornoManager TF_eDoc::lerRespostaEnvioMDFe(const TRespostaEnvioMDFe& resposta,
                                               const QString& descricaoFormaEmissao) {
-    return aplicarRetornoDocumento(resposta.id_mdfe, resposta.chave_acesso, resposta.resposta, false,
-                                   descricaoFormaEmissao);
+    return aplicarRetornoDocumento(TPaginaManager::MDFe, resposta.id_mdfe, resposta.chave_acesso, resposta.resposta,
+                                   false, descricaoFormaEmissao);
 }
 
-TRetornoManager TF_eDoc::consultarPorChave(const QString& base, QLatin1String campos, const QString& chave_acesso,
-                                           double id) {
+TRetornoManager TF_eDoc::consultarPorChave(TPaginaManager tipo, const QString& base, QLatin1String campos,
+                                           const QString& chave_acesso, double id) {
     const QString resposta = requisitarGet(base + QStringLiteral("consulta?limite=1&Campos=") + campos +
                                            QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
     const QStringList linhas = LinhasManager(resposta);
@@ -513,7 +499,7 @@ TRetornoManager TF_eDoc::consultarPorChave(const QString& base, QLatin1String ca
         vazio.chaveAcesso = chave_acesso;
         return vazio;
     }
-    return montarRetornoDocumento(linhas.first(), id);
+    return montarRetornoDocumento(tipo, linhas.first(), id);
 }
 
 TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_mdfe) {
@@ -526,7 +512,7 @@ TRetornoManager TF_eDoc::consultarMDFe(const QString& chave_acesso, double id_md
                        "dtCancelamento,dtAutorizacao,nmdf,serie,nprotcanc,dtencerramento,nprotenc&Filtro=chave=") +
         CodificarURLManager(chave_acesso));
     const QStringList l = LinhasManager(resposta);
-    return montarRetornoDocumento(l.isEmpty() ? QString() : l.first(), id_mdfe);
+    return montarRetornoDocumento(TPaginaManager::MDFe, l.isEmpty() ? QString() : l.first(), id_mdfe);
 }
 
 QString TF_eDoc::xmlRetornoMDFe(const TRetornoManager& retorno) {
@@ -608,7 +594,7 @@ TRetornoManager TF_eDoc::requisitarResolucaoMDFe(int id_mdfe, const QString& cha
         // The service cannot settle it: out of the service too, unless the service never had it.
         throw ERecusaResolucaoMDFe(e.Message, !e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")));
     }
-    return aplicarRetornoDocumento(id_mdfe, chave_acesso, QString(), true, QString());
+    return aplicarRetornoDocumento(TPaginaManager::MDFe, id_mdfe, chave_acesso, QString(), true, QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -652,30 +638,42 @@ void TF_eDoc::cancelamentoRetornoMDFe(const TRetornoManager& retorno, QStringLis
 }
 
 QString TF_eDoc::obterXmlCancelamentoMDFe(const QString& chave_acesso) {
-    return consultarXmlCancelamento(kRaiz + QStringLiteral("mdfe/"), QStringLiteral("xmlcancdestinatario"),
-                                    QStringLiteral("TspdMDFe"), chave_acesso, [](const QString& resposta) {
-                                        // The document stands after the field's handle; the service
-                                        // may append more after it.
-                                        const QString xml = resposta.mid(9);
-                                        qsizetype fim = 0;
-                                        try {
-                                            xml::Document::fromLeadingElement(xml, &fim);
-                                        } catch (const xml::EXmlError&) {
-                                            return xml;
-                                        }
-                                        return xml.left(fim);
-                                    });
+    return consultarXmlCancelamento(TPaginaManager::MDFe, QStringLiteral("xmlcancdestinatario"), chave_acesso);
 }
 
-QString TF_eDoc::consultarXmlCancelamento(const QString& base, const QString& campo, const QString& visao,
-                                          const QString& chave_acesso,
-                                          const std::function<QString(const QString&)>& documento) {
+QString TF_eDoc::consultarXmlCancelamento(TPaginaManager tipo, const QString& campo, const QString& chave_acesso) {
+    // Each kind's service and view, and the element its cancellation XML is (none: the manifest's
+    // document, whatever it is, and the service may append more after it).
+    struct Documento {
+        TPaginaManager tipo;
+        const char* servico;
+        const char* visao;
+        const char* raiz;
+    };
+    static const Documento kDocumentos[] = {{TPaginaManager::MDFe, "mdfe", "TspdMDFe", nullptr},
+                                            {TPaginaManager::CTe, "cte", "TspdCTe", "procEventoCTe"},
+                                            {TPaginaManager::NFe, "nfe", "TspdNFe", "procCancNFe"}};
+    const Documento* d = &kDocumentos[2];
+    for (const Documento& k : kDocumentos)
+        if (k.tipo == tipo)
+            d = &k;
     try {
         const QString resposta =
-            requisitarGet(base + QStringLiteral("consulta?limite=1&Campos=") + campo + QStringLiteral("&Visao=") +
-                          visao + QStringLiteral("&Filtro=chave=") + CodificarURLManager(chave_acesso));
+            requisitarGet(kRaiz + QLatin1String(d->servico) + QStringLiteral("/consulta?limite=1&Campos=") + campo +
+                          QStringLiteral("&Visao=") + QLatin1String(d->visao) + QStringLiteral("&Filtro=chave=") +
+                          CodificarURLManager(chave_acesso));
         validaException(resposta);
-        return documento(resposta);
+        // The document stands after the field's handle.
+        const QString xml = resposta.mid(9);
+        if (d->raiz)
+            return DocumentoXmlManager(xml, QLatin1String(d->raiz));
+        qsizetype fim = 0;
+        try {
+            xml::Document::fromLeadingElement(xml, &fim);
+        } catch (const xml::EXmlError&) {
+            return xml;
+        }
+        return xml.left(fim);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception&) {

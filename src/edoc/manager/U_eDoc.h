@@ -48,29 +48,34 @@ public:
 
     // Protocol. Every request goes to the client's base address followed by its path, with the
     // login cookie.
-    TRetornoManager montarRetornoDocumento(const QString& linha, double id_documento);
-    // One document's result: a fresh consult by key (consultar) or the given reply line, with
-    // the contingency receipts of the mode named by descricaoFormaEmissao kept in processing.
-    TRetornoManager aplicarRetornoDocumento(double id_documento, const QString& chave, const QString& linha,
-                                            bool consultar, const QString& descricaoFormaEmissao);
-    // One document of the page shown, consulted by key.
-    TRetornoManager consultarDocumento(const QString& chave, double id);
+    // A reply line of a document of the kind the step that reads it names (tipo).
+    TRetornoManager montarRetornoDocumento(TPaginaManager tipo, const QString& linha, double id_documento);
+    // One document's result, of the kind the step names: a fresh consult by key (consultar) or
+    // the given reply line, with the contingency receipts of the mode named by
+    // descricaoFormaEmissao kept in processing.
+    TRetornoManager aplicarRetornoDocumento(TPaginaManager tipo, double id_documento, const QString& chave,
+                                            const QString& linha, bool consultar, const QString& descricaoFormaEmissao);
+    // One document of the kind, consulted by key.
+    TRetornoManager consultarDocumento(TPaginaManager tipo, const QString& chave, double id);
+    // A document's cancellation XML as the service keeps it (tipo: its kind, whose service and
+    // view are asked; campo: its field), cut from the reply; "" when the service cannot give it.
+    QString consultarXmlCancelamento(TPaginaManager tipo, const QString& campo, const QString& chave_acesso);
     // The NF-e or CT-e consult of one key (base: the kind's address; campos: the fields asked);
     // a reply with no line, or the service's error, gives the empty result for the document.
-    // A document's cancellation XML as the service keeps it (campo: its field, visao: the kind's
-    // view), cut from the reply by documento; "" when the service cannot give it.
-    QString consultarXmlCancelamento(const QString& base, const QString& campo, const QString& visao,
-                                     const QString& chave_acesso,
-                                     const std::function<QString(const QString&)>& documento);
-    TRetornoManager consultarPorChave(const QString& base, QLatin1String campos, const QString& chave_acesso,
-                                      double id);
+    TRetornoManager consultarPorChave(TPaginaManager tipo, const QString& base, QLatin1String campos,
+                                      const QString& chave_acesso, double id);
     // Refuses a send while the service numbers the documents of the kind itself.
     void verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento);
     void VerificaVencimentoCertificado(const QString& tipo) override;
 
     // Mode and reachability: the showing reads the service's mode right after the first
-    // preference load.
+    // preference load, the mode of the page shown's kind (the kind's configuration, mdfe or nfe:
+    // its "ModoOperacao"; the CT-e's, retornaModoCTe).
     void lerModoManager() override;
+    QString lerModoServico(const QString& tipo);
+    QString lerModoMDFe() override { return lerModoServico(QStringLiteral("mdfe")); }
+    QString lerModoNFe() override { return lerModoServico(QStringLiteral("nfe")); }
+    QString lerModoCTe() override { return retornaModoCTe(); }
     void exibirStatusComunicacao(bool exibir, const QString& texto = QString()) {
         avisosServico->exibirFalhaComunicacao(exibir, texto);
     }
@@ -162,8 +167,8 @@ public:
     }
     TRetornoManager validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso, double id_nota);
     QString obterXmlCancelamentoNFe(const QString& chave_acesso);
-    // A reply's XML field as the recipient's document of the page shown (CortarXmlProcManager).
-    QString cortarXmlProc(const QString& texto) { return CortarXmlProcManager(texto, paginaManager()); }
+    // A reply's XML field as the recipient's document of the kind (CortarXmlProcManager).
+    QString cortarXmlProc(const QString& texto, TPaginaManager tipo) { return CortarXmlProcManager(texto, tipo); }
     // The note cancelled in the books with what the cancellation dialog stored: the note's own
     // justification when none was typed; the reception and destination order of the note's row
     // when the dialog listed several notes with reader items; a server error translated.
@@ -312,11 +317,14 @@ public:
     bool fsdaPelaPosicaoNFe() const override { return true; }
     void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero, const QString& nome,
                         double codigo_empresa, const QStringList& xml, bool exibirLogEmail) override;
-    // One document's XML fetched from the service into "<key>.xml" in the folder.
+    // One document's XML fetched from the service into "<key>.xml" in the folder (the page's
+    // export, with the XML the service gives: a key that names no file is refused before
+    // anything is fetched; the CT-e's reads the company's group and issuer afresh once the
+    // export has said "Recuperando XML").
     void exportarXmlNFe(const QString& chave_acesso, const QString& pasta);
     void exportarXmlCTe(const QString& chave_acesso, const QString& pasta);
-    void exportarXmlManager(const QString& caminho, const QString& chave_acesso, const QString& pasta);
-    void gerenciaExportacao(TQuery* selecao, const QString& pasta) override;
+    QString xmlExportacaoNFe(const QString& chave_acesso, double id_nota_fiscal) override;
+    QString xmlExportacaoCTe(const QString& chave_acesso, const QString& arquivo_cte) override;
     // A return note (origin "DE") has slips only when its company's materials setting
     // DEVOLUCAO_ENTRADA_BOLETO is 1; then they are made as a return's.
     bool notaDevolucao(double id_nota);
@@ -328,9 +336,12 @@ public:
     // relation; the conference report shows the recipient's street and number only.
     bool comprovantesDoRomaneio() const override { return false; }
     bool conferenciaComComplemento() const override { return false; }
-    // The trip, load and manifest pages bind the connection to their issuer and refresh the
-    // service's status while the status button allows.
-    void ajustarAbaAtiva() override;
+    // The trip, load and manifest pages, when shown, bind the connection to their issuer, place
+    // the print button and (trip and manifest) refresh the service's status while the status
+    // button allows.
+    void ajustarAbaViagemCTe(TQuery* viagens) override;
+    void ajustarAbaRomaneioNFe() override;
+    void ajustarAbaMDFe() override;
 
     // The centre's own cancellation dialog (TF_eDocCancelamento).
     TF_eDocNFeCancelamento* criarDialogoCancelamento(bool abaRomaneio) override;
@@ -344,7 +355,6 @@ private:
     double vIdEntidadePreferencia = 0;
     // The person's row in edit; a centre closed before it was shown loads it here.
     TQuery* linhaPreferencia();
-    TPaginaManager paginaManager();
     QString cnpjPrimeiroMDFe();
     QString cnpjEmitenteMDFe(double id_mdfe);
     void operacaoSemControle(const QString& operacao);

@@ -41,12 +41,6 @@ const char* const kCamposLoteCTe =
 const char* const kCamposCTe =
     "nprotenvio,chave,cstat,motivo,situacao,envemail,emailtomador,dtCancelamento,dtAutorizacao,numero,serie";
 
-// The CT-e cancellation event of a consult's reply: the text after its first 9 characters
-// through the first "</procEventoCTe>", when that is one whole element.
-QString cortarXmlEventoCTe(const QString& resposta) {
-    return DocumentoXmlManager(resposta.mid(9), QStringLiteral("procEventoCTe"));
-}
-
 }  // namespace
 
 void TF_eDoc::prepararEntradaCTe(TQuery* lista) {
@@ -93,11 +87,12 @@ QList<TRespostaLoteCTe> TF_eDoc::requisitarLoteCTe(const QStringList& lote, doub
 
 TRetornoManager TF_eDoc::lerRespostaLoteCTe(const TRespostaLoteCTe& resposta, double id_cte,
                                             const QString& descricaoFormaEmissao) {
-    return aplicarRetornoDocumento(id_cte, resposta.chave_acesso, resposta.resposta, false, descricaoFormaEmissao);
+    return aplicarRetornoDocumento(TPaginaManager::CTe, id_cte, resposta.chave_acesso, resposta.resposta, false,
+                                   descricaoFormaEmissao);
 }
 
 TRetornoManager TF_eDoc::consultarCTe(const QString& chave_acesso, double id_cte) {
-    return consultarPorChave(kCTe, QLatin1String(kCamposCTe), chave_acesso, id_cte);
+    return consultarPorChave(TPaginaManager::CTe, kCTe, QLatin1String(kCamposCTe), chave_acesso, id_cte);
 }
 
 TRetornoManager TF_eDoc::requisitarEnvioCTe(const TCTe& cte) {
@@ -155,8 +150,7 @@ void TF_eDoc::descartarCTe(const QString& chave_acesso) {
 }
 
 QString TF_eDoc::obterXmlCancelamentoCTe(const QString& chave_acesso) {
-    return consultarXmlCancelamento(kCTe, QStringLiteral("xmlctecancelamento"), QStringLiteral("TspdCTe"), chave_acesso,
-                                    cortarXmlEventoCTe);
+    return consultarXmlCancelamento(TPaginaManager::CTe, QStringLiteral("xmlctecancelamento"), chave_acesso);
 }
 
 void TF_eDoc::cancelamentoRetornoCTe(const TRetornoManager& retorno, QStringList& xml, QString& data) {
@@ -186,7 +180,7 @@ TRetornoManager TF_eDoc::requisitarResolucaoCTe(int id_cte, const QString& chave
     } catch (const Exception& e) {
         throw ERecusaResolucaoCTe(e.Message, !e.Message.contains(QLatin1String("EspdManCTeHandleNotFoundException")));
     }
-    return aplicarRetornoDocumento(id_cte, chave_acesso, QString(), true, QString());
+    return aplicarRetornoDocumento(TPaginaManager::CTe, id_cte, chave_acesso, QString(), true, QString());
 }
 
 bool TF_eDoc::servicoSefazParalisado(const QString& resposta) {

@@ -40,62 +40,42 @@ void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, double id_entidade, co
     enviarEmailNFe(chave_acesso, nome, numero, id_entidade);
 }
 
-void TF_eDoc::exportarXmlManager(const QString& caminho, const QString& chave_acesso, const QString& pasta) {
-    QString xml;
+QString TF_eDoc::xmlExportacaoNFe(const QString& chave_acesso, double) {
     try {
         // The stored key names the file: one that is not a key is refused before anything is fetched.
         os::accessKeyForFileName(chave_acesso.trimmed());
-        xml = requisitarGet(caminho);
+        return requisitarGet(kRaizDocumentos + QStringLiteral("nfe/xml?ChaveNota=") +
+                             CodificarURLManager(chave_acesso));
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
         falhaExportacaoXml(e.Message);
     }
-    // The writer says "Recuperando XML"; a reply in the service's error form is refused there,
-    // before a file is written. The file keeps the reply's UTF-8, which its XML declares.
-    gravarArquivoXMLExportacao(chave_acesso, pasta, xml);
 }
 
 void TF_eDoc::exportarXmlNFe(const QString& chave_acesso, const QString& pasta) {
-    exportarXmlManager(kRaizDocumentos + QStringLiteral("nfe/xml?ChaveNota=") + CodificarURLManager(chave_acesso),
-                       chave_acesso, pasta);
+    // The writer says "Recuperando XML"; a reply in the service's error form is refused there,
+    // before a file is written. The file keeps the reply's UTF-8, which its XML declares.
+    gravarArquivoXMLExportacao(chave_acesso, pasta, xmlExportacaoNFe(chave_acesso, 0));
+}
+
+QString TF_eDoc::xmlExportacaoCTe(const QString& chave_acesso, const QString&) {
+    // The company's group and issuer are read afresh before the request names them.
+    if (Q_Parametros->Active()) {
+        Q_Parametros->Close();
+        Q_Parametros->Open();
+    }
+    // The stored key names the file: one that is not a key is refused before anything is fetched.
+    os::accessKeyForFileName(chave_acesso.trimmed());
+    return requisitarGet(kRaizDocumentos + QStringLiteral("cte/xml?") + QStringLiteral("Grupo=") +
+                         CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO")) + QStringLiteral("&CNPJ=") +
+                         CodificarURLManager(texto(Q_Parametros, "CNPJ")) + QStringLiteral("&chavenota=") +
+                         CodificarURLManager(chave_acesso));
 }
 
 void TF_eDoc::exportarXmlCTe(const QString& chave_acesso, const QString& pasta) {
-    try {
-        // The company's group and issuer are read afresh before the request names them.
-        exibirLog(QStringLiteral("Recuperando XML"), clBlack);
-        if (Q_Parametros->Active()) {
-            Q_Parametros->Close();
-            Q_Parametros->Open();
-        }
-        // The stored key names the file: one that is not a key is refused before anything is fetched.
-        const QString arquivo = os::accessKeyForFileName(chave_acesso.trimmed());
-        const QString xml = requisitarGet(kRaizDocumentos + QStringLiteral("cte/xml?") + QStringLiteral("Grupo=") +
-                                          CodificarURLManager(texto(Q_Parametros, "EDOC_GRUPO")) +
-                                          QStringLiteral("&CNPJ=") + CodificarURLManager(texto(Q_Parametros, "CNPJ")) +
-                                          QStringLiteral("&chavenota=") + CodificarURLManager(chave_acesso));
-        validaException(xml);
-        // The file keeps the reply's UTF-8, which its XML declares.
-        gravarArquivo(QDir(pasta).filePath(arquivo + QStringLiteral(".xml")), xml);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        falhaExportacaoXml(e.Message);
-    }
-}
-
-void TF_eDoc::gerenciaExportacao(TQuery* selecao, const QString& pasta) {
-    // The selections keep no XML here: each export asks the service for the document's.
-    for (selecao->First(); !selecao->Eof(); selecao->Next()) {
-        const QString chave = texto(selecao, "CHAVE_ACESSO");
-        if (paginaMDFe->ativa())
-            paginaMDFe->gravarXMLExportado(chave, pasta, QString());
-        else if (paginaCTe->ativa())
-            exportarXmlCTe(chave, pasta);
-        else
-            exportarXmlNFe(chave, pasta);
-    }
+    // The file keeps the reply's UTF-8, which its XML declares.
+    paginaCTe->exportarXmlCTe(chave_acesso, pasta, QString());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -135,26 +115,28 @@ bool TF_eDoc::boletoNotaDevolucao(double id_nota, double codigo_empresa) {
 // ---------------------------------------------------------------------------------------------
 // The page shown.
 
-void TF_eDoc::ajustarAbaAtiva() {
+void TF_eDoc::ajustarAbaViagemCTe(TQuery* viagens) {
     // A company whose connection is not set up (the settings' refusal is in the log) asks no
     // status.
-    if (paginaAtiva(paginaCTe->TabSheetViagem)) {
-        btnImprime->setLeft(274);
-        if (!paginaCTe->Q_Viagem->Active() || paginaCTe->Q_Viagem->IsEmpty())
-            return;
-        paginaCTe->Q_Viagem->First();
-        configurarConexaoManager(texto(paginaCTe->Q_Viagem, "CNPJ"));
-        if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
-            atualizarStatusCTe();
-    } else if (paginaAtiva(paginaNFe->TabSheetRomaneio)) {
-        configurarConexaoManager(QString());
-        btnImprime->setLeft(274);
-    } else if (paginaAtiva(paginaMDFe->TabSheetMDFe)) {
-        TQuery* manifestos = paginaMDFe->Q_MDFe;
-        configurarConexaoManager(manifestos->Active() && !manifestos->IsEmpty() ? cnpjPrimeiroMDFe() : QString());
-        if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
-            atualizarStatusMDFe();
-        btnImprime->setLeft(351);
-        btnPreview->setVisible(false);
-    }
+    btnImprime->setLeft(274);
+    if (!viagens->Active() || viagens->IsEmpty())
+        return;
+    viagens->First();
+    configurarConexaoManager(texto(viagens, "CNPJ"));
+    if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
+        atualizarStatusCTe();
+}
+
+void TF_eDoc::ajustarAbaRomaneioNFe() {
+    configurarConexaoManager(QString());
+    btnImprime->setLeft(274);
+}
+
+void TF_eDoc::ajustarAbaMDFe() {
+    TQuery* manifestos = paginaMDFe->Q_MDFe;
+    configurarConexaoManager(manifestos->Active() && !manifestos->IsEmpty() ? cnpjPrimeiroMDFe() : QString());
+    if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
+        atualizarStatusMDFe();
+    btnImprime->setLeft(351);
+    btnPreview->setVisible(false);
 }

@@ -92,15 +92,15 @@ QStringList TF_eDoc::postarLoteNFe(const QStringList& lote, double numero) {
 }
 
 TRetornoManager TF_eDoc::consultarNFe(const QString& chave_acesso, double id_nota) {
-    return consultarPorChave(kNFe, QLatin1String(kCamposNFe), chave_acesso, id_nota);
+    return consultarPorChave(TPaginaManager::NFe, kNFe, QLatin1String(kCamposNFe), chave_acesso, id_nota);
 }
 
-TRetornoManager TF_eDoc::consultarDocumento(const QString& chave, double id) {
-    if (paginaMDFe->ativa())
-        return consultarMDFe(chave, id);
-    if (paginaCTe->ativa())
-        return consultarCTe(chave, id);
-    return consultarNFe(chave, id);
+TRetornoManager TF_eDoc::consultarDocumento(TPaginaManager tipo, const QString& chave, double id) {
+    switch (tipo) {
+    case TPaginaManager::MDFe: return consultarMDFe(chave, id);
+    case TPaginaManager::CTe: return consultarCTe(chave, id);
+    default: return consultarNFe(chave, id);
+    }
 }
 
 bool TF_eDoc::recusarEnvioLoteNFe(TQuery* selecao) {
@@ -133,7 +133,8 @@ void TF_eDoc::requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote, TRetornoM
             continue;
         // A line that cannot be applied stops the lot: the send facade tells why in red, and the
         // notes not yet applied stay in processing for the resolve.
-        TRetornoManager r = aplicarRetornoDocumento(selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
+        TRetornoManager r = aplicarRetornoDocumento(TPaginaManager::NFe,
+                                                    selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
                                                     chave, linha, false, formaEmissao);
         gravarRetornoNFe(r, true);
         exibirRetornoDocumento(r, QStringLiteral("NFe"));
@@ -155,7 +156,7 @@ TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chav
     const QStringList linhas = postarLoteNFe(lote, numero);
     if (linhas.isEmpty())
         throw Exception(QStringLiteral("Atenção! O Manager eDoc não devolveu o retorno da NFe ") + chave_acesso);
-    TRetornoManager r = aplicarRetornoDocumento(nota.id_nota, chave_acesso, linhas.first(), false,
+    TRetornoManager r = aplicarRetornoDocumento(TPaginaManager::NFe, nota.id_nota, chave_acesso, linhas.first(), false,
                                                 paginaNFe->formaEmissaoNFe().descricao);
     gravarRetornoNFe(r, false);
     exibirRetornoDocumento(r, QStringLiteral("NFe"));
@@ -241,7 +242,8 @@ TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso
                 setarSituacaoNFeDigitacao(id_nota);
                 throw;
             }
-            r = aplicarRetornoDocumento(id_nota, chave_acesso, QString(), true, paginaNFe->formaEmissaoNFe().descricao);
+            r = aplicarRetornoDocumento(TPaginaManager::NFe, id_nota, chave_acesso, QString(), true,
+                                        paginaNFe->formaEmissaoNFe().descricao);
         }
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         gravarRetornoNFe(r, true);
@@ -291,9 +293,7 @@ TRetornoManager TF_eDoc::validaRetornoCancelamento(const QString& resposta, cons
 }
 
 QString TF_eDoc::obterXmlCancelamentoNFe(const QString& chave_acesso) {
-    return consultarXmlCancelamento(
-        kNFe, QStringLiteral("xmlcancdestinatario"), QStringLiteral("TspdNFe"), chave_acesso,
-        [](const QString& resposta) { return DocumentoXmlManager(resposta.mid(9), QStringLiteral("procCancNFe")); });
+    return consultarXmlCancelamento(TPaginaManager::NFe, QStringLiteral("xmlcancdestinatario"), chave_acesso);
 }
 
 void TF_eDoc::setarSituacaoNFeCancelada(const QString& chave_acesso, const QString& protocoloCancelamento,

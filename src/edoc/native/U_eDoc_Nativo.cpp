@@ -125,12 +125,11 @@ TRespostaModo TF_eDoc_Nativo::respostaModoComponente(const QString& modo, bool c
 }
 
 bool TF_eDoc_Nativo::PaginaNFeVisivel() const {
-    return paginaAtiva(paginaNFe->TabSheetNFe) || paginaAtiva(paginaNFe->TabSheetRomaneio) ||
-           paginaAtiva(paginaNFe->TabSheetOrdemCompra);
+    return paginaNFe->ativa();
 }
 
 bool TF_eDoc_Nativo::PaginaNFSeVisivel() const {
-    return paginaAtiva(paginaNFSe->TabSheetNFSe);
+    return paginaNFSe->ativa();
 }
 
 void TF_eDoc_Nativo::enviarEmailEntidade(TEmailSettings& email, double id_entidade, double codigo_empresa,

@@ -58,8 +58,7 @@ void TF_eDoc_Nativo::processarDocumentoDestinado() {
         nfe ? QStringLiteral("Buscando documentos eletrônicos...") : QStringLiteral("Buscando documento eletrônico..."),
         clBlack);
     const QString chave = campo(paginaDFe->Q_NotasDestinadas, "CHAVE_ACESSO_NFE");
-    // Only the document of a closed entry note is drawn.
-    if (campo(paginaDFe->Q_NotasDestinadas, "SITUACAO") != QLatin1String("Fechada") || paginaNFSe->ativa())
+    if (!paginaDFe->documentoDestinadoParaDesenhar())
         return;
     exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
                   campo(paginaDFe->Q_NotasDestinadas, "NOTA_ENTRADA") + QStringLiteral(" ..."),

@@ -43,14 +43,13 @@ void TF_eDoc_Nativo::gerenciarMDFe() {
     // done with it: with nothing to manage, or when it cannot be prepared (a certificate that
     // cannot be read, ...).
     try {
-        if (!paginaMDFe->abrirManifestosEntrada()) {
-            Release();
+        if (!paginaMDFe->abrirEntradaMDFe([this] {
+                prepararEmpresa(QStringLiteral("mdfe"));
+                paginaMDFe->carregarModosMDFe();
+                caixaModo.comboModo->setItemIndex(0);
+                statusServicoMDFe();
+            }))
             return;
-        }
-        prepararEmpresa(QStringLiteral("mdfe"));
-        paginaMDFe->carregarModosMDFe();
-        caixaModo.comboModo->setItemIndex(0);
-        statusServicoMDFe();
     } catch (...) {
         Release();
         throw;

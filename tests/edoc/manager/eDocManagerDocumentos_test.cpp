@@ -162,7 +162,7 @@ TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy)
     enviarNotas();
     db.exec("UPDATE KEVRA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = '<nfeProc>guardado</nfeProc>' WHERE ID_NOTA_FISCAL = 101");
     QTemporaryDir saida(QDir(pasta->path()).filePath("exportacaoXXXXXX"));
-    form->gerenciaExportacao(paginaNFe({101}), saida.path());
+    form->paginaNFe->gerenciaExportacao(paginaNFe({101}), saida.path());
     const QString chave = nota("CHAVE_ACESSO", 101).toString();
     QFile nfe(QDir(saida.path()).filePath(chave + ".xml"));
     ASSERT_TRUE(nfe.open(QIODevice::ReadOnly)) << log().toStdString();
@@ -182,7 +182,7 @@ TEST_F(ManagerDocumentos, TheXmlExportWritesWhatTheServiceKeepsNotTheStoredCopy)
     form->paginaCTe->Q_CTeSelecionado->Close();
     form->paginaCTe->Q_CTeSelecionado->Open();
     form->RichProgresso->Clear();
-    form->gerenciaExportacao(form->paginaCTe->Q_CTeSelecionado, saida.path());
+    form->paginaCTe->gerenciaExportacao(form->paginaCTe->Q_CTeSelecionado, saida.path());
     EXPECT_EQ(form->RichProgresso->Lines().count("Recuperando XML"), 1) << log().toStdString();
     QFile ct(QDir(saida.path()).filePath(cte("CHAVE_ACESSO", 91).toString() + ".xml"));
     ASSERT_TRUE(ct.open(QIODevice::ReadOnly)) << log().toStdString();

@@ -375,13 +375,13 @@ TEST_F(MgrEmpresa3, WhatTheServiceHeldBeforeItStartedIsPrintedPreviewedAndExport
 
     // Their XML exported as the service holds it.
     QTemporaryDir saida(QDir(pasta->path()).filePath(QStringLiteral("exportadosXXXXXX")));
-    form->gerenciaExportacao(paginaNFe({8204, 8205}, 3), saida.path());
+    form->paginaNFe->gerenciaExportacao(paginaNFe({8204, 8205}, 3), saida.path());
     LimpaClausulaIn(1);
     InsereClausulaIn(1, 84);
     viagemEmpresa3({84});
     form->paginaCTe->Q_CTeSelecionado->Close();
     form->paginaCTe->Q_CTeSelecionado->Open();
-    form->gerenciaExportacao(form->paginaCTe->Q_CTeSelecionado, saida.path());
+    form->paginaCTe->gerenciaExportacao(form->paginaCTe->Q_CTeSelecionado, saida.path());
     for (const QString& chave : {nota("CHAVE_ACESSO", 8204).toString(), nota("CHAVE_ACESSO", 8205).toString(),
                                  cte("CHAVE_ACESSO", 84).toString()}) {
         QFile f(QDir(saida.path()).filePath(chave + QStringLiteral(".xml")));

@@ -367,8 +367,39 @@ TEST_F(ManagerNotasConhecimentos, AnFsdaReceiptIsToldByItsStatusFieldNotByDigits
     };
     for (const auto& c : casos) {
         const QString linha = QStringLiteral("|") + chave + QString::fromUtf8(c.linha);
-        const TRetornoManager r = form->aplicarRetornoDocumento(101, chave, linha, false, QStringLiteral("FS-DA"));
+        const TRetornoManager r =
+            form->aplicarRetornoDocumento(TPaginaManager::NFe, 101, chave, linha, false, QStringLiteral("FS-DA"));
         EXPECT_EQ(r.situacao, QString::fromUtf8(c.situacao)) << c.linha;
+    }
+}
+
+// A reply line is read as the kind of the step that reads it, whatever page the centre shows: a
+// manifest's line keeps its closing date and protocol, a CT-e lot's line its cteProc (after its
+// field's handle).
+TEST_F(ManagerNotasConhecimentos, AReplyIsReadAsTheKindOfItsStepWhateverPageIsShown) {
+    paginaNFe({101});
+    const QString chave = QStringLiteral("41261211222333000181580010000001071000001070");
+    TRespostaEnvioMDFe manifesto;
+    manifesto.id_mdfe = 107;
+    manifesto.chave_acesso = chave;
+    manifesto.resposta =
+        QStringLiteral("941260000000001|") + chave +
+        QStringLiteral("|132|Encerramento homologado|ENCERRADA|0||||107|1||2026-12-10|941260000000099");
+    const TRespostaLoteCTe conhecimento{chave,
+                                        QStringLiteral("941260000000002|") + chave +
+                                            QStringLiteral("|539|Rejeição|REJEITADA|0||||91|1||123456789<cteProc><CTe/>"
+                                                           "</cteProc>")};
+    for (TTabSheet* aba : {form->paginaNFe->TabSheetNFe, form->paginaNFe->TabSheetRomaneio,
+                           form->paginaCTe->TabSheetViagem, form->paginaMDFe->TabSheetMDFe}) {
+        form->PageControl1->setActivePage(aba);
+        SCOPED_TRACE(aba->Name.toStdString());
+        const TRetornoManager m = form->lerRespostaEnvioMDFe(manifesto, QStringLiteral("Normal"));
+        EXPECT_EQ(m.situacao, "E");
+        EXPECT_EQ(m.dataEncerramento, "2026-12-10");
+        EXPECT_EQ(m.protocoloEncerramento, "941260000000099");
+        const TRetornoManager c = form->lerRespostaLoteCTe(conhecimento, 91, QStringLiteral("Normal"));
+        EXPECT_EQ(c.situacao, "D");
+        EXPECT_EQ(c.xmlDestinatario, "<cteProc><CTe/></cteProc>");
     }
 }
 
