@@ -196,9 +196,10 @@ void TF_eDoc::descartarNFe(const QString& chave_acesso) {
 }
 
 bool TF_eDoc::resolucaoPendenteNFe(const TRetornoManager& consultado) const {
-    const QString s = consultado.situacao.toUpper();
-    return s.isEmpty() || s == QLatin1String("P") || s == QLatin1String("REGISTRADA") ||
-           s == QLatin1String("ENVIADA") || s == QLatin1String("RECEBIDA");
+    // The service's situations of a note it still waits on, in any case (none yet among them).
+    static const QStringList pendentes{QString(), QStringLiteral("P"), QStringLiteral("REGISTRADA"),
+                                       QStringLiteral("ENVIADA"), QStringLiteral("RECEBIDA")};
+    return pendentes.contains(consultado.situacao.toUpper());
 }
 
 TRetornoManager TF_eDoc::requisitarResolucaoNFe(double id_nota, const QString& chave_acesso) {
