@@ -167,11 +167,11 @@ public:
     }
     void formaEmissaoLoteNFe(TQuery*, TNFe&) override {}
     void montarTX2NFe(TNFe&) override {}
-    void requisitarLoteNFe(TQuery*, const TLoteNFe&, TRetornoManager&) override {}
+    TEnvioLoteNFe requisitarLoteNFe(TQuery*, const TLoteNFe&) override { return {}; }
     bool resolveNoModoNFe(int) const override {
         throw Exception(QStringLiteral("A consulta de NF-e não está disponível nesta central."));
     }
-    void resolverNotaNFe(TQuery*, double, const QString&) override {}
+    TRetornoManager consultarNFe(const QString&, double) override { return {}; }
     void verificarCancelamentoNFe() override { semCancelamento(); }
     TRespostaCancelamentoNFe requisitarCancelamentoNFe(TQuery*) override { semCancelamento(); }
     void imprimirDanfe(TQuery*) override {
@@ -1465,7 +1465,132 @@ void TPaginaNFe::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
                          QStringLiteral(" adicionado ao lote."),
                      clBlack);
     }
-    transporte->requisitarLoteNFe(selecao, lote, retorno);
+    // An empty selection sends nothing.
+    if (lote.notas.isEmpty())
+        return;
+    f->exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
+    const TEnvioLoteNFe envio = transporte->requisitarLoteNFe(selecao, lote);
+    exibirLinhasNFe(envio.linhas);
+    if (!envio.aguardaRetorno)
+        return;
+    f->exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+    const TRespostaLoteNFe respostas = transporte->consultarLoteNFe(selecao, lote, envio);
+    exibirLinhasNFe(respostas.linhas);
+    for (const TRespostaNFe& resposta : respostas.notas) {
+        if (!resposta.sincrono) {
+            retorno = aplicarRespostaNFe(resposta, true);
+            continue;
+        }
+        // The authority answered the note at once: written as a resolve writes it, and the
+        // XML the transport left kept when the note has none yet.
+        const TRetornoManager documento = transporte->lerRespostaNFe(resposta);
+        resolverRetornoNFe(documento);
+        retorno = documento;
+        if (const std::optional<QString> xml = transporte->xmlArquivoNFe(resposta.chave_acesso)) {
+            auto arquivo = NovaConsulta(
+                {QStringLiteral("select ARQUIVO_NFE from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :ID")});
+            arquivo->ParamByName(QStringLiteral("ID"))->SetAsFloat(resposta.id_nota);
+            arquivo->Open();
+            if (arquivo->IsEmpty() || arquivo->Fields().first()->AsString().trimmed().isEmpty())
+                edoc::gravarXMLNFe(resposta.id_nota, *xml);
+        }
+        f->habilitarBotoes(true, 0);
+    }
+    if (respostas.recusado || !transporte->emailAposEnvioNFe())
+        return;
+    QList<int> enviadas;
+    for (const TNFe& nota : lote.notas)
+        enviadas << nota.id_nota;
+    enviarEmailAposAutorizacao(enviadas);
+}
+
+TRetornoManager TPaginaNFe::aplicarRespostaNFe(const TRespostaNFe& resposta, bool reenviar) {
+    if (!resposta.recibo.isEmpty())
+        edoc::gravarNumeroReciboNFe(resposta.id_nota, resposta.recibo);
+    if (resposta.xml)
+        edoc::gravarXMLNFe(resposta.id_nota, *resposta.xml);
+    const TRetornoManager documento = transporte->lerRespostaNFe(resposta);
+    gravarRetornoNFe(documento, reenviar);
+    f->exibirRetornoDocumento(documento, QStringLiteral("NFe"));
+    return documento;
+}
+
+void TPaginaNFe::exibirLinhasNFe(const QList<TLinhaLogNFe>& linhas) {
+    for (const TLinhaLogNFe& linha : linhas)
+        f->exibirLog(linha.texto, linha.cor);
+}
+
+void TPaginaNFe::setarFormaNormalNFe(double id_nota) {
+    edoc::setarFormaEmissaoNFe(id_nota, 1,
+                               transporte->motivoNaFormaNormalNFe() ? f->caixaModo.motivoContingencia() : QString());
+}
+
+void TPaginaNFe::gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar) {
+    const QString& s = retorno.situacao;
+    const double id = retorno.id_documento;
+    if (s == QLatin1String("A")) {
+        edoc::setarSituacaoNFeAutorizada(retorno.protocolo, retorno.dataAutorizacao, s, id);
+        const QString xml = transporte->xmlRetornoNFe(retorno);
+        if (!xml.isEmpty())
+            edoc::gravarXMLNFe(id, xml);
+    } else if (s == QLatin1String("G")) {
+        edoc::setarSituacaoNFeDenegada(id);
+    } else if (s == QLatin1String("C")) {
+        try {
+            if (transporte->livrosNoRetornoCanceladoNFe()) {
+                auto nota = NovaConsulta(sqlCancelamentoNFe());
+                nota->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id);
+                nota->Open();
+                cancelarNotaFiscalBanco(id, edoc::texto(nota.get(), "JUSTIFICATIVA_CANCELAMENTO"),
+                                        edoc::texto(nota.get(), "DATA_CANCELAMENTO_NFE"));
+            }
+            TRespostaCancelamentoNFe cancelamento;
+            cancelamento.situacao = s;
+            cancelamento.protocoloCancelamento = retorno.protocoloCancelamento;
+            cancelamento.dataCancelamento = retorno.dataCancelamento;
+            cancelamento.xml = retorno.xmlDestinatario;
+            const QString xml = transporte->xmlCancelamentoNFe(retorno.chaveAcesso, cancelamento);
+            edoc::gravarCancelamentoNFe(id, retorno.protocoloCancelamento, retorno.dataCancelamento, xml);
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            throw Exception(e.Message);
+        }
+    } else if (s == QLatin1String("P")) {
+        edoc::setarSituacaoNFeProcessamento(id);
+        edoc::validarRegraTransportadora(id);
+        if (retorno.EPEC && reenviar) {
+            transporte->descartarNFe(retorno.chaveAcesso);
+            reenviarNFe(QString::number(qint64(id)), retorno.chaveAcesso);
+        }
+    } else if (s == QLatin1String("D")) {
+        transporte->descartarNFe(retorno.chaveAcesso);
+        edoc::setarSituacaoNFeDigitacao(id);
+        setarFormaNormalNFe(id);
+    }
+}
+
+TRetornoManager TPaginaNFe::reenviarNFe(const QString& id_nota, const QString& chave_acesso) {
+    f->exibirLog(QStringLiteral("Envio NFe..."), clBlack);
+    TLoteNFe lote;
+    transporte->iniciarLoteNFe(lote);
+    TNFe nota;
+    nota.id_nota = id_nota.toInt();
+    edoc::setarSituacaoNFeProcessamento(nota.id_nota);
+    transporte->montarTX2NFe(nota);
+    lote.notas << nota;
+    f->exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);
+    const TEnvioLoteNFe envio = transporte->requisitarReenvioNFe(lote, nota);
+    exibirLinhasNFe(envio.linhas);
+    TRetornoManager retorno;
+    if (!envio.aguardaRetorno)
+        return retorno;
+    f->exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+    const TRespostaLoteNFe respostas = transporte->consultarReenvioNFe(lote, nota, chave_acesso, envio);
+    exibirLinhasNFe(respostas.linhas);
+    for (const TRespostaNFe& resposta : respostas.notas)
+        retorno = aplicarRespostaNFe(resposta, false);
+    return retorno;
 }
 
 bool TPaginaNFe::resolverNFeFacade(TQuery* notas) {
@@ -1479,11 +1604,125 @@ bool TPaginaNFe::resolverNFeFacade(TQuery* notas) {
     LimpaClausulaIn(1);
     for (const QVariant& id : ids)
         InsereClausulaIn(1, id);
-    if (!transporte->resolverLoteNFe(notas) && !resolverNotasNFe(notas, ids))
+    if (!resolverLoteNFe(notas) && !resolverNotasNFe(notas, ids))
         return false;
     f->reselecionarDocumentos(ids);
     TSeguimentosNFe(contextoSeguimentos()).aposResolucao();
     return true;
+}
+
+bool TPaginaNFe::resolverLoteNFe(TQuery* notas) {
+    if (!transporte->resolveLotePorReciboNFe())
+        return false;
+    const auto texto = [&](const char* campo) { return notas->FieldByName(QLatin1String(campo))->AsString(); };
+    bool lote = false;
+    try {
+        const QString recibo = texto("NUMERO_RECIBO").trimmed();
+        if (recibo.isEmpty() || texto("SITUACAO") != QLatin1String("P"))
+            return false;
+        auto doLote =
+            NovaConsulta({QStringLiteral("SELECT count(1)over() qtde_nfe, numero_recibo, chave_acesso, "
+                                         "id_nota_fiscal, situacao, arquivo_nfe, numero_documento FROM "
+                                         "KEVRA_NFE.NOTA_FISCAL WHERE NUMERO_RECIBO = :P_RECIBO")});
+        doLote->ParamByName(QStringLiteral("P_RECIBO"))->SetAsString(recibo);
+        doLote->Open();
+        const int quantidade = doLote->IsEmpty() ? 0 : doLote->FieldByName(QStringLiteral("QTDE_NFE"))->AsInteger();
+        if (quantidade <= 1)
+            return false;
+        const TRetornoRecibo q = transporte->consultarReciboNFe(recibo, quantidade);
+        if (q.cStat != QLatin1String("104") ||
+            MessageDlg(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo "
+                                      "Lote/Recibo?"),
+                       mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+            return false;
+        lote = true;
+        for (const TRetornoManager& protocolo : q.protNFe) {
+            if (protocolo.chaveAcesso.isEmpty() ||
+                !doLote->Locate(QStringLiteral("CHAVE_ACESSO"), protocolo.chaveAcesso) ||
+                doLote->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("P"))
+                continue;
+            const double id = doLote->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+            resolverRetornoNFe(transporte->lerProtocoloReciboNFe(protocolo, id));
+            if (const std::optional<QString> xml = transporte->xmlArquivoNFe(protocolo.chaveAcesso)) {
+                if (doLote->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString().isEmpty())
+                    edoc::gravarXMLNFe(id, *xml);
+            }
+        }
+    } catch (const Exception&) {
+        lote = false;
+    }
+    return lote;
+}
+
+void TPaginaNFe::resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso) {
+    if (transporte->reenviaEPECNoResolveNFe() &&
+        notas->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsString() == QLatin1String("4")) {
+        // An EPEC note: its normal transmission, as a lot of one.
+        auto uma =
+            NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
+                                         "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
+        uma->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id_nota);
+        uma->Open();
+        TRetornoManager retorno;
+        enviarLoteNFe(uma.get(), retorno);
+        return;
+    }
+    f->exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
+    if (!transporte->requisitaResolucaoNFe()) {
+        // The authority is only asked: its answer written as the resolve writes it; a consult
+        // that fails ends the walk.
+        resolverRetornoNFe(transporte->consultarNFe(chave_acesso, id_nota));
+    } else {
+        try {
+            TRetornoManager r = transporte->consultarNFe(chave_acesso, id_nota);
+            if (transporte->resolucaoPendenteNFe(r)) {
+                f->exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
+                f->exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
+                try {
+                    r = transporte->requisitarResolucaoNFe(id_nota, chave_acesso);
+                } catch (const ERecusaResolucaoNFe& e) {
+                    if (e.descartar) {
+                        transporte->descartarNFe(chave_acesso);
+                        setarFormaNormalNFe(id_nota);
+                    }
+                    edoc::setarSituacaoNFeDigitacao(id_nota);
+                    throw Exception(e.Message);
+                }
+            }
+            f->exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+            gravarRetornoNFe(r, true);
+            f->exibirRetornoDocumento(r, QStringLiteral("NFe"));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            f->exibirLog(e.Message, clRed);
+        }
+    }
+    if (const std::optional<QString> xml = transporte->xmlArquivoNFe(chave_acesso)) {
+        if (notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString().isEmpty())
+            edoc::gravarXMLNFe(id_nota, *xml);
+    }
+}
+
+void TPaginaNFe::resolverRetornoNFe(const TRetornoManager& retorno) {
+    if (transporte->resolucaoPendenteNFe(retorno)) {
+        exibirPendenteNFe(retorno);
+        return;
+    }
+    try {
+        f->exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+        gravarRetornoNFe(retorno, true);
+        f->exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
+    } catch (const Exception& e) {
+        f->exibirLog(e.Message, clRed);
+    }
+}
+
+void TPaginaNFe::exibirPendenteNFe(const TRetornoManager& retorno) {
+    f->exibirLog(QStringLiteral("NFe: ") + retorno.numero_documento +
+                     QStringLiteral(" : ainda em processamento na SEFAZ (") + retorno.codigoRetorno +
+                     QStringLiteral(" ") + retorno.descricaoRetorno + QStringLiteral(")"),
+                 clBlack);
 }
 
 bool TPaginaNFe::resolverNotasNFe(TQuery* notas, const QList<QVariant>& ids) {
@@ -1494,7 +1733,7 @@ bool TPaginaNFe::resolverNotasNFe(TQuery* notas, const QList<QVariant>& ids) {
             const double id = notas->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
             const QString chave = notas->FieldByName(QStringLiteral("CHAVE_ACESSO"))->AsString().trimmed();
             if (!chave.isEmpty()) {
-                transporte->resolverNotaNFe(notas, id, chave);
+                resolverNotaNFe(notas, id, chave);
             } else {
                 f->exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
                 edoc::setarSituacaoNFeDigitacao(id);

@@ -200,9 +200,21 @@ public:
     void resolverNFeSelecionadas();
     // The lot of the selection (from its first row): the transport's refusals, then each note
     // put in its mode and in processing, the carrier rule checked, its number brought to the
-    // lists and its TX2 text built; the lot asked of the authority by the transport, each
-    // note's answer written and logged, the last one left in retorno.
+    // lists and its TX2 text built; the lot sent by the transport and its answers asked for,
+    // each note's answer written and shown (the last one left in retorno), then, where the
+    // transport mails them, the e-mail of the lot's authorised notes. A note's answer that
+    // cannot be read or written stops the lot; the notes not yet written stay in processing.
     void enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno);
+    // A note's answer written, the same through either transport: "A" authorised (with the XML
+    // the transport keeps of it), "G" denied, "C" cancelled (in the books too where the transport
+    // says so), "P" in processing with the carrier rule checked and, for an EPEC receipt with
+    // reenviar, the note sent again for its normal transmission; "D" back to typing in the
+    // normal form.
+    void gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar);
+    // An EPEC note sent again for its normal transmission: into processing, its TX2 text, the
+    // transport's send and its answers written and shown (never sent again from there, so a note
+    // the authority keeps in processing cannot loop); the last answer.
+    TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
     // The resolve of the notes of the query (from its first row): the Resolve button's and the
     // EPEC batch dialog's. Only in a mode the transport resolves in; the notes of a lot by its
     // receipt when the transport and the user agree, else note by note (resolverNotasNFe); then
@@ -233,6 +245,18 @@ public:
     void enviarEmailAposAutorizacao(const QList<int>& notas);
     // The notes under key 1 as the resolve walks them, by number.
     std::unique_ptr<TQuery> notasParaResolver();
+    // The notes of the query's lot resolved by their receipt (the first note's, in processing,
+    // when the lot has more than one note), when the transport does and the user agrees; true
+    // when nothing is left to resolve note by note. Any failure leaves them to the notes.
+    bool resolverLoteNFe(TQuery* notas);
+    // One note that has its key: an EPEC note sent again where the transport does so, any other
+    // consulted, its resolve asked for while it is pending (where the transport asks), and its
+    // answer written and shown; a failure is the red line (where the transport only consults, a
+    // failed consult ends the walk). Then the XML the transport left, for a note without one.
+    void resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso);
+    // An answer as the resolve writes it: still pending at the authority, it is said so and the
+    // note kept; otherwise written and shown, a failure the red line.
+    void resolverRetornoNFe(const TRetornoManager& retorno);
 
     // The DANFE of the selected notes: on the printer or, when the company prints to PDF, in
     // one merged "Danfe<ddmmyyyyhhnnss>.pdf"; the notes not yet valid go under key 5.
@@ -413,6 +437,15 @@ private:
     // typing). A failure is logged in red, ends the walk and ticks the notes again; false when
     // refused, or when the transport runs no follow-ups after such a failure.
     bool resolverNotasNFe(TQuery* notas, const QList<QVariant>& ids);
+    // One answer of a send: the receipt and XML it brings stored, read, written and shown.
+    TRetornoManager aplicarRespostaNFe(const TRespostaNFe& resposta, bool reenviar);
+    // The lines a transport's reply gives, into the log.
+    void exibirLinhasNFe(const QList<TLinhaLogNFe>& linhas);
+    // The line of a note still in processing at the authority.
+    void exibirPendenteNFe(const TRetornoManager& retorno);
+    // A note back in the normal form (with the screen's contingency reason where the transport
+    // says so).
+    void setarFormaNormalNFe(double id_nota);
     // The transport of a centre that has none of its own.
     std::unique_ptr<TTransporteNFe> semTransporte;
 };

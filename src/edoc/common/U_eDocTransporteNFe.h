@@ -6,11 +6,14 @@
 // holds the centre's transport; a centre without one gets the page's own, which refuses what
 // needs the authority as the shared centre always did.
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include "edoc/records/EdocRegistros.h"
+#include "platform/rtl/Exception.h"
 #include "platform/vcl/Colors.h"
 #include "edoc/common/U_eDocCaixaModo.h"
 #include "shared/U_KEVRA.h"
@@ -26,6 +29,61 @@ struct PedidoGeracaoBoleto;
 struct TLoteNFe {
     double numero = 0;
     QList<TNFe> notas;
+};
+
+// A line of the log as the transport's reply gives it.
+struct TLinhaLogNFe {
+    QString texto;
+    TColor cor = clBlack;
+};
+
+// A lot (or one note sent again) as the transport sent it: whether its answers are then asked
+// for (an EPEC event ends with its send), the lines the log shows of the send (the event's),
+// and the component's reply to the send as it came and as read (its status and receipt, and
+// whether the authority answered at once).
+struct TEnvioLoteNFe {
+    bool aguardaRetorno = true;
+    QList<TLinhaLogNFe> linhas;
+    QString resposta;
+    TRetornoManager autorizacao;
+    bool sincrono = false;
+};
+
+// One note's answer as it came, for the transport to read (lerRespostaNFe): the service's
+// consult line or a synchronous send's whole reply (resposta), or a protocol of the authority's
+// receipt (bruto), with the mode it is read in. Before it is read the page stores the receipt
+// number and the XML it brings, when it brings them.
+struct TRespostaNFe {
+    double id_nota = 0;
+    QString chave_acesso;
+    QString resposta;
+    TRetornoManager bruto;
+    // A synchronous send's one note: its answer is written as a resolve writes it, and the XML
+    // the transport left is stored after it when the note has none yet.
+    bool sincrono = false;
+    QString descricaoFormaEmissao;
+    QString recibo;
+    std::optional<QString> xml;
+};
+
+// The answers to a lot: the lines the log shows of the lot as a whole (a lot refused, a
+// synchronous answer, a receipt query that ran out of tries), then one answer per note, in the
+// order they are written. A refused lot has no follow-up.
+struct TRespostaLoteNFe {
+    QList<TLinhaLogNFe> linhas;
+    QList<TRespostaNFe> notas;
+    bool recusado = false;
+};
+
+// A resolve the service refused with an answer (not a failure to reach it): the page puts the
+// note back in typing and, with descartar, takes it out of the transport in the normal form
+// first.
+class ERecusaResolucaoNFe : public Exception {
+public:
+    ERecusaResolucaoNFe(const QString& mensagem, bool descartarDocumento)
+        : Exception(mensagem), descartar(descartarDocumento) {}
+    const char* ClassName() const noexcept override { return "ERecusaResolucaoNFe"; }
+    bool descartar = false;
 };
 
 // The answer to a note's cancellation as the page's frame reads it: the note's situation after
@@ -59,23 +117,69 @@ public:
     // marks the item when the company may not use it); otherwise the mode is read by its text.
     virtual bool fsdaPelaPosicaoNFe() const { return false; }
 
-    // Send (the page's TPaginaNFe::enviarLoteNFe builds the lot). The transport's own refusals
-    // of the selection, told to the user (true: refused); the lot started; the emission mode a
-    // note of the lot goes in and its TX2 text; then the lot asked of the authority, each note's
-    // answer written and logged, the last one left in retorno.
+    // Send (the page's TPaginaNFe::enviarLoteNFe runs the frame: the lot built, the progress
+    // lines, each note's answer written and shown, the e-mail follow-up). The transport's own
+    // refusals of the selection, told to the user (true: refused); the lot started; the
+    // emission mode a note of the lot goes in and its TX2 text; then the lot sent, and its
+    // answers asked for (the service's consult, the authority's receipt) with the receipt and
+    // the XML files the transport leaves written; one answer read in document form; whether the
+    // lot's authorised notes are mailed after it.
     virtual bool recusarEnvioLoteNFe(TQuery* selecao) = 0;
     virtual void iniciarLoteNFe(TLoteNFe& /*lote*/) {}
     virtual void formaEmissaoLoteNFe(TQuery* selecao, TNFe& nota) = 0;
     virtual void montarTX2NFe(TNFe& nota) = 0;
-    virtual void requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote, TRetornoManager& retorno) = 0;
+    virtual TEnvioLoteNFe requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote) = 0;
+    // (A transport that sends nothing has no answers to give.)
+    virtual TRespostaLoteNFe consultarLoteNFe(TQuery* /*selecao*/, const TLoteNFe& /*lote*/,
+                                              const TEnvioLoteNFe& /*envio*/) {
+        return {};
+    }
+    virtual TRetornoManager lerRespostaNFe(const TRespostaNFe& /*resposta*/) { return {}; }
+    virtual bool emailAposEnvioNFe() const { return false; }
+    // An EPEC note sent again for its normal transmission (TPaginaNFe::reenviarNFe), with its
+    // TX2 text built: the send, then its answers; no answer of the service raises.
+    virtual TEnvioLoteNFe requisitarReenvioNFe(const TLoteNFe& /*lote*/, const TNFe& /*nota*/) { return {}; }
+    virtual TRespostaLoteNFe consultarReenvioNFe(const TLoteNFe& /*lote*/, const TNFe& /*nota*/,
+                                                 const QString& /*chave_acesso*/, const TEnvioLoteNFe& /*envio*/) {
+        return {};
+    }
 
-    // Resolve (the page's TPaginaNFe::resolverNFeFacade walks the notes). Whether the mode of
-    // that code allows it; the notes of the query's lot resolved by their receipt when the user
-    // agrees (true: nothing is left to resolve note by note); one note that has its key, asked
-    // of the authority and its answer written.
+    // What the page's writer of an answer (TPaginaNFe::gravarRetornoNFe) asks. The authorised
+    // note's whole XML as the transport keeps it ("" keeps the stored one); whether a note
+    // answered cancelled is cancelled in the books too; the note taken out of the transport (the
+    // service keeps what it was sent) before it goes back to typing or is sent again; whether the
+    // normal form a note goes back to carries the screen's contingency reason.
+    virtual QString xmlRetornoNFe(const TRetornoManager& /*retorno*/) { return {}; }
+    virtual bool livrosNoRetornoCanceladoNFe() const { return false; }
+    virtual void descartarNFe(const QString& /*chave_acesso*/) {}
+    virtual bool motivoNaFormaNormalNFe() const { return false; }
+    // The authorised XML the transport left of the note (the component's "<key>-nfe.xml").
+    virtual std::optional<QString> xmlArquivoNFe(const QString& /*chave_acesso*/) { return std::nullopt; }
+
+    // Resolve (the page's TPaginaNFe::resolverNFeFacade walks the notes and writes their
+    // answers). Whether the mode of that code allows it. The notes of a lot resolved by their
+    // receipt, when the transport does and the user agrees: the receipt asked of the authority
+    // and one protocol of it in document form. Whether an EPEC note is sent as a lot of one
+    // in place of its consult. One note consulted (document form); whether the answer is still
+    // pending; whether a pending note is asked to be resolved, and that request's answer (a
+    // refusal raises ERecusaResolucaoNFe). Without that request a note is only consulted: a
+    // pending one is said to be still in processing and kept, and a failed consult ends the
+    // walk of the notes.
     virtual bool resolveNoModoNFe(int codigoForma) const { return codigoForma == 1; }
-    virtual bool resolverLoteNFe(TQuery* /*notas*/) { return false; }
-    virtual void resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso) = 0;
+    virtual bool resolveLotePorReciboNFe() const { return false; }
+    virtual TRetornoRecibo consultarReciboNFe(const QString& /*recibo*/, int /*quantidade*/) { return {}; }
+    virtual TRetornoManager lerProtocoloReciboNFe(const TRetornoManager& protocolo, double /*id_nota*/) {
+        return protocolo;
+    }
+    virtual bool reenviaEPECNoResolveNFe() const { return false; }
+    virtual TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota) = 0;
+    virtual bool resolucaoPendenteNFe(const TRetornoManager& consultado) const {
+        const QString& s = consultado.situacao;
+        return s == QLatin1String("P") || s.isEmpty() || s == QLatin1String("REGISTRADA") ||
+               s == QLatin1String("ENVIADA") || s == QLatin1String("RECEBIDA");
+    }
+    virtual bool requisitaResolucaoNFe() const { return false; }
+    virtual TRetornoManager requisitarResolucaoNFe(double /*id_nota*/, const QString& /*chave_acesso*/) { return {}; }
     // Whether the resolve's follow-ups still run after a failure ended the walk of the notes;
     // without them the run answers false.
     virtual bool seguimentosAposFalhaResolve() const { return true; }

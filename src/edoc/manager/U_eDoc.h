@@ -130,27 +130,33 @@ public:
     void imprimirDAMDFE(TQuery* selecao) override;
 
     // NF-e page (U_eDoc_NFe.cpp): the selected notes (ID_NOTA_FISCAL, NUMERO_DOCUMENTO,
-    // CHAVE_ACESSO, FORMA_EMISSAO, TIPO_DOCUMENTO) as one lot, then each note's line of the lot
-    // consult applied; a line whose key is not selected is skipped, one note's failure is
-    // logged and the others go on.
-    double montarLoteNFe(QStringList& lote);
-    // Posts the lot's text and answers the lines of its consult.
-    QStringList postarLoteNFe(const QStringList& lote, double numero);
+    // CHAVE_ACESSO, FORMA_EMISSAO, TIPO_DOCUMENTO) posted as one lot, then the lot consulted by
+    // its number: one answer per line whose key is selected, read in the mode chosen now.
+    // Posts a lot's text; the lines of a lot's consult.
+    void postarLoteNFe(const QStringList& lote);
+    QStringList consultarLinhasLoteNFe(double numero);
     bool recusarEnvioLoteNFe(TQuery* selecao) override;
     void iniciarLoteNFe(TLoteNFe& lote) override;
     void formaEmissaoLoteNFe(TQuery* selecao, TNFe& nota) override;
     void montarTX2NFe(TNFe& nota) override;
-    void requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote, TRetornoManager& retorno) override;
-    TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
-    TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
+    TEnvioLoteNFe requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote) override;
+    TRespostaLoteNFe consultarLoteNFe(TQuery* selecao, const TLoteNFe& lote, const TEnvioLoteNFe& envio) override;
+    TRetornoManager lerRespostaNFe(const TRespostaNFe& resposta) override;
+    TEnvioLoteNFe requisitarReenvioNFe(const TLoteNFe& lote, const TNFe& nota) override;
+    TRespostaLoteNFe consultarReenvioNFe(const TLoteNFe& lote, const TNFe& nota, const QString& chave_acesso,
+                                         const TEnvioLoteNFe& envio) override;
+    TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota) override;
     void setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma);
-    void gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar);
-    // Stores the authorised XML only when it is a whole nfeProc; anything else keeps the
-    // stored one.
+    // The authorised XML only when it is a whole nfeProc (the result's, else fetched from the
+    // service); anything else keeps the stored one.
+    QString xmlRetornoNFe(const TRetornoManager& retorno) override;
     void gravarXMLNFe(const TRetornoManager& retorno);
-    void descartarNFe(const QString& chave_acesso);
-    TRetornoManager resolverNFe(double id_nota, const QString& chave_acesso);
-    void resolverNotaNFe(TQuery* notas, double id_nota, const QString& chave_acesso) override;
+    void descartarNFe(const QString& chave_acesso) override;
+    bool motivoNaFormaNormalNFe() const override { return true; }
+    // A pending note (its situation in any case) is asked to be resolved by the service.
+    bool resolucaoPendenteNFe(const TRetornoManager& consultado) const override;
+    bool requisitaResolucaoNFe() const override { return true; }
+    TRetornoManager requisitarResolucaoNFe(double id_nota, const QString& chave_acesso) override;
     // A resolve run that failed has no follow-ups.
     bool seguimentosAposFalhaResolve() const override { return false; }
     // The note's cancellation inside the page's frame: the service's "cancela" with the note's
@@ -173,8 +179,6 @@ public:
     // justification when none was typed; the reception and destination order of the note's row
     // when the dialog listed several notes with reader items; a server error translated.
     void cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota, const QString& data_cancelamento);
-    void setarSituacaoNFeCancelada(const QString& chave_acesso, const QString& protocoloCancelamento,
-                                   const QString& dataCancelamento, double id_nota);
     void enviarEmailNFe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
                         double id_entidade);
     void atualizarStatusNFe() override;

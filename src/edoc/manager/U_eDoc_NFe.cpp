@@ -1,7 +1,7 @@
-// The NF-e page of the document-manager centre: the lot send and its consult, the single-note
-// resend, the writers of each note's result and XML, resolve, discard, the cancellation's
-// request inside the page's frame (the service's "cancela" and the consult), e-mail, status and
-// mode.
+// The NF-e page's transport in the document-manager centre: the lot's post and its consult, the
+// single-note resend's, the reader of each answer, the authorised XML, the resolve request,
+// discard, the cancellation's request inside the page's frame (the service's "cancela" and the
+// consult), e-mail, status and mode. The frames around them are the page's (TPaginaNFe).
 
 #include <memory>
 #include <optional>
@@ -57,14 +57,6 @@ TMontadorTX2NFe::Contexto contextoTX2(TF_eDoc& centro) {
 
 const QString kNFe = QStringLiteral("/ManagerAPIWeb/nfe/");
 
-// A note set back to typing goes back to the normal form.
-TFormaEmissao formaNormal() {
-    TFormaEmissao forma;
-    forma.codigo = 1;
-    forma.descricao = QStringLiteral("Normal");
-    return forma;
-}
-
 const char* const kCamposLoteNFe =
     "nprotenvio,chave,cstat,xmotivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nnf,serie,nprotcanc,"
     "xmldestinatario";
@@ -73,17 +65,13 @@ const char* const kCamposNFe =
 
 }  // namespace
 
-double TF_eDoc::montarLoteNFe(QStringList& lote) {
-    const double numero = ProximoSequencial(QStringLiteral("KEVRA_NFE.SQ_NUMERO_LOTE"));
-    lote << QStringLiteral("NumLote=") + QString::number(qint64(numero));
-    return numero;
-}
-
-QStringList TF_eDoc::postarLoteNFe(const QStringList& lote, double numero) {
+void TF_eDoc::postarLoteNFe(const QStringList& lote) {
     const QString resposta = requisitarPost(kNFe + QStringLiteral("envia"),
                                             {QStringLiteral("arquivo=") + CodificarURLManager(textoTX2(lote))});
     validaException(resposta);
-    exibirLog(QStringLiteral("Processando retorno..."), clBlack);
+}
+
+QStringList TF_eDoc::consultarLinhasLoteNFe(double numero) {
     const QString consulta =
         requisitarGet(kNFe + QStringLiteral("consulta?Campos=") + QLatin1String(kCamposLoteNFe) +
                       QStringLiteral("&Visao=TspdNFe&Filtro=lote=") + QString::number(qint64(numero)));
@@ -121,46 +109,57 @@ void TF_eDoc::montarTX2NFe(TNFe& nota) {
     TMontadorTX2NFe(contextoTX2(*this)).montarTX2NFe(nota);
 }
 
-void TF_eDoc::requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote, TRetornoManager& retorno) {
+TEnvioLoteNFe TF_eDoc::requisitarLoteNFe(TQuery*, const TLoteNFe& lote) {
     QStringList texto{QStringLiteral("NumLote=") + QString::number(qint64(lote.numero)), QStringLiteral("Formato=tx2")};
     for (const TNFe& nota : lote.notas)
         texto << nota.NFe;
+    postarLoteNFe(texto);
+    return {};
+}
+
+TRespostaLoteNFe TF_eDoc::consultarLoteNFe(TQuery* selecao, const TLoteNFe& lote, const TEnvioLoteNFe&) {
     const QString formaEmissao = paginaNFe->formaEmissaoNFe().descricao;
-    exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-    for (const QString& linha : postarLoteNFe(texto, lote.numero)) {
+    TRespostaLoteNFe respostas;
+    // A line whose key is not in the selection is not the lot's.
+    for (const QString& linha : consultarLinhasLoteNFe(lote.numero)) {
         const QString chave = CamposManager(linha, delimitador()).value(1).trimmed();
         if (chave.isEmpty() || !selecao->Locate(QStringLiteral("CHAVE_ACESSO"), chave))
             continue;
-        // A line that cannot be applied stops the lot: the send facade tells why in red, and the
-        // notes not yet applied stay in processing for the resolve.
-        TRetornoManager r = aplicarRetornoDocumento(TPaginaManager::NFe,
-                                                    selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat(),
-                                                    chave, linha, false, formaEmissao);
-        gravarRetornoNFe(r, true);
-        exibirRetornoDocumento(r, QStringLiteral("NFe"));
-        retorno = r;
+        TRespostaNFe resposta;
+        resposta.id_nota = selecao->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
+        resposta.chave_acesso = chave;
+        resposta.resposta = linha;
+        resposta.descricaoFormaEmissao = formaEmissao;
+        respostas.notas << resposta;
     }
+    return respostas;
 }
 
-TRetornoManager TF_eDoc::reenviarNFe(const QString& id_nota, const QString& chave_acesso) {
-    exibirLog(QStringLiteral("Envio NFe..."), clBlack);
-    QStringList lote;
-    const double numero = montarLoteNFe(lote);
-    lote << QStringLiteral("Formato=tx2");
-    TNFe nota;
-    nota.id_nota = id_nota.toInt();
-    montarTX2NFe(nota);
-    lote << nota.NFe << QStringLiteral("ignorarmodo=true");
-    setarSituacaoNFeProcessamento(nota.id_nota);
-    exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);
-    const QStringList linhas = postarLoteNFe(lote, numero);
+TRetornoManager TF_eDoc::lerRespostaNFe(const TRespostaNFe& resposta) {
+    return aplicarRetornoDocumento(TPaginaManager::NFe, resposta.id_nota, resposta.chave_acesso, resposta.resposta,
+                                   false, resposta.descricaoFormaEmissao);
+}
+
+TEnvioLoteNFe TF_eDoc::requisitarReenvioNFe(const TLoteNFe& lote, const TNFe& nota) {
+    QStringList texto{QStringLiteral("NumLote=") + QString::number(qint64(lote.numero)), QStringLiteral("Formato=tx2")};
+    texto << nota.NFe << QStringLiteral("ignorarmodo=true");
+    postarLoteNFe(texto);
+    return {};
+}
+
+TRespostaLoteNFe TF_eDoc::consultarReenvioNFe(const TLoteNFe& lote, const TNFe& nota, const QString& chave_acesso,
+                                              const TEnvioLoteNFe&) {
+    const QStringList linhas = consultarLinhasLoteNFe(lote.numero);
     if (linhas.isEmpty())
         throw Exception(QStringLiteral("Atenção! O Manager eDoc não devolveu o retorno da NFe ") + chave_acesso);
-    TRetornoManager r = aplicarRetornoDocumento(TPaginaManager::NFe, nota.id_nota, chave_acesso, linhas.first(), false,
-                                                paginaNFe->formaEmissaoNFe().descricao);
-    gravarRetornoNFe(r, false);
-    exibirRetornoDocumento(r, QStringLiteral("NFe"));
-    return r;
+    TRespostaNFe resposta;
+    resposta.id_nota = nota.id_nota;
+    resposta.chave_acesso = chave_acesso;
+    resposta.resposta = linhas.first();
+    resposta.descricaoFormaEmissao = paginaNFe->formaEmissaoNFe().descricao;
+    TRespostaLoteNFe respostas;
+    respostas.notas << resposta;
+    return respostas;
 }
 
 void TF_eDoc::setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma) {
@@ -169,31 +168,7 @@ void TF_eDoc::setarFormaEmissaoNFe(double id_nota, const TFormaEmissao& forma) {
     edoc::setarFormaEmissaoNFe(id_nota, forma.codigo, caixaModo.motivoContingencia());
 }
 
-void TF_eDoc::gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar) {
-    const QString& s = retorno.situacao;
-    const double id = retorno.id_documento;
-    if (s == QLatin1String("A")) {
-        setarSituacaoNFeAutorizada(retorno.protocolo, retorno.dataAutorizacao, s, id);
-        gravarXMLNFe(retorno);
-    } else if (s == QLatin1String("G")) {
-        setarSituacaoNFeDenegada(id);
-    } else if (s == QLatin1String("C")) {
-        setarSituacaoNFeCancelada(retorno.chaveAcesso, retorno.protocoloCancelamento, retorno.dataCancelamento, id);
-    } else if (s == QLatin1String("P")) {
-        setarSituacaoNFeProcessamento(id);
-        validarRegraTransportadora(id);
-        if (retorno.EPEC && reenviar) {
-            descartarNFe(retorno.chaveAcesso);
-            reenviarNFe(QString::number(qint64(id)), retorno.chaveAcesso);
-        }
-    } else if (s == QLatin1String("D")) {
-        descartarNFe(retorno.chaveAcesso);
-        setarSituacaoNFeDigitacao(id);
-        setarFormaEmissaoNFe(id, formaNormal());
-    }
-}
-
-void TF_eDoc::gravarXMLNFe(const TRetornoManager& retorno) {
+QString TF_eDoc::xmlRetornoNFe(const TRetornoManager& retorno) {
     QString xml = retorno.xmlDestinatario;
     if (xml.isEmpty()) {
         try {
@@ -206,10 +181,13 @@ void TF_eDoc::gravarXMLNFe(const TRetornoManager& retorno) {
     }
     // Only a whole authorised note is stored: an error reply, a cut text or another document
     // leaves the stored XML as it was.
-    const QString documento = DocumentoXmlManager(xml, QStringLiteral("nfeProc"));
-    if (documento.isEmpty())
-        return;
-    edoc::gravarXMLNFe(retorno.id_documento, documento);
+    return DocumentoXmlManager(xml, QStringLiteral("nfeProc"));
+}
+
+void TF_eDoc::gravarXMLNFe(const TRetornoManager& retorno) {
+    const QString documento = xmlRetornoNFe(retorno);
+    if (!documento.isEmpty())
+        edoc::gravarXMLNFe(retorno.id_documento, documento);
 }
 
 void TF_eDoc::descartarNFe(const QString& chave_acesso) {
@@ -217,47 +195,28 @@ void TF_eDoc::descartarNFe(const QString& chave_acesso) {
                        QStringLiteral("Problemas ao descartar NFe do Manager e-Doc!"), chave_acesso);
 }
 
-TRetornoManager TF_eDoc::resolverNFe(double id_nota, const QString& chave_acesso) {
-    TRetornoManager r;
+bool TF_eDoc::resolucaoPendenteNFe(const TRetornoManager& consultado) const {
+    // The service's situations of a note it still waits on, in any case (none yet among them).
+    static const QStringList pendentes{QString(), QStringLiteral("P"), QStringLiteral("REGISTRADA"),
+                                       QStringLiteral("ENVIADA"), QStringLiteral("RECEBIDA")};
+    return pendentes.contains(consultado.situacao.toUpper());
+}
+
+TRetornoManager TF_eDoc::requisitarResolucaoNFe(double id_nota, const QString& chave_acesso) {
+    // Unanswered, the note stays in processing; only the service's own refusal settles it, and
+    // the note is taken out of the service unless the service no longer holds it or its
+    // certificate expired.
+    const QString resposta = requisitarResolve(QStringLiteral("nfe"), QStringLiteral("A NFe"), chave_acesso);
     try {
-        exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
-        r = consultarNFe(chave_acesso, id_nota);
-        const QString s = r.situacao.toUpper();
-        if (s.isEmpty() || s == QLatin1String("P") || s == QLatin1String("REGISTRADA") ||
-            s == QLatin1String("ENVIADA") || s == QLatin1String("RECEBIDA")) {
-            exibirLog(QStringLiteral("Setando parâmetros ..."), clBlack);
-            exibirLog(QStringLiteral("Resolvendo NFe..."), clBlack);
-            // Unanswered, the note stays in processing; only the service's own refusal settles it.
-            const QString resposta = requisitarResolve(QStringLiteral("nfe"), QStringLiteral("A NFe"), chave_acesso);
-            try {
-                validaException(resposta);
-            } catch (const EAbort&) {
-                throw;
-            } catch (const Exception& e) {
-                if (!e.Message.contains(QLatin1String("EspdManNFeHandleNotFoundException")) &&
-                    !e.Message.toUpper().contains(QLatin1String("CERTIFICADO VENCIDO"))) {
-                    descartarNFe(chave_acesso);
-                    setarFormaEmissaoNFe(id_nota, formaNormal());
-                }
-                setarSituacaoNFeDigitacao(id_nota);
-                throw;
-            }
-            r = aplicarRetornoDocumento(TPaginaManager::NFe, id_nota, chave_acesso, QString(), true,
-                                        paginaNFe->formaEmissaoNFe().descricao);
-        }
-        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        gravarRetornoNFe(r, true);
-        exibirRetornoDocumento(r, QStringLiteral("NFe"));
+        validaException(resposta);
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
+        throw ERecusaResolucaoNFe(e.Message, !e.Message.contains(QLatin1String("EspdManNFeHandleNotFoundException")) &&
+                                                 !e.Message.toUpper().contains(QLatin1String("CERTIFICADO VENCIDO")));
     }
-    return r;
-}
-
-void TF_eDoc::resolverNotaNFe(TQuery*, double id_nota, const QString& chave_acesso) {
-    resolverNFe(id_nota, chave_acesso);
+    return aplicarRetornoDocumento(TPaginaManager::NFe, id_nota, chave_acesso, QString(), true,
+                                   paginaNFe->formaEmissaoNFe().descricao);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,11 +253,6 @@ TRetornoManager TF_eDoc::validaRetornoCancelamento(const QString& resposta, cons
 
 QString TF_eDoc::obterXmlCancelamentoNFe(const QString& chave_acesso) {
     return consultarXmlCancelamento(TPaginaManager::NFe, QStringLiteral("xmlcancdestinatario"), chave_acesso);
-}
-
-void TF_eDoc::setarSituacaoNFeCancelada(const QString& chave_acesso, const QString& protocoloCancelamento,
-                                        const QString& dataCancelamento, double id_nota) {
-    gravarCancelamentoNFe(id_nota, protocoloCancelamento, dataCancelamento, obterXmlCancelamentoNFe(chave_acesso));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -105,42 +105,49 @@ public:
     QString textoStatusNFe(const TspdNFe& componente, bool& emOperacao);
     // The lot's send: the romaneio's and purchase order's refusals, the mode of a note still
     // normal, its TX2 text, then the lot as one batch (EPEC, synchronous for one note, or by its
-    // receipt); the last applied return comes back in retorno.
+    // receipt, queried after a wait until it is processed or the tries run out); every note of
+    // it keeps the receipt and the component's XML file, then the answers; the authorised notes
+    // are mailed after it.
     bool recusarEnvioLoteNFe(TQuery* selecao) override;
     void formaEmissaoLoteNFe(TQuery* selecao, TNFe& nota) override;
     void montarTX2NFe(TNFe& nota) override;
-    void requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote, TRetornoManager& retorno) override;
-    void exibirEventosEPEC(const QString& resposta);
-    TRetornoManager reenviarNFe(const QString& id_nota, const QString& chave_acesso);
+    TEnvioLoteNFe requisitarLoteNFe(TQuery* selecao, const TLoteNFe& lote) override;
+    TRespostaLoteNFe consultarLoteNFe(TQuery* selecao, const TLoteNFe& lote, const TEnvioLoteNFe& envio) override;
+    TRetornoManager lerRespostaNFe(const TRespostaNFe& resposta) override;
+    bool emailAposEnvioNFe() const override { return true; }
+    QList<TLinhaLogNFe> linhasEventosEPEC(const QString& resposta);
+    // A note sent again through the component; an answer other than "103" is the red line, and
+    // the receipt's protocols each bring the receipt and the component's XML file.
+    TEnvioLoteNFe requisitarReenvioNFe(const TLoteNFe& lote, const TNFe& nota) override;
+    TRespostaLoteNFe consultarReenvioNFe(const TLoteNFe& lote, const TNFe& nota, const QString& chave_acesso,
+                                         const TEnvioLoteNFe& envio) override;
     // The EPEC notes of q_notas (ID_NOTA_FISCAL, CHAVE_ACESSO, ARQUIVO_NFE), from its current row
     // to its end, sent whole from their stored XML as one lot; each protocol of the receipt is
     // applied to its note. A lot the authority did not receive changes nothing; failures raise.
     void enviar_nfeEpec_completo(TQuery* q_notas);
-    void gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar);
+    // The component's "<key>-nfe.xml" in the recipient's folder.
+    std::optional<QString> xmlArquivoNFe(const QString& chave_acesso) override;
+    // A note answered cancelled is cancelled in the books too.
+    bool livrosNoRetornoCanceladoNFe() const override { return true; }
     // confirmar false: inside a caller's transaction, which the writer then leaves open.
     void setarSituacaoNFeProcessamento(double id_nota, bool confirmar = true);
     void setarSituacaoNFeAutorizada(const QString& protocolo, const QString& data_autorizacao, const QString& situacao,
                                     double id_nota);
     void setarSituacaoNFeDenegada(double id_nota);
     void setarSituacaoNFeDigitacao(double id_nota);
-    void setarSituacaoNFeCancelada(double id_nota, const QString& protocoloCancelamento,
-                                   const QString& dataCancelamento, const QString& xmlDestinatario,
-                                   bool confirmar = true, bool cancelarLivros = true);
     void gravarXMLNFe(double id_nota, const QStringList& xml);
     void gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo);
     void validarRegraTransportadora(double id_nota);
-    TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota);
+    TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota) override;
     // The document form of a synchronous send's reply for its one note.
     void lerRetornoSincronoNFe(const QString& resposta, TRetornoManager& retorno, double id_nota);
-    // The resolve of the notes of Q_Notas (ID_NOTA_FISCAL, CHAVE_ACESSO, SITUACAO, NUMERO_RECIBO,
-    // FORMA_EMISSAO, ARQUIVO_NFE), in normal or SCAN mode: the whole lot of the first note's
-    // receipt when the user agrees, else note by note (an EPEC note is transmitted normally, the
-    // others consulted); the component's "<key>-nfe.xml" kept for a note without its XML.
+    // The resolve in normal or SCAN mode: the notes of a lot by its receipt (the page asks the
+    // user), an EPEC note transmitted normally, any other only consulted.
     bool resolveNoModoNFe(int codigoForma) const override { return codigoForma == 1 || codigoForma == 3; }
-    bool resolverLoteNFe(TQuery* Q_Notas) override;
-    void resolverNotaNFe(TQuery* Q_Notas, double id_nota, const QString& chave_acesso) override;
-    void gravarArquivoResolvido(double id_nota, const QString& chave_acesso, const QString& arquivoAtual);
-    void resolverNFe(const TRetornoManager& retorno);
+    bool resolveLotePorReciboNFe() const override { return true; }
+    TRetornoRecibo consultarReciboNFe(const QString& recibo, int quantidade) override;
+    TRetornoManager lerProtocoloReciboNFe(const TRetornoManager& protocolo, double id_nota) override;
+    bool reenviaEPECNoResolveNFe() const override { return true; }
     // The NF-e service in normal mode into lblSefaz and, when it is not in operation, the
     // state's SVC authoriser into lblScan; the component's mode is the user's again afterwards.
     QString statusServicoNFe();
@@ -151,10 +158,6 @@ public:
     // state as the authority gives it, or for a refusal the event's.
     bool cancelamentoPeloCupomNFe() const override;
     TRespostaCancelamentoNFe requisitarCancelamentoNFe(TQuery* nota) override;
-    // A note cancelled in the host's books with the cancellation dialog's answers (the note's
-    // own justification when the user gave none).
-    void cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento,
-                          const QString& justificativaNota = QString());
     // The NF-e pages' transport: the mode list of the company's state, the service status and
     // the environment; the send of the selection as one lot; the resolve of its notes in
     // processing; the status button.
@@ -250,7 +253,6 @@ private:
     void falhaEmail(bool exibirLogEmail);
 
     int esperaRecibo_ = 5000;
-    bool reenviandoEPEC_ = false;
 };
 
 extern TF_eDoc_Nativo* F_eDoc_Nativo;

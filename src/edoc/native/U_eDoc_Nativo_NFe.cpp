@@ -1,6 +1,7 @@
-// The NF-e page of the native centre: the batch send through the NF-e component, the receipt
-// queries, the single-note re-send, the writers of the note's situation, receipt and XML, the
-// resolve, the service status and the cancellation event.
+// The NF-e page's transport in the native centre: the batch send and the single-note re-send
+// through the NF-e component, the receipt queries (with the receipt and the component's XML
+// files they leave written), the readers of the answers, the consult, the service status and
+// the cancellation event. The frames around them are the page's (TPaginaNFe).
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,14 +39,6 @@
 using edoc::lerArquivo;
 
 namespace {
-
-// Whether the note has no signed XML stored yet.
-bool arquivoNFeVazio(int id_nota) {
-    auto q = NovaConsulta({QStringLiteral("select ARQUIVO_NFE from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :ID")});
-    q->ParamByName(QStringLiteral("ID"))->SetAsInteger(id_nota);
-    q->Open();
-    return q->IsEmpty() || q->Fields().first()->AsString().trimmed().isEmpty();
-}
 
 // Waits on the user-interface thread with the window kept alive.
 void aguardar(int ms) {
@@ -96,18 +89,6 @@ void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
     TMontadorTX2NFe(std::move(c)).montarTX2NFe(nota);
 }
 
-namespace {
-
-// The note as its cancellation reads it (TPaginaNFe::sqlCancelamentoNFe).
-std::unique_ptr<TQuery> abrirCancelamentoNFe(double id_nota_fiscal) {
-    auto q = NovaConsulta(TPaginaNFe::sqlCancelamentoNFe());
-    q->ParamByName(QStringLiteral("id_nota_fiscal"))->SetAsFloat(id_nota_fiscal);
-    q->Open();
-    return q;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
 // Row writers
 
@@ -140,70 +121,13 @@ void TF_eDoc_Nativo::validarRegraTransportadora(double id_nota) {
     edoc::validarRegraTransportadora(id_nota);
 }
 
-void TF_eDoc_Nativo::setarSituacaoNFeCancelada(double id_nota, const QString& protocoloCancelamento,
-                                               const QString& dataCancelamento, const QString& xmlDestinatario,
-                                               bool confirmar, bool cancelarLivros) {
-    try {
-        if (cancelarLivros) {
-            auto Q_cancelamento = abrirCancelamentoNFe(id_nota);
-            cancelarNFeBanco(id_nota, Q_cancelamento->FieldByName(QStringLiteral("DATA_CANCELAMENTO_NFE"))->AsString(),
-                             Q_cancelamento->FieldByName(QStringLiteral("JUSTIFICATIVA_CANCELAMENTO"))->AsString());
-        }
-        edoc::gravarCancelamentoNFe(id_nota, protocoloCancelamento, dataCancelamento, xmlDestinatario, confirmar);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
-    }
-}
-
-void TF_eDoc_Nativo::cancelarNFeBanco(double id_nota_fiscal, const QString& data_cancelamento,
-                                      const QString& justificativaNota) {
-    try {
-        paginaNFe->cancelarNotaFiscalBanco(id_nota_fiscal, justificativaNota, data_cancelamento);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // Send
 
-void TF_eDoc_Nativo::gravarRetornoNFe(const TRetornoManager& retorno, bool reenviar) {
-    const QString& s = retorno.situacao;
-    if (s == QLatin1String("A")) {
-        setarSituacaoNFeAutorizada(retorno.protocolo, retorno.dataAutorizacao, s, retorno.id_documento);
-    } else if (s == QLatin1String("G")) {
-        setarSituacaoNFeDenegada(retorno.id_documento);
-    } else if (s == QLatin1String("C")) {
-        setarSituacaoNFeCancelada(retorno.id_documento, retorno.protocoloCancelamento, retorno.dataCancelamento,
-                                  retorno.xmlDestinatario);
-    } else if (s == QLatin1String("P")) {
-        setarSituacaoNFeProcessamento(retorno.id_documento);
-        validarRegraTransportadora(retorno.id_documento);
-        // An EPEC receipt is sent on normally once; the re-sent note's own return is not re-sent
-        // again, so a note the authority keeps answering in processing cannot loop.
-        if (retorno.EPEC && reenviar && !reenviandoEPEC_) {
-            reenviandoEPEC_ = true;
-            try {
-                reenviarNFe(QString::number(qint64(retorno.id_documento)), retorno.chaveAcesso);
-            } catch (...) {
-                reenviandoEPEC_ = false;
-                throw;
-            }
-            reenviandoEPEC_ = false;
-        }
-    } else if (s == QLatin1String("D")) {
-        setarSituacaoNFeDigitacao(retorno.id_documento);
-        edoc::setarFormaEmissaoNFe(retorno.id_documento, 1, QString());
-    }
-}
-
 // One line per event of an EPEC reply: the note's number (from its key) and the authority's
-// answer, green when the event was registered, red with its code otherwise.
-void TF_eDoc_Nativo::exibirEventosEPEC(const QString& resposta) {
+// answer, green when the event was registered, red with its code otherwise; an unreadable
+// reply is one red line with its code.
+QList<TLinhaLogNFe> TF_eDoc_Nativo::linhasEventosEPEC(const QString& resposta) {
     QList<xml::Element> eventos;
     xml::Document doc;
     try {
@@ -218,9 +142,9 @@ void TF_eDoc_Nativo::exibirEventosEPEC(const QString& resposta) {
     if (eventos.isEmpty()) {
         TRetornoManager lido;
         LerDetalheEvento(resposta, lido);
-        exibirLog(QStringLiteral("EPEC: ") + lido.codigoRetorno + QStringLiteral(" - ") + lido.descricaoRetorno, clRed);
-        return;
+        return {{QStringLiteral("EPEC: ") + lido.codigoRetorno + QStringLiteral(" - ") + lido.descricaoRetorno, clRed}};
     }
+    QList<TLinhaLogNFe> linhas;
     for (const xml::Element& evento : eventos) {
         const xml::Element inf = evento.firstChild(QStringLiteral("infEvento"));
         const QString chave = inf.childText(QStringLiteral("chNFe"));
@@ -229,14 +153,15 @@ void TF_eDoc_Nativo::exibirEventosEPEC(const QString& resposta) {
         const bool registrado =
             cStat == QLatin1String("135") || cStat == QLatin1String("136") || cStat == QLatin1String("124");
         if (registrado)
-            exibirLog(
+            linhas << TLinhaLogNFe{
                 QStringLiteral("EPEC: ") + numero + QStringLiteral(" : ") + inf.childText(QStringLiteral("xMotivo")),
-                clGreen);
+                clGreen};
         else
-            exibirLog(QStringLiteral("EPEC: ") + numero + QStringLiteral(" : Código ") + cStat + QStringLiteral("  ") +
-                          inf.childText(QStringLiteral("xMotivo")),
-                      clRed);
+            linhas << TLinhaLogNFe{QStringLiteral("EPEC: ") + numero + QStringLiteral(" : Código ") + cStat +
+                                       QStringLiteral("  ") + inf.childText(QStringLiteral("xMotivo")),
+                                   clRed};
     }
+    return linhas;
 }
 
 bool TF_eDoc_Nativo::recusarEnvioLoteNFe(TQuery* selecao) {
@@ -253,177 +178,167 @@ void TF_eDoc_Nativo::formaEmissaoLoteNFe(TQuery*, TNFe& nota) {
         paginaNFe->aplicarFormaEmissaoNFe(nota);
 }
 
-void TF_eDoc_Nativo::requisitarLoteNFe(TQuery*, const TLoteNFe& lote, TRetornoManager& retorno) {
-    struct Nota {
-        int id = 0;
-        QString chave;
-    };
-    QList<Nota> notas;
-    try {
-        if (lote.notas.isEmpty())
-            return;
-        QString texto;
-        for (const TNFe& nota : lote.notas) {
-            texto += textoTX2(nota.NFe);
-            notas << Nota{nota.id_nota, nota.chave_acesso};
-        }
-        const double empresa = paginaNFe->empresaDaNota(lote.notas.last().id_nota);
-        const QString modelo = paginaNFe->modeloNotaFiscal(lote.notas.last().id_nota);
+TEnvioLoteNFe TF_eDoc_Nativo::requisitarLoteNFe(TQuery*, const TLoteNFe& lote) {
+    TEnvioLoteNFe envio;
+    QString texto;
+    for (const TNFe& nota : lote.notas)
+        texto += textoTX2(nota.NFe);
+    const double empresa = paginaNFe->empresaDaNota(lote.notas.last().id_nota);
+    const QString modelo = paginaNFe->modeloNotaFiscal(lote.notas.last().id_nota);
+    QString xml = spdNFe->ConverterLoteParaXml(texto, lkTXTDataSet, QStringLiteral("pl_010b"), false);
 
-        exibirLog(QStringLiteral("Enviando Lote...aguardando retorno da SEFAZ"), clBlack);
-        QString xml = spdNFe->ConverterLoteParaXml(texto, lkTXTDataSet, QStringLiteral("pl_010b"), false);
-
-        if (spdNFe->ModoOperacao == TspdNFe::moEPEC) {
-            // The event's time is the workstation's clock, with that clock's offset.
-            QString dataHora;
-            FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
-            const QString fuso = FusoHorarioEstacao();
-            QString epec = spdNFe->MontarEPEC(QStringLiteral("1"), xml, dataHora, fuso);
-            epec = spdNFe->AssinarEPEC(epec);
-            const QString resposta = spdNFe->EnviarEPEC(epec);
-            // The EPEC reply is read, one line per note's event, so that a refused event is not
-            // taken for a registered one; the notes stay in processing for their normal
-            // transmission.
-            exibirEventosEPEC(resposta);
-            exibirLog(QStringLiteral("Finalizada transmissao EPEC"), clBlack);
-            return;
-        }
-
-        xml = spdNFe->AssinarNota(xml);
-        // Synchronous for one note once technical note 2025.001 (1.01) is in force.
-        QString letra = caixaModo.lblAmbiente->Caption().left(1).toUpper();
-        if (letra.isEmpty())
-            letra = spdNFe->Ambiente == 1 ? QStringLiteral("H") : QStringLiteral("P");
-        const TDateTime vigencia =
-            paginaMDFe->notas.dataVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, empresa);
-        const bool sincrono =
-            notas.size() == 1 && vigencia >= EncodeDate(2025, 1, 1) && DateOf(DataHoraServidor()) >= DateOf(vigencia);
-        const QString resposta = sincrono ? spdNFe->EnviarNFSincrono(QStringLiteral("1"), xml, false)
-                                          : spdNFe->EnviarNF(QStringLiteral("1"), xml, false);
-        TRetornoManager r;
-        LerRetornoAutorizacao(resposta, r);
-        validaException(resposta);
-        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-
-        TRetornoRecibo q;
-        if (sincrono) {
-            q.nRec = r.recibo;
-            q.cStat = r.situacao;
-            q.xMotivo = r.descricaoSituacao;
-            q.dhRecbto = r.dataAutorizacao;
-        } else if (r.situacao != QLatin1String("103") && r.recibo.isEmpty()) {
-            // A lot refused without a receipt: nothing to ask about; its reason is the answer.
-            TRetornoManager recusa;
-            LerRetornoSefazSimples(resposta, recusa);
-            exibirLog(recusa.situacao + QStringLiteral(" - ") + recusa.descricaoRetorno, clRed);
-            return;
-        } else {
-            aguardar(esperaRecibo_);
-            for (int tentativa = 0;; ++tentativa) {
-                try {
-                    LerRetornoProtocolos(spdNFe->ConsultarRecibo(r.recibo), int(notas.size()), q);
-                } catch (const Exception&) {
-                    // A failed query is one spent attempt.
-                }
-                if (q.cStat == QLatin1String("104") || tentativa >= FNumeroTentativas)
-                    break;
-                aguardar(FIntervaloConsultaSefaz);
-            }
-        }
-        for (const Nota& n : notas) {
-            if (!r.recibo.isEmpty())
-                gravarNumeroReciboNFe(n.id, r.recibo);
-            const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario)
-                                        .filePath(os::accessKeyForFileName(n.chave) + QStringLiteral("-nfe.xml"));
-            if (QFile::exists(arquivo))
-                gravarXMLNFe(n.id, QStringList{lerArquivo(arquivo)});
-        }
-        if (sincrono && (r.situacao == QLatin1String("104") || r.situacao == QLatin1String("100") ||
-                         r.situacao == QLatin1String("150"))) {
-            exibirLog(QStringLiteral("Processando Retorno Sincrono NFe ..."), clBlack);
-            TRetornoManager documento;
-            lerRetornoSincronoNFe(resposta, documento, notas.first().id);
-            resolverNFe(documento);
-            retorno = documento;
-            const QString arquivo =
-                QDir(spdNFe->DiretorioXmlDestinatario)
-                    .filePath(os::accessKeyForFileName(notas.first().chave) + QStringLiteral("-nfe.xml"));
-            if (QFile::exists(arquivo) && arquivoNFeVazio(notas.first().id))
-                gravarXMLNFe(notas.first().id, QStringList{lerArquivo(arquivo)});
-            habilitarBotoes(true, 0);
-        } else if (q.cStat == QLatin1String("104")) {
-            for (const TRetornoManager& protocolo : q.protNFe) {
-                for (const Nota& n : notas) {
-                    if (protocolo.chaveAcesso.isEmpty() || protocolo.chaveAcesso != n.chave)
-                        continue;
-                    const TRetornoManager m = aplicarRetornoDocumento(n.id, protocolo, descricaoModo(*spdNFe));
-                    gravarRetornoNFe(m, true);
-                    exibirRetornoDocumento(m, QStringLiteral("NFe"));
-                    retorno = m;
-                }
-            }
-        } else if (sincrono) {
-            exibirLog(q.cStat + QStringLiteral(" ") + q.xMotivo, clRed);
-        } else {
-            exibirLog(q.xMotivo, clBlack);
-        }
-        QList<int> enviadas;
-        for (const Nota& n : notas)
-            enviadas << n.id;
-        paginaNFe->enviarEmailAposAutorizacao(enviadas);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
+    if (spdNFe->ModoOperacao == TspdNFe::moEPEC) {
+        // The event's time is the workstation's clock, with that clock's offset.
+        QString dataHora;
+        FormatarDataHoraEvento(QString(), DataHoraServidor(), dataHora);
+        const QString fuso = FusoHorarioEstacao();
+        QString epec = spdNFe->MontarEPEC(QStringLiteral("1"), xml, dataHora, fuso);
+        epec = spdNFe->AssinarEPEC(epec);
+        // The EPEC reply is read, one line per note's event, so that a refused event is not
+        // taken for a registered one; the notes stay in processing for their normal
+        // transmission.
+        envio.linhas = linhasEventosEPEC(spdNFe->EnviarEPEC(epec));
+        envio.linhas << TLinhaLogNFe{QStringLiteral("Finalizada transmissao EPEC"), clBlack};
+        envio.aguardaRetorno = false;
+        return envio;
     }
+
+    xml = spdNFe->AssinarNota(xml);
+    // Synchronous for one note once technical note 2025.001 (1.01) is in force.
+    QString letra = caixaModo.lblAmbiente->Caption().left(1).toUpper();
+    if (letra.isEmpty())
+        letra = spdNFe->Ambiente == 1 ? QStringLiteral("H") : QStringLiteral("P");
+    const TDateTime vigencia =
+        paginaMDFe->notas.dataVigenciaNotaTecnica(QStringLiteral("2025.001"), modelo, letra, 1.01, empresa);
+    envio.sincrono =
+        lote.notas.size() == 1 && vigencia >= EncodeDate(2025, 1, 1) && DateOf(DataHoraServidor()) >= DateOf(vigencia);
+    envio.resposta = envio.sincrono ? spdNFe->EnviarNFSincrono(QStringLiteral("1"), xml, false)
+                                    : spdNFe->EnviarNF(QStringLiteral("1"), xml, false);
+    LerRetornoAutorizacao(envio.resposta, envio.autorizacao);
+    validaException(envio.resposta);
+    return envio;
 }
 
-TRetornoManager TF_eDoc_Nativo::reenviarNFe(const QString& id_nota, const QString& chave_acesso) {
-    Q_UNUSED(chave_acesso)
-    try {
-        exibirLog(QStringLiteral("Envio NFe..."), clBlack);
-        TNFe nota;
-        nota.id_nota = id_nota.toInt();
-        setarSituacaoNFeProcessamento(nota.id_nota);
-        montarTX2NFe(nota);
-        const QString texto = textoTX2(nota.NFe) + QStringLiteral("ignorarmodo=true\r\n");
-        exibirLog(QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"), clBlack);
-        QString xml = spdNFe->ConverterLoteParaXml(texto, lkTXTDataSet, QStringLiteral("pl_010b"), false);
-        xml = spdNFe->AssinarNota(xml);
-        const QString resposta = spdNFe->EnviarNF(QStringLiteral("1"), xml, false);
-        validaException(resposta);
-        TRetornoManager r;
-        LerRetornoAutorizacao(resposta, r);
-        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        TRetornoManager m;
-        if (r.situacao != QLatin1String("103")) {
-            exibirLog(QStringLiteral("NFe: ") + r.situacao + QStringLiteral(" - ") + r.descricaoSituacao, clRed);
-            return m;
-        }
-        TRetornoRecibo q;
-        LerRetornoProtocolos(spdNFe->ConsultarRecibo(r.recibo), 1, q);
-        for (TRetornoManager protocolo : q.protNFe) {
-            if (protocolo.chaveAcesso.isEmpty())
-                continue;
-            if (!r.recibo.isEmpty())
-                gravarNumeroReciboNFe(nota.id_nota, r.recibo);
-            const QString arquivo =
-                QDir(spdNFe->DiretorioXmlDestinatario)
-                    .filePath(os::accessKeyForFileName(nota.chave_acesso) + QStringLiteral("-nfe.xml"));
-            if (QFile::exists(arquivo)) {
-                protocolo.XML = QStringList{lerArquivo(arquivo)};
-                gravarXMLNFe(nota.id_nota, protocolo.XML);
+TRespostaLoteNFe TF_eDoc_Nativo::consultarLoteNFe(TQuery*, const TLoteNFe& lote, const TEnvioLoteNFe& envio) {
+    const TRetornoManager& r = envio.autorizacao;
+    TRespostaLoteNFe respostas;
+    TRetornoRecibo q;
+    if (envio.sincrono) {
+        q.nRec = r.recibo;
+        q.cStat = r.situacao;
+        q.xMotivo = r.descricaoSituacao;
+        q.dhRecbto = r.dataAutorizacao;
+    } else if (r.situacao != QLatin1String("103") && r.recibo.isEmpty()) {
+        // A lot refused without a receipt: nothing to ask about; its reason is the answer.
+        TRetornoManager recusa;
+        LerRetornoSefazSimples(envio.resposta, recusa);
+        respostas.linhas << TLinhaLogNFe{recusa.situacao + QStringLiteral(" - ") + recusa.descricaoRetorno, clRed};
+        respostas.recusado = true;
+        return respostas;
+    } else {
+        aguardar(esperaRecibo_);
+        for (int tentativa = 0;; ++tentativa) {
+            try {
+                LerRetornoProtocolos(spdNFe->ConsultarRecibo(r.recibo), int(lote.notas.size()), q);
+            } catch (const Exception&) {
+                // A failed query is one spent attempt.
             }
-            m = aplicarRetornoDocumento(nota.id_nota, protocolo, descricaoModo(*spdNFe));
-            gravarRetornoNFe(m, true);
-            exibirRetornoDocumento(m, QStringLiteral("NFe"));
+            if (q.cStat == QLatin1String("104") || tentativa >= FNumeroTentativas)
+                break;
+            aguardar(FIntervaloConsultaSefaz);
         }
-        return m;
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
     }
+    // Every note of the lot keeps the receipt and the XML the component left, before any answer.
+    for (const TNFe& n : lote.notas) {
+        if (!r.recibo.isEmpty())
+            gravarNumeroReciboNFe(n.id_nota, r.recibo);
+        if (const std::optional<QString> xml = xmlArquivoNFe(n.chave_acesso))
+            gravarXMLNFe(n.id_nota, QStringList{*xml});
+    }
+    if (envio.sincrono && (r.situacao == QLatin1String("104") || r.situacao == QLatin1String("100") ||
+                           r.situacao == QLatin1String("150"))) {
+        respostas.linhas << TLinhaLogNFe{QStringLiteral("Processando Retorno Sincrono NFe ..."), clBlack};
+        TRespostaNFe resposta;
+        resposta.id_nota = lote.notas.first().id_nota;
+        resposta.chave_acesso = lote.notas.first().chave_acesso;
+        resposta.resposta = envio.resposta;
+        resposta.sincrono = true;
+        respostas.notas << resposta;
+    } else if (q.cStat == QLatin1String("104")) {
+        for (const TRetornoManager& protocolo : q.protNFe) {
+            for (const TNFe& n : lote.notas) {
+                if (protocolo.chaveAcesso.isEmpty() || protocolo.chaveAcesso != n.chave_acesso)
+                    continue;
+                TRespostaNFe resposta;
+                resposta.id_nota = n.id_nota;
+                resposta.chave_acesso = n.chave_acesso;
+                resposta.bruto = protocolo;
+                resposta.descricaoFormaEmissao = descricaoModo(*spdNFe);
+                respostas.notas << resposta;
+            }
+        }
+    } else if (envio.sincrono) {
+        respostas.linhas << TLinhaLogNFe{q.cStat + QStringLiteral(" ") + q.xMotivo, clRed};
+    } else {
+        respostas.linhas << TLinhaLogNFe{q.xMotivo, clBlack};
+    }
+    return respostas;
+}
+
+TRetornoManager TF_eDoc_Nativo::lerRespostaNFe(const TRespostaNFe& resposta) {
+    if (resposta.sincrono) {
+        TRetornoManager documento;
+        lerRetornoSincronoNFe(resposta.resposta, documento, resposta.id_nota);
+        return documento;
+    }
+    return aplicarRetornoDocumento(resposta.id_nota, resposta.bruto, resposta.descricaoFormaEmissao);
+}
+
+TEnvioLoteNFe TF_eDoc_Nativo::requisitarReenvioNFe(const TLoteNFe&, const TNFe& nota) {
+    const QString texto = textoTX2(nota.NFe) + QStringLiteral("ignorarmodo=true\r\n");
+    QString xml = spdNFe->ConverterLoteParaXml(texto, lkTXTDataSet, QStringLiteral("pl_010b"), false);
+    xml = spdNFe->AssinarNota(xml);
+    TEnvioLoteNFe envio;
+    envio.resposta = spdNFe->EnviarNF(QStringLiteral("1"), xml, false);
+    validaException(envio.resposta);
+    LerRetornoAutorizacao(envio.resposta, envio.autorizacao);
+    return envio;
+}
+
+TRespostaLoteNFe TF_eDoc_Nativo::consultarReenvioNFe(const TLoteNFe&, const TNFe& nota, const QString&,
+                                                     const TEnvioLoteNFe& envio) {
+    const TRetornoManager& r = envio.autorizacao;
+    TRespostaLoteNFe respostas;
+    if (r.situacao != QLatin1String("103")) {
+        respostas.linhas << TLinhaLogNFe{
+            QStringLiteral("NFe: ") + r.situacao + QStringLiteral(" - ") + r.descricaoSituacao, clRed};
+        return respostas;
+    }
+    TRetornoRecibo q;
+    LerRetornoProtocolos(spdNFe->ConsultarRecibo(r.recibo), 1, q);
+    for (const TRetornoManager& protocolo : q.protNFe) {
+        if (protocolo.chaveAcesso.isEmpty())
+            continue;
+        TRespostaNFe resposta;
+        resposta.id_nota = nota.id_nota;
+        resposta.chave_acesso = nota.chave_acesso;
+        resposta.bruto = protocolo;
+        resposta.recibo = r.recibo;
+        resposta.xml = xmlArquivoNFe(nota.chave_acesso);
+        if (resposta.xml)
+            resposta.bruto.XML = QStringList{*resposta.xml};
+        resposta.descricaoFormaEmissao = descricaoModo(*spdNFe);
+        respostas.notas << resposta;
+    }
+    return respostas;
+}
+
+std::optional<QString> TF_eDoc_Nativo::xmlArquivoNFe(const QString& chave_acesso) {
+    const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario)
+                                .filePath(os::accessKeyForFileName(chave_acesso) + QStringLiteral("-nfe.xml"));
+    if (!QFile::exists(arquivo))
+        return std::nullopt;
+    return lerArquivo(arquivo);
 }
 
 // The notes issued in EPEC, sent whole from their stored XML: one lot of the rows from the
@@ -457,7 +372,7 @@ void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
                 gravarNumeroReciboNFe(id, r.recibo);
             protocolo.XML = QStringList{q_notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString()};
             const TRetornoManager m = aplicarRetornoDocumento(id, protocolo, paginaNFe->formaEmissaoNFe().descricao);
-            gravarRetornoNFe(m, true);
+            paginaNFe->gravarRetornoNFe(m, true);
             exibirRetornoDocumento(m, QStringLiteral("NFe"));
         }
     } catch (const EAbort&) {
@@ -502,91 +417,16 @@ TRetornoManager TF_eDoc_Nativo::consultarNFe(const QString& chave_acesso, double
     return documento;
 }
 
-void TF_eDoc_Nativo::gravarArquivoResolvido(double id_nota, const QString& chave_acesso, const QString& arquivoAtual) {
-    const QString arquivo = QDir(spdNFe->DiretorioXmlDestinatario)
-                                .filePath(os::accessKeyForFileName(chave_acesso) + QStringLiteral("-nfe.xml"));
-    if (arquivoAtual.isEmpty() && QFile::exists(arquivo))
-        gravarXMLNFe(id_nota, QStringList{lerArquivo(arquivo)});
+TRetornoRecibo TF_eDoc_Nativo::consultarReciboNFe(const QString& recibo, int quantidade) {
+    TRetornoRecibo q;
+    LerRetornoProtocolos(spdNFe->ConsultarRecibo(recibo), quantidade, q);
+    return q;
 }
 
-bool TF_eDoc_Nativo::resolverLoteNFe(TQuery* Q_Notas) {
-    const auto texto = [&](const char* campo) { return Q_Notas->FieldByName(QLatin1String(campo))->AsString(); };
-    // The whole lot by its receipt, when the user agrees; any failure leaves it to the notes.
-    bool lote = false;
-    try {
-        const QString recibo = texto("NUMERO_RECIBO").trimmed();
-        if (!recibo.isEmpty() && texto("SITUACAO") == QLatin1String("P")) {
-            auto doLote =
-                NovaConsulta({QStringLiteral("SELECT count(1)over() qtde_nfe, numero_recibo, chave_acesso, "
-                                             "id_nota_fiscal, situacao, arquivo_nfe, numero_documento FROM "
-                                             "KEVRA_NFE.NOTA_FISCAL WHERE NUMERO_RECIBO = :P_RECIBO")});
-            doLote->ParamByName(QStringLiteral("P_RECIBO"))->SetAsString(recibo);
-            doLote->Open();
-            const int quantidade = doLote->IsEmpty() ? 0 : doLote->FieldByName(QStringLiteral("QTDE_NFE"))->AsInteger();
-            if (quantidade > 1) {
-                TRetornoRecibo q;
-                LerRetornoProtocolos(spdNFe->ConsultarRecibo(recibo), quantidade, q);
-                if (q.cStat == QLatin1String("104") &&
-                    MessageDlg(QStringLiteral("Deseja resolver todos os documentos em \"Processamento\" deste mesmo "
-                                              "Lote/Recibo?"),
-                               mtConfirmation, {mbYes, mbNo}, 0) == mrYes) {
-                    lote = true;
-                    for (const TRetornoManager& protocolo : q.protNFe) {
-                        if (protocolo.chaveAcesso.isEmpty() ||
-                            !doLote->Locate(QStringLiteral("CHAVE_ACESSO"), protocolo.chaveAcesso) ||
-                            doLote->FieldByName(QStringLiteral("SITUACAO"))->AsString() != QLatin1String("P"))
-                            continue;
-                        const double id = doLote->FieldByName(QStringLiteral("ID_NOTA_FISCAL"))->AsFloat();
-                        TRetornoManager documento;
-                        montarRetornoDocumento(protocolo, id, documento);
-                        resolverNFe(documento);
-                        gravarArquivoResolvido(id, protocolo.chaveAcesso,
-                                               doLote->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
-                    }
-                }
-            }
-        }
-    } catch (const Exception&) {
-        lote = false;
-    }
-    return lote;
-}
-
-void TF_eDoc_Nativo::resolverNotaNFe(TQuery* Q_Notas, double id, const QString& chave) {
-    if (Q_Notas->FieldByName(QStringLiteral("FORMA_EMISSAO"))->AsString() == QLatin1String("4")) {
-        // An EPEC note: its normal transmission, as a batch of one.
-        auto uma =
-            NovaConsulta({QStringLiteral("select ID_NOTA_FISCAL, NUMERO_DOCUMENTO, CHAVE_ACESSO from "
-                                         "KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :id_nota")});
-        uma->ParamByName(QStringLiteral("id_nota"))->SetAsFloat(id);
-        uma->Open();
-        TRetornoManager retorno;
-        paginaNFe->enviarLoteNFe(uma.get(), retorno);
-    } else {
-        exibirLog(QStringLiteral("Consultando NFe ..."), clBlack);
-        resolverNFe(consultarNFe(chave, id));
-        gravarArquivoResolvido(id, chave, Q_Notas->FieldByName(QStringLiteral("ARQUIVO_NFE"))->AsString());
-    }
-}
-
-void TF_eDoc_Nativo::resolverNFe(const TRetornoManager& retorno) {
-    const QString& s = retorno.situacao;
-    if (s == QLatin1String("P") || s.isEmpty() || s == QLatin1String("REGISTRADA") || s == QLatin1String("ENVIADA") ||
-        s == QLatin1String("RECEBIDA")) {
-        // Still in processing at the authority: said so, and kept as it is.
-        exibirLog(QStringLiteral("NFe: ") + retorno.numero_documento +
-                      QStringLiteral(" : ainda em processamento na SEFAZ (") + retorno.codigoRetorno +
-                      QStringLiteral(" ") + retorno.descricaoRetorno + QStringLiteral(")"),
-                  clBlack);
-        return;
-    }
-    try {
-        exibirLog(QStringLiteral("Processando retorno..."), clBlack);
-        gravarRetornoNFe(retorno, true);
-        exibirRetornoDocumento(retorno, QStringLiteral("NFe"));
-    } catch (const Exception& e) {
-        exibirLog(e.Message, clRed);
-    }
+TRetornoManager TF_eDoc_Nativo::lerProtocoloReciboNFe(const TRetornoManager& protocolo, double id_nota) {
+    TRetornoManager documento;
+    montarRetornoDocumento(protocolo, id_nota, documento);
+    return documento;
 }
 
 QString TF_eDoc_Nativo::statusServicoNFe() {

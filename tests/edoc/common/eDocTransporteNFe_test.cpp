@@ -52,8 +52,8 @@ public:
     bool recusarEnvioLoteNFe(TQuery*) override { return true; }
     void formaEmissaoLoteNFe(TQuery*, TNFe&) override {}
     void montarTX2NFe(TNFe&) override {}
-    void requisitarLoteNFe(TQuery*, const TLoteNFe&, TRetornoManager&) override {}
-    void resolverNotaNFe(TQuery*, double, const QString&) override {}
+    TEnvioLoteNFe requisitarLoteNFe(TQuery*, const TLoteNFe&) override { return {}; }
+    TRetornoManager consultarNFe(const QString&, double) override { return {}; }
     void imprimirDanfe(TQuery*) override {}
     void exportarDanfe(TQuery*, const QString&) override {}
     void enviarEmailNFe(const QString&, double, const QString&, const QString&, double, const QStringList&,
@@ -234,4 +234,146 @@ TEST_F(TransporteNFe, ACentreWithoutOneRefusesWhatNeedsTheAuthority) {
     EXPECT_EQ(centro->RichProgresso->Lines().last(),
               QStringLiteral("O envio de e-mail de NF-e não está disponível nesta central."));
     EXPECT_EQ(centro->RichProgresso->LineColor(0), clRed);
+}
+
+namespace {
+
+// A transport whose writer answers are set by the test: the authorised XML it keeps, whether a
+// cancelled note is cancelled in the books, the notes it is told to discard; an EPEC note sent
+// again is answered in processing with its EPEC receipt once more.
+class TransporteEscritor : public TransporteCancelamento {
+public:
+    using TransporteCancelamento::TransporteCancelamento;
+    QString xmlRetornoNFe(const TRetornoManager&) override { return xmlAutorizado; }
+    bool livrosNoRetornoCanceladoNFe() const override { return livros; }
+    void descartarNFe(const QString& chave) override { descartadas << chave; }
+    TEnvioLoteNFe requisitarReenvioNFe(const TLoteNFe& lote, const TNFe& nota) override {
+        EXPECT_EQ(lote.notas.size(), 1);
+        EXPECT_EQ(nota.id_nota, 101);
+        ++reenvios;
+        return {};
+    }
+    TRespostaLoteNFe consultarReenvioNFe(const TLoteNFe&, const TNFe& nota, const QString& chave,
+                                         const TEnvioLoteNFe&) override {
+        TRespostaNFe resposta;
+        resposta.id_nota = nota.id_nota;
+        resposta.chave_acesso = chave;
+        TRespostaLoteNFe respostas;
+        respostas.notas << resposta;
+        return respostas;
+    }
+    TRetornoManager lerRespostaNFe(const TRespostaNFe& resposta) override {
+        TRetornoManager r;
+        r.id_documento = resposta.id_nota;
+        r.chaveAcesso = resposta.chave_acesso;
+        r.situacao = QStringLiteral("P");
+        r.EPEC = true;
+        return r;
+    }
+
+    QString xmlAutorizado;
+    bool livros = false;
+    QStringList descartadas;
+    int reenvios = 0;
+};
+
+class EscritorNFe : public CancelamentoNFe {
+protected:
+    void SetUp() override {
+        CancelamentoNFe::SetUp();
+        escritor = std::make_unique<TransporteEscritor>(centro, db);
+        centro->paginaNFe->transporte = escritor.get();
+    }
+    void TearDown() override {
+        CancelamentoNFe::TearDown();
+        escritor.reset();
+    }
+    // Note 101 in processing, issued in EPEC, with an XML stored and its books open.
+    void emProcessamento() {
+        db.exec(QStringLiteral("UPDATE KEVRA_NFE.NOTA_FISCAL SET SITUACAO = 'P', CANCELADA_LIVROS = 0, "
+                               "FORMA_EMISSAO = 4, CHAVE_ACESSO = '%1', ARQUIVO_NFE = '<nfeProc>guardado</nfeProc>', "
+                               "XML_CANCELAMENTO = NULL "
+                               "WHERE ID_NOTA_FISCAL = 101")
+                    .arg(TransporteCancelamento::kChave));
+        escritor->descartadas.clear();
+        escritor->reenvios = 0;
+        centro->RichProgresso->Clear();
+    }
+    TRetornoManager retorno(const char* situacao, bool epec = false) {
+        TRetornoManager r;
+        r.id_documento = 101;
+        r.chaveAcesso = TransporteCancelamento::kChave;
+        r.situacao = QString::fromLatin1(situacao);
+        r.EPEC = epec;
+        r.protocolo = QStringLiteral("141260000000555");
+        r.dataAutorizacao = QStringLiteral("02/03/2026 09:00:00");
+        r.protocoloCancelamento = QStringLiteral("141260000000556");
+        r.dataCancelamento = QStringLiteral("02/03/2026 10:00:00");
+        return r;
+    }
+    std::unique_ptr<TransporteEscritor> escritor;
+};
+
+}  // namespace
+
+// One writer for both centres: each situation written as the transport answers what the
+// writer asks (the XML it keeps, the books, the discard).
+TEST_F(EscritorNFe, EachSituationIsWrittenWithWhatTheTransportAnswers) {
+    const QString guardado = QStringLiteral("<nfeProc>guardado</nfeProc>");
+    const QString cancelamento = QStringLiteral("<procEventoNFe><chNFe>") + TransporteCancelamento::kChave +
+                                 QStringLiteral("</chNFe></procEventoNFe>");
+    const struct {
+        const char* caso;
+        const char* situacao;
+        QString xmlAutorizado;
+        bool livros;
+        const char* gravada;
+        QString arquivo;
+        int canceladaLivros;
+        QString xmlCancelamento;
+        int forma;
+        bool descartada;
+    } casos[] = {
+        {"authorised, the transport's XML", "A", QStringLiteral("<nfeProc>autorizada</nfeProc>"), false, "A",
+         QStringLiteral("<nfeProc>autorizada</nfeProc>"), 0, QString(), 4, false},
+        {"authorised, no XML kept", "A", QString(), false, "A", guardado, 0, QString(), 4, false},
+        {"denied", "G", QString(), false, "G", guardado, 0, QString(), 4, false},
+        {"cancelled, books left", "C", QString(), false, "C", guardado, 0, cancelamento, 4, false},
+        {"cancelled in the books too", "C", QString(), true, "C", guardado, 1, cancelamento, 4, false},
+        {"back to typing", "D", QString(), false, "D", guardado, 0, QString(), 1, true},
+        {"in processing", "P", QString(), false, "P", guardado, 0, QString(), 4, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        emProcessamento();
+        escritor->xmlAutorizado = c.xmlAutorizado;
+        escritor->livros = c.livros;
+        centro->paginaNFe->gravarRetornoNFe(retorno(c.situacao), true);
+        EXPECT_EQ(nota("SITUACAO").toString(), QString::fromLatin1(c.gravada));
+        EXPECT_EQ(nota("ARQUIVO_NFE").toString(), c.arquivo);
+        EXPECT_EQ(nota("CANCELADA_LIVROS").toInt(), c.canceladaLivros);
+        EXPECT_EQ(nota("XML_CANCELAMENTO").toString(), c.xmlCancelamento);
+        EXPECT_EQ(nota("FORMA_EMISSAO").toInt(), c.forma);
+        EXPECT_EQ(escritor->descartadas, c.descartada ? QStringList{TransporteCancelamento::kChave} : QStringList{});
+        EXPECT_EQ(escritor->reenvios, 0);
+    }
+}
+
+// An EPEC receipt is discarded and sent again once for its normal transmission; the re-sent
+// note's own EPEC answer is written in processing and not sent again.
+TEST_F(EscritorNFe, AnEpecReceiptIsSentAgainOnceAndItsOwnAnswerIsNotSentAgain) {
+    emProcessamento();
+    centro->paginaNFe->gravarRetornoNFe(retorno("P", true), false);
+    EXPECT_EQ(escritor->reenvios, 0);
+    EXPECT_TRUE(escritor->descartadas.isEmpty());
+
+    centro->paginaNFe->gravarRetornoNFe(retorno("P", true), true);
+    EXPECT_EQ(escritor->reenvios, 1);
+    EXPECT_EQ(escritor->descartadas, QStringList{TransporteCancelamento::kChave});
+    EXPECT_EQ(nota("SITUACAO").toString(), "P");
+    const QStringList linhas = centro->RichProgresso->Lines();
+    ASSERT_GE(linhas.size(), 3);
+    EXPECT_EQ(linhas.mid(0, 3),
+              (QStringList{QStringLiteral("Envio NFe..."), QStringLiteral("Enviando NFe...aguardando retorno da SEFAZ"),
+                           QStringLiteral("Processando retorno...")}));
 }

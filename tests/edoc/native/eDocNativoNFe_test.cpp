@@ -526,7 +526,7 @@ TEST_F(PaginaNFe, TheEmissionFormIsWrittenThroughTheServerOnSendAndOnTheReturnTo
     TRetornoManager digitacao;
     digitacao.situacao = QStringLiteral("D");
     digitacao.id_documento = 101;
-    form->gravarRetornoNFe(digitacao, false);
+    form->paginaNFe->gravarRetornoNFe(digitacao, false);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "D");
     EXPECT_EQ(coluna("FORMA_EMISSAO", 101).toInt(), 1);
     EXPECT_EQ(coluna("CHAVE_ACESSO", 101).toString().mid(34, 1), "1");
@@ -555,7 +555,7 @@ TEST_F(PaginaNFe, AnUnconfirmedCancellationLeavesTheNoteAndAResolvedOneKeepsItsJ
     cancelada.id_documento = 101;
     cancelada.protocoloCancelamento = QStringLiteral("141000000000777");
     cancelada.dataCancelamento = QStringLiteral("02/03/2026 10:15:00");
-    form->gravarRetornoNFe(cancelada, true);
+    form->paginaNFe->gravarRetornoNFe(cancelada, true);
     EXPECT_EQ(coluna("SITUACAO", 101).toString(), "C");
     EXPECT_EQ(coluna("CANCELADA_LIVROS", 101).toInt(), 1);
     EXPECT_EQ(coluna("JUSTIFICATIVA_CANCELAMENTO", 101).toString(), "Pedido desfeito pelo cliente na loja");
