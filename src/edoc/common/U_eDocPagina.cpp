@@ -5,7 +5,11 @@
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TTimer.h"
 #include "platform/vcl/TTabSheet.h"
 #include "edoc/common/U_eDocCentro.h"
 
@@ -14,6 +18,24 @@ QString chave(const QVariant& id) {
     return id.toString().trimmed();
 }
 }  // namespace
+
+void TPaginaDocumento::atualizarStatusServico(const std::function<TRespostaStatus()>& requisitar) {
+    if (!f->btnAtualizaStatus->Enabled())
+        return;
+    try {
+        f->btnAtualizaStatus->setEnabled(false);
+        f->exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+        const TRespostaStatus resposta = requisitar();
+        if (resposta.temporizador != TRespostaStatus::Temporizador::Manter)
+            f->TimerAtualizaStatus->setEnabled(resposta.temporizador == TRespostaStatus::Temporizador::Ligar);
+        if (resposta.limparLog)
+            f->RichProgresso->Clear();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}
 
 QList<QVariant> TPaginaDocumento::idsDaSelecao(TQuery* selecao, const QString& campo) {
     QList<QVariant> ids;

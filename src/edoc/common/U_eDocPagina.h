@@ -7,6 +7,8 @@
 // routines of its own unit, on its own queries. The form keeps the components, the lifecycle
 // and the services every page uses (progress log, status panel, timers, EPEC banner).
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -23,6 +25,15 @@ struct TRespostaCancelamento {
     QString protocolo;
     QString dataCancelamento;
     bool comData = false;
+};
+
+// What a service-status request leaves for the refresh around it (TPaginaDocumento::
+// atualizarStatusServico): the refresh timer switched on, off or left as it is (an expired
+// certificate leaves it, so the button stays off), and whether the progress log is cleared.
+struct TRespostaStatus {
+    enum class Temporizador { Manter, Ligar, Desligar };
+    Temporizador temporizador = Temporizador::Manter;
+    bool limparLog = false;
 };
 
 class TPaginaDocumento {
@@ -52,6 +63,11 @@ public:
     // mode changed to the one chosen in the mode box.
     virtual void atualizarStatus() = 0;
     virtual void alterarModo() = 0;
+    // The status refresh of the page's kind: nothing while the "Atualiza" button is off;
+    // otherwise the button off, "Consultando Status do Serviço...", the transport's request
+    // (which shows the answer in the labels), then the timer and the log as its reply says. A
+    // failure is raised with its message.
+    void atualizarStatusServico(const std::function<TRespostaStatus()>& requisitar);
     // "Inutiliza": the numbering of the page's kind declared unused; a page without one refuses.
     virtual void inutilizar();
     [[noreturn]] static void recusarInutilizacao();

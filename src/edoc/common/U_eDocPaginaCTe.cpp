@@ -318,7 +318,7 @@ public:
     void prepararEntradaCTe(TQuery* lista) override { pagina_->prepararEntradaPadraoCTe(lista); }
     QStringList modosCTe() override { return pagina_->modosCTeDoEstado(); }
     TRespostaModo requisitarModoCTe(const QString&) override { semTransporteCTe(); }
-    void atualizarStatusCTe() override { semTransporteCTe(); }
+    TRespostaStatus requisitarStatusCTe() override { semTransporteCTe(); }
     void verificarEnvioCTe() override { semTransporteCTe(); }
     TRetornoManager requisitarEnvioCTe(const TCTe&) override { semTransporteCTe(); }
     bool retornoEnvioCTe(const TCTe&, TRetornoManager&, const QString&) override { semTransporteCTe(); }
@@ -729,7 +729,7 @@ bool TPaginaCTe::enviarCTeSelecionados(TQuery* selecao) {
     try {
         f->RichProgresso->Clear();
         if (transporte->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
-            transporte->atualizarStatusCTe();
+            atualizarStatusCTe();
         TRetornoManager retorno;
         enviarCTe(selecao, retorno);
         f->exibirLog(QString(), clBlack);
@@ -758,7 +758,7 @@ bool TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
         return false;
     try {
         if (transporte->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
-            transporte->atualizarStatusCTe();
+            atualizarStatusCTe();
         exigirTransporteCTe();
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             TRetornoManager retorno;
@@ -1258,7 +1258,7 @@ void TPaginaCTe::gerenciaCancelamentoCTe(TQuery* selecao) {
     if (!f->respostasCancelamento().confirmado)
         return;
     if (transporte->atualizaStatusAntesCancelamentoCTe())
-        transporte->atualizarStatusCTe();
+        atualizarStatusCTe();
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         cancelarCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
     remarcarSelecaoCTe(selecao);
@@ -1929,7 +1929,11 @@ void TPaginaCTe::reenviarEmail() {
 }
 
 void TPaginaCTe::atualizarStatus() {
-    transporte->atualizarStatusCTe();
+    atualizarStatusCTe();
+}
+
+void TPaginaCTe::atualizarStatusCTe() {
+    atualizarStatusServico([this] { return transporte->requisitarStatusCTe(); });
 }
 
 void TPaginaCTe::alterarModo() {
@@ -1941,5 +1945,5 @@ void TPaginaCTe::alterarModo() {
 void TPaginaCTe::alterarModoCTe(const QString& modo) {
     f->caixaModo.alterarModo(
         modo, transporte->quadroModoCTe(), [&] { return transporte->requisitarModoCTe(modo); },
-        [this] { transporte->atualizarStatusCTe(); });
+        [this] { atualizarStatusCTe(); });
 }

@@ -96,6 +96,9 @@ public:
     void imprimir() override;
     void reenviarEmail() override;
     void atualizarStatus() override;
+    // "Atualiza" on the CT-e and trip pages: the page's status refresh around the transport's
+    // request.
+    void atualizarStatusCTe();
     void alterarModo() override;
     void inutilizar() override;
 

@@ -803,7 +803,7 @@ void TPaginaMDFe::encerrarMDFe(double id_mdfe) {
 
 void TPaginaMDFe::atualizarStatusAntesOperacaoMDFe(TQuery* selecao) {
     if (transporte->atualizaStatusAntesMDFe() && selecao->Active() && !selecao->IsEmpty())
-        transporte->atualizarStatusMDFe();
+        atualizarStatusMDFe();
 }
 
 void TPaginaMDFe::gerenciaEncerramentoMDFe(TQuery* selecao) {
@@ -1309,7 +1309,11 @@ void TPaginaMDFe::reenviarEmail() {
 }
 
 void TPaginaMDFe::atualizarStatus() {
-    transporte->atualizarStatusMDFe();
+    atualizarStatusMDFe();
+}
+
+void TPaginaMDFe::atualizarStatusMDFe() {
+    atualizarStatusServico([this] { return transporte->requisitarStatusMDFe(); });
 }
 
 void TPaginaMDFe::alterarModo() {
@@ -1319,7 +1323,7 @@ void TPaginaMDFe::alterarModo() {
 void TPaginaMDFe::alterarModoMDFe(const QString& modo) {
     f->caixaModo.alterarModo(
         modo, transporte->quadroModoMDFe(), [&] { return transporte->requisitarModoMDFe(modo); },
-        [this] { transporte->atualizarStatusMDFe(); });
+        [this] { atualizarStatusMDFe(); });
 }
 
 bool TPaginaMDFe::abrirManifestosEntrada() {

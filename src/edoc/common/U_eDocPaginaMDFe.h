@@ -77,6 +77,8 @@ public:
     // The centre's status read before an operation on a selection that holds a manifest, when
     // the centre asks for it.
     void atualizarStatusAntesOperacaoMDFe(TQuery* selecao);
+    // "Atualiza" on the manifest page: the page's status refresh around the transport's request.
+    void atualizarStatusMDFe();
     void setarSituacaoMDFeProcessamento(double id_mdfe);
     void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno);
     void setarSituacaoMDFeDenegado(double id_mdfe);

@@ -159,7 +159,7 @@ public:
     TRespostaModo requisitarModoNFe(const QString&) override {
         throw Exception(QStringLiteral("A alteração do modo da NF-e não está disponível nesta central."));
     }
-    void atualizarStatusNFe() override {
+    TRespostaStatus requisitarStatusNFe() override {
         throw Exception(QStringLiteral("A consulta do serviço da NF-e não está disponível nesta central."));
     }
     bool recusarEnvioLoteNFe(TQuery*) override {
@@ -1707,7 +1707,17 @@ void TPaginaNFe::reenviarEmail() {
 }
 
 void TPaginaNFe::atualizarStatus() {
-    transporte->atualizarStatusNFe();
+    atualizarStatusNFe();
+}
+
+void TPaginaNFe::atualizarStatusNFe() {
+    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
+        return;
+    // Contingencies on paper and EPEC do not ask the authority.
+    const QString forma = formaEmissaoNFe().descricao;
+    if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
+        return;
+    atualizarStatusServico([this] { return transporte->requisitarStatusNFe(); });
 }
 
 void TPaginaNFe::alterarModo() {
@@ -1718,5 +1728,5 @@ void TPaginaNFe::alterarModo() {
 void TPaginaNFe::alterarModoNFe(const QString& modo) {
     f->caixaModo.alterarModo(
         modo, transporte->quadroModoNFe(), [&] { return transporte->requisitarModoNFe(modo); },
-        [this] { transporte->atualizarStatusNFe(); });
+        [this] { atualizarStatusNFe(); });
 }

@@ -87,6 +87,9 @@ public:
     void imprimir() override;
     void reenviarEmail() override;
     void atualizarStatus() override;
+    // "Atualiza" on the NF-e pages: nothing for a company abroad (country 5860) or in FS-DA or
+    // EPEC; otherwise the page's status refresh around the transport's request.
+    void atualizarStatusNFe();
     void alterarModo() override;
     void inutilizar() override;
 

@@ -54,10 +54,10 @@ public:
     virtual QStringList modosCTe() = 0;
     // The emission mode chosen in the mode box asked for, and the answer (the mode box frames
     // the change as the transport's quadro says, TCaixaModo::alterarModo); the service status
-    // into the labels.
+    // into the labels, with what the refresh around it does next (TPaginaCTe::atualizarStatusCTe).
     virtual TRespostaModo requisitarModoCTe(const QString& modo) = 0;
     virtual TQuadroModo quadroModoCTe() const { return {}; }
-    virtual void atualizarStatusCTe() = 0;
+    virtual TRespostaStatus requisitarStatusCTe() = 0;
     // Whether the page reads the service status before a send or resolve of a selection, and
     // before the insurance walk that follows a send, resolve or cancellation; and whether a
     // confirmed cancellation reads it first.

@@ -53,10 +53,10 @@ public:
 
     // The emission mode chosen in the mode box asked for, and the answer (the mode box frames
     // the change as the transport's quadro says, TCaixaModo::alterarModo); the service status
-    // into the labels.
+    // into the labels, with what the refresh around it does next (TPaginaMDFe::atualizarStatusMDFe).
     virtual TRespostaModo requisitarModoMDFe(const QString& modo) = 0;
     virtual TQuadroModo quadroModoMDFe() const { return {}; }
-    virtual void atualizarStatusMDFe() = 0;
+    virtual TRespostaStatus requisitarStatusMDFe() = 0;
     // Whether the transport is in contingency when the page opens.
     virtual bool emContingenciaMDFe() { return false; }
     // Whether the page reads the service status before a send, resolve, cancellation or

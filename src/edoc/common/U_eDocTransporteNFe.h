@@ -13,6 +13,7 @@
 #include "edoc/records/EdocRegistros.h"
 #include "platform/vcl/Colors.h"
 #include "edoc/common/U_eDocCaixaModo.h"
+#include "edoc/common/U_eDocPagina.h"
 #include "shared/U_KEVRA.h"
 
 class TQuery;
@@ -47,12 +48,13 @@ public:
     // labels; the point-of-sale (model 65) note the centre opened on (its company's
     // consumer-note component; a centre without one refuses the note); the emission mode chosen
     // in the mode box asked for, and the answer (the mode box frames the change as the
-    // transport's quadro says, TCaixaModo::alterarModo); the service status button.
+    // transport's quadro says, TCaixaModo::alterarModo); the service status asked for the
+    // status button, with what the refresh around it does next (TPaginaNFe::atualizarStatusNFe).
     virtual void prepararModosNFe() = 0;
     virtual void prepararNFCe() = 0;
     virtual TRespostaModo requisitarModoNFe(const QString& modo) = 0;
     virtual TQuadroModo quadroModoNFe() const { return {}; }
-    virtual void atualizarStatusNFe() = 0;
+    virtual TRespostaStatus requisitarStatusNFe() = 0;
     // Whether FS-DA is the mode box's second item whatever its text says (the document manager
     // marks the item when the company may not use it); otherwise the mode is read by its text.
     virtual bool fsdaPelaPosicaoNFe() const { return false; }

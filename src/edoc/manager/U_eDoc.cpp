@@ -380,28 +380,18 @@ void TF_eDoc::lerModoManager() {
 // ---------------------------------------------------------------------------------------------
 // Status and mode of the MDF-e page.
 
-void TF_eDoc::atualizarStatusMDFe() {
-    atualizarStatusManager(QStringLiteral("mdfe"), &TF_eDoc::lerStatusMDFe);
+TRespostaStatus TF_eDoc::requisitarStatusMDFe() {
+    return requisitarStatusManager(QStringLiteral("mdfe"), &TF_eDoc::lerStatusMDFe);
 }
 
-void TF_eDoc::atualizarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&)) {
-    if (!btnAtualizaStatus->Enabled())
-        return;
-    try {
-        btnAtualizaStatus->setEnabled(false);
-        exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-        const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/status"));
-        if (avisosServico->verificarCertificadoVencido(resposta))
-            return;
-        validaException(resposta);
-        (this->*leitor)(resposta);
-        RichProgresso->Clear();
-        TimerAtualizaStatus->setEnabled(true);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
-    }
+TRespostaStatus TF_eDoc::requisitarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&)) {
+    const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/status"));
+    // An expired certificate is the banner's: the button stays off and the log keeps its lines.
+    if (avisosServico->verificarCertificadoVencido(resposta))
+        return {};
+    validaException(resposta);
+    (this->*leitor)(resposta);
+    return {.temporizador = TRespostaStatus::Temporizador::Ligar, .limparLog = true};
 }
 
 void TF_eDoc::lerStatusMDFe(const QString& resposta) {

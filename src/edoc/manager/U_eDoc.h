@@ -111,11 +111,11 @@ public:
     void exportarXmlMDFe(const QString& chave_acesso, const QString& pasta) {
         paginaMDFe->gravarXMLExportado(chave_acesso, pasta, QString());
     }
-    void atualizarStatusMDFe() override;
+    TRespostaStatus requisitarStatusMDFe() override;
     void lerStatusMDFe(const QString& resposta);
     // The status of the kind's service (mdfe, cte) read by leitor into the panel; an expired
     // certificate shows the banner instead.
-    void atualizarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&));
+    TRespostaStatus requisitarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&));
     TRespostaModo requisitarModoMDFe(const QString& modo) override;
     TQuadroModo quadroModoMDFe() const override;
     // The DAMDFE comes from the service: its PDF is downloaded from the address the print
@@ -172,7 +172,7 @@ public:
                                    const QString& dataCancelamento, double id_nota);
     void enviarEmailNFe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
                         double id_entidade);
-    void atualizarStatusNFe() override;
+    TRespostaStatus requisitarStatusNFe() override;
     // The follow-ups queue the carrier e-mail without files and run the trip-monitoring form for
     // the layouts "T" and "A".
     void ajustarSeguimentos(TContextoSeguimentos& c) override;
@@ -219,7 +219,7 @@ public:
     TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa) override;
     QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte, const TRespostaCancelamentoCTe& resposta,
                                    QString& dataCancelamento) override;
-    void atualizarStatusCTe() override;
+    TRespostaStatus requisitarStatusCTe() override;
     void lerStatusCTe(const QString& resposta);
     TRespostaModo requisitarModoCTe(const QString& modo) override;
     TQuadroModo quadroModoCTe() const override;

@@ -255,8 +255,8 @@ QStringList TF_eDoc::xmlCancelamentoCTe(const QString& chave_acesso, double id_c
     return xml.isEmpty() ? QStringList() : QStringList{xml};
 }
 
-void TF_eDoc::atualizarStatusCTe() {
-    atualizarStatusManager(QStringLiteral("cte"), &TF_eDoc::lerStatusCTe);
+TRespostaStatus TF_eDoc::requisitarStatusCTe() {
+    return requisitarStatusManager(QStringLiteral("cte"), &TF_eDoc::lerStatusCTe);
 }
 
 void TF_eDoc::lerStatusCTe(const QString& resposta) {

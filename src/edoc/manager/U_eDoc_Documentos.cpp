@@ -145,7 +145,7 @@ void TF_eDoc::ajustarAbaAtiva() {
         paginaCTe->Q_Viagem->First();
         configurarConexaoManager(texto(paginaCTe->Q_Viagem, "CNPJ"));
         if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
-            atualizarStatusCTe();
+            paginaCTe->atualizarStatusCTe();
     } else if (paginaAtiva(paginaNFe->TabSheetRomaneio)) {
         configurarConexaoManager(QString());
         btnImprime->setLeft(274);
@@ -153,7 +153,7 @@ void TF_eDoc::ajustarAbaAtiva() {
         TQuery* manifestos = paginaMDFe->Q_MDFe;
         configurarConexaoManager(manifestos->Active() && !manifestos->IsEmpty() ? cnpjPrimeiroMDFe() : QString());
         if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
-            atualizarStatusMDFe();
+            paginaMDFe->atualizarStatusMDFe();
         btnImprime->setLeft(351);
         btnPreview->setVisible(false);
     }

@@ -338,27 +338,17 @@ void TF_eDoc::enviarEmailsEntidade(const QString& tipo, const QString& chave_ace
     });
 }
 
-void TF_eDoc::atualizarStatusNFe() {
-    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860") ||
-        !btnAtualizaStatus->Enabled())
-        return;
-    const QString forma = paginaNFe->formaEmissaoNFe().descricao;
-    if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
-        return;
-    btnAtualizaStatus->setEnabled(false);
-    exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+TRespostaStatus TF_eDoc::requisitarStatusNFe() {
     const QString resposta = requisitarGet(kNFe + QStringLiteral("status"));
     if (avisosServico->verificarCertificadoVencido(resposta))
-        return;
+        return {};
     carregarModosNFe();
     const QString modo = caixaModo.validarStatus(resposta);
-    if (modo.trimmed().toUpper() == QLatin1String("EPEC")) {
-        TimerAtualizaStatus->setEnabled(false);
-    } else {
-        validaException(resposta);
-        TimerAtualizaStatus->setEnabled(true);
-    }
-    RichProgresso->Clear();
+    // In EPEC the service is not asked again until the mode changes.
+    if (modo.trimmed().toUpper() == QLatin1String("EPEC"))
+        return {.temporizador = TRespostaStatus::Temporizador::Desligar, .limparLog = true};
+    validaException(resposta);
+    return {.temporizador = TRespostaStatus::Temporizador::Ligar, .limparLog = true};
 }
 
 void TF_eDoc::carregarModosNFe() {

@@ -63,7 +63,7 @@ public:
 
     // The MDF-e page through the fiscal component.
     TRespostaModo requisitarModoMDFe(const QString& modo) override;
-    void atualizarStatusMDFe() override;
+    TRespostaStatus requisitarStatusMDFe() override;
     bool envioEmLoteMDFe() const override { return false; }
     QList<TRespostaEnvioMDFe> requisitarEnvioMDFe(const QList<TEnvioMDFe>& manifestos) override;
     TRetornoManager lerRespostaEnvioMDFe(const TRespostaEnvioMDFe& resposta,
@@ -161,7 +161,7 @@ public:
     void carregarModosNFe();
     TRespostaModo requisitarModoNFe(const QString& modo) override;
     void prepararModosNFe() override;
-    void atualizarStatusNFe() override;
+    TRespostaStatus requisitarStatusNFe() override;
     // The DANFE through the NF-e component, with the company's logo and template; a note
     // without its XML in the row takes the component's "<key>-nfe.xml" (and keeps it in the row).
     void imprimirDanfe(TQuery* selecao) override;
@@ -203,7 +203,7 @@ public:
     QString ultimaChaveConsultaCTe_;
     QStringList modosCTe() override;
     TRespostaModo requisitarModoCTe(const QString& modo) override;
-    void atualizarStatusCTe() override;
+    TRespostaStatus requisitarStatusCTe() override;
     // The CT-e and trip entries: the page's set-up, then the contingency group and the
     // environment from the component.
     void prepararEntradaCTe(TQuery* lista) override;

@@ -133,26 +133,18 @@ void TF_eDoc_Nativo::statusServicoCTe() {
     caixaModo.lblScan->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
 }
 
-void TF_eDoc_Nativo::atualizarStatusCTe() {
-    if (!btnAtualizaStatus->Enabled())
-        return;
+TRespostaStatus TF_eDoc_Nativo::requisitarStatusCTe() {
+    statusServicoCTe();
+    // A certificate whose expiry cannot be read does not hold the button; an expired one does.
+    QDateTime vencimento;
     try {
-        btnAtualizaStatus->setEnabled(false);
-        exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-        statusServicoCTe();
-        QDateTime vencimento;
-        try {
-            vencimento = spdCTe->GetVencimentoCertificado();
-        } catch (const Exception&) {
-            vencimento = QDateTime();
-        }
-        if (!vencimento.isValid() || QDateTimeToDateTime(vencimento) >= DataHoraServidor())
-            TimerAtualizaStatus->setEnabled(true);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
+        vencimento = spdCTe->GetVencimentoCertificado();
+    } catch (const Exception&) {
+        vencimento = QDateTime();
     }
+    if (!vencimento.isValid() || QDateTimeToDateTime(vencimento) >= DataHoraServidor())
+        return {.temporizador = TRespostaStatus::Temporizador::Ligar};
+    return {};
 }
 
 QStringList TF_eDoc_Nativo::modosCTe() {

@@ -137,14 +137,12 @@ TRespostaModo TF_eDoc_Nativo::requisitarModoMDFe(const QString& modo) {
     return respostaModoComponente(modo, spdMDFe->ModoOperacao != moNormal);
 }
 
-void TF_eDoc_Nativo::atualizarStatusMDFe() {
-    if (!btnAtualizaStatus->Enabled())
-        return;
-    btnAtualizaStatus->setEnabled(false);
-    exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+TRespostaStatus TF_eDoc_Nativo::requisitarStatusMDFe() {
     statusServicoMDFe();
+    // With an expired certificate the button stays off; the log keeps its lines either way.
     if (QDateTimeToDateTime(spdMDFe->VencimentoCertificado()) >= DataHoraServidor())
-        TimerAtualizaStatus->setEnabled(true);
+        return {.temporizador = TRespostaStatus::Temporizador::Ligar};
+    return {};
 }
 
 // The component sends one manifest at a time, synchronously; the authorised manifest it

@@ -690,32 +690,18 @@ void TF_eDoc_Nativo::prepararModosNFe() {
     caixaModo.exibirAmbiente(spdNFe->Ambiente);
 }
 
-void TF_eDoc_Nativo::atualizarStatusNFe() {
-    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))).trimmed() == QLatin1String("5860") ||
-        !btnAtualizaStatus->Enabled())
-        return;
-    // Contingencies on paper and EPEC do not ask the authority.
-    const QString forma = paginaNFe->formaEmissaoNFe().descricao;
-    if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
-        return;
-    try {
-        btnAtualizaStatus->setEnabled(false);
-        exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-        // A point-of-sale note asks the consumer notes' service.
-        if (paginaNFe->FIs_NFCe && spdNFCe)
-            statusServicoNFCe();
-        else
-            statusServicoNFe();
-        // With an expired certificate the button stays off and the log keeps its lines.
-        if (DataHoraServidor() <= QDateTimeToDateTime(spdNFe->GetVencimentoCertificado())) {
-            TimerAtualizaStatus->setEnabled(spdNFe->ModoOperacao != TspdNFe::moEPEC);
-            RichProgresso->Clear();
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
-    }
+TRespostaStatus TF_eDoc_Nativo::requisitarStatusNFe() {
+    // A point-of-sale note asks the consumer notes' service.
+    if (paginaNFe->FIs_NFCe && spdNFCe)
+        statusServicoNFCe();
+    else
+        statusServicoNFe();
+    // With an expired certificate the button stays off and the log keeps its lines.
+    if (DataHoraServidor() > QDateTimeToDateTime(spdNFe->GetVencimentoCertificado()))
+        return {};
+    return {.temporizador = spdNFe->ModoOperacao != TspdNFe::moEPEC ? TRespostaStatus::Temporizador::Ligar
+                                                                    : TRespostaStatus::Temporizador::Desligar,
+            .limparLog = true};
 }
 
 TRetornoManager TF_eDoc_Nativo::InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,

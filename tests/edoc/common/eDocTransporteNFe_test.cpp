@@ -48,7 +48,7 @@ public:
     void prepararModosNFe() override {}
     void prepararNFCe() override {}
     TRespostaModo requisitarModoNFe(const QString&) override { return {}; }
-    void atualizarStatusNFe() override {}
+    TRespostaStatus requisitarStatusNFe() override { return {}; }
     bool recusarEnvioLoteNFe(TQuery*) override { return true; }
     void formaEmissaoLoteNFe(TQuery*, TNFe&) override {}
     void montarTX2NFe(TNFe&) override {}
@@ -210,7 +210,7 @@ TEST_F(TransporteNFe, ACentreWithoutOneRefusesWhatNeedsTheAuthority) {
         {"O envio de NF-e não está disponível nesta central.", [&] { pagina->enviarLoteNFe(nullptr, retorno); }},
         {"A consulta de NF-e não está disponível nesta central.", [&] { pagina->resolverNFeFacade(nullptr); }},
         {"O cancelamento de NF-e não está disponível nesta central.", [&] { t->verificarCancelamentoNFe(); }},
-        {"A consulta do serviço da NF-e não está disponível nesta central.", [&] { t->atualizarStatusNFe(); }},
+        {"A consulta do serviço da NF-e não está disponível nesta central.", [&] { t->requisitarStatusNFe(); }},
         {"A impressão da DANFE não está disponível nesta central.", [&] { t->imprimirDanfe(nullptr); }},
         {"A DANFE em PDF não está disponível nesta central.", [&] { t->exportarDanfe(nullptr, QString()); }},
         {"A NFC-e (nota do ponto de venda) não pode ser gerenciada por esta central: o componente da NFC-e não "
