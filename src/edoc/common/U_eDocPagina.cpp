@@ -37,6 +37,39 @@ void TPaginaDocumento::atualizarStatusServico(const std::function<TRespostaStatu
     }
 }
 
+void TPaginaDocumento::enviarEmailDocumento(TEmailDocumento& email, const std::function<QString(TQuery*)>& enviado,
+                                            const TPassosEmail& passos) {
+    const bool linhas = email.exibirLogEmail || passos.quadro.linhasSempre;
+    try {
+        passos.preparar(email);
+        if (linhas) {
+            f->exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+            f->exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+        }
+        TQuery* enderecos = passos.enderecos();
+        if (enderecos->IsEmpty() && linhas && !email.semEndereco.isEmpty())
+            f->exibirLog(email.semEndereco, clRed);
+        for (enderecos->First(); !enderecos->Eof(); enderecos->Next()) {
+            if (linhas)
+                f->exibirLog(QStringLiteral("Enviando email..."), clBlack);
+            const QString resposta = passos.requisitar(enderecos, email);
+            if (linhas)
+                f->exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+            const QString lida = passos.lerResposta(resposta);
+            if (linhas)
+                f->exibirLog(lida + enviado(enderecos), clGreen);
+        }
+    } catch (const EAbort&) {
+        f->habilitarBotoes(true, 0);
+        if (passos.quadro.repassaInterrupcao)
+            throw;
+    } catch (const Exception& e) {
+        f->habilitarBotoes(true, 0);
+        if (linhas)
+            f->exibirLog(e.Message, clRed);
+    }
+}
+
 QList<QVariant> TPaginaDocumento::idsDaSelecao(TQuery* selecao, const QString& campo) {
     QList<QVariant> ids;
     if (!selecao || !selecao->Active())

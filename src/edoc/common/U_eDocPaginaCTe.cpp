@@ -331,10 +331,9 @@ public:
     }
     QString exportarDACTE(TQuery*) override { semTransporteCTe(); }
     void imprimirDACTE(TQuery*) override { semTransporteCTe(); }
-    void enviarEmailCTe(const QString&, double, double, const QString&, const QString&, double, const QStringList&,
-                        bool) override {
-        semTransporteCTe();
-    }
+    void prepararEmailCTe(TEmailDocumento&) override { semTransporteCTe(); }
+    TQuery* enderecosEmailCTe(double, double) override { semTransporteCTe(); }
+    QString requisitarEmailCTe(TQuery*, const TEmailDocumento&) override { semTransporteCTe(); }
 
 private:
     TPaginaCTe* pagina_;
@@ -1442,10 +1441,32 @@ void TPaginaCTe::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutor
         double entidade = 0;
         QString nome;
         tomadorCTe(query, entidade, nome);
-        transporte->enviarEmailCTe(texto(query, "CHAVE_ACESSO"), numero(query, "ID_CTE"), entidade,
-                                   texto(query, "NUMERO_DOCUMENTO"), nome, numero(query, "CODIGO_EMPRESA"),
-                                   QStringList{texto(query, "ARQUIVO_CTE")}, !pEnviandoAposAutorizacao);
+        enviarEmailCTe(texto(query, "CHAVE_ACESSO"), numero(query, "ID_CTE"), entidade,
+                       texto(query, "NUMERO_DOCUMENTO"), nome, numero(query, "CODIGO_EMPRESA"),
+                       QStringList{texto(query, "ARQUIVO_CTE")}, !pEnviandoAposAutorizacao);
     }
+}
+
+void TPaginaCTe::enviarEmailCTe(const QString& chave_acesso, double /*id_cte*/, double id_entidade,
+                                const QString& numero_cte, const QString& nome, double codigo_empresa,
+                                const QStringList& xml, bool exibirLogEmail) {
+    TEmailDocumento email{
+        .chave_acesso = chave_acesso,
+        .numero = numero_cte,
+        .xml = xml,
+        .assunto = QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero_cte,
+        .mensagem = QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"),
+        .semEndereco = QStringLiteral("Não existe email cadastrado para destinatário: ") + nome +
+                       QStringLiteral(", cte :") + numero_cte,
+        .exibirLogEmail = exibirLogEmail,
+    };
+    const QString enviado = QStringLiteral("! CTe: ") + numero_cte + QStringLiteral(" ! Destinatário :") + nome;
+    enviarEmailDocumento(
+        email, [&](TQuery*) { return enviado; },
+        passosEmail(
+            transporte, &TTransporteCTe::quadroEmailCTe, &TTransporteCTe::prepararEmailCTe,
+            [&] { return transporte->enderecosEmailCTe(id_entidade, codigo_empresa); },
+            &TTransporteCTe::requisitarEmailCTe, &TTransporteCTe::lerRespostaEmailCTe));
 }
 
 void TPaginaCTe::tomadorCTe(TQuery* selecao, double& id_entidade, QString& nome) {

@@ -149,7 +149,6 @@ namespace {
 // does nothing.
 class TTransporteNFeIndisponivel : public TTransporteNFe {
 public:
-    explicit TTransporteNFeIndisponivel(TF_eDocCentro* form) : form_(form) {}
     void prepararModosNFe() override {}
     void prepararNFCe() override {
         throw Exception(
@@ -180,24 +179,24 @@ public:
     void exportarDanfe(TQuery*, const QString&) override {
         throw Exception(QStringLiteral("A DANFE em PDF não está disponível nesta central."));
     }
-    void enviarEmailNFe(const QString&, double, const QString&, const QString&, double, const QStringList&,
-                        bool exibirLogEmail) override {
-        if (exibirLogEmail)
-            form_->exibirLog(QStringLiteral("O envio de e-mail de NF-e não está disponível nesta central."), clRed);
-    }
+    void prepararEmailNFe(TEmailDocumento&) override { semEmail(); }
+    TQuery* enderecosEmailNFe(double, double) override { semEmail(); }
+    QString requisitarEmailNFe(TQuery*, const TEmailDocumento&) override { semEmail(); }
 
 private:
+    [[noreturn]] static void semEmail() {
+        throw Exception(QStringLiteral("O envio de e-mail de NF-e não está disponível nesta central."));
+    }
     [[noreturn]] static void semCancelamento() {
         throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
     }
-    TF_eDocCentro* form_;
 };
 
 }  // namespace
 
 TPaginaNFe::TPaginaNFe(TF_eDocCentro* form, TTabSheet* abaNFe, TTabSheet* abaRomaneio, TTabSheet* abaOrdemCompra,
                        TPanel* painelImpressao)
-    : TComponent(form), TPaginaDocumento(form), semTransporte(std::make_unique<TTransporteNFeIndisponivel>(form)) {
+    : TComponent(form), TPaginaDocumento(form), semTransporte(std::make_unique<TTransporteNFeIndisponivel>()) {
     Name = QStringLiteral("PaginaNFe");
     transporte = semTransporte.get();
     TabSheetNFe = abaNFe;

@@ -105,9 +105,14 @@ public:
     virtual QStringList sqlCancelamentoMDFe() const = 0;
     virtual TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) = 0;
 
-    // XML and DAMDFE of one manifest to the addresses of its parties.
-    virtual void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail,
-                                 const QStringList& xml, double codigo_empresa, const QString& numero_mdfe) = 0;
+    // The e-mail of one manifest to the addresses of its parties (TPaginaMDFe::enviarEmailMDFe
+    // frames it): how it is framed; its XML file and DAMDFE made ready (the service attaches its
+    // own); one address's e-mail (a row of the page's Q_MDFeEmail) asked for, with its reply as
+    // it came; the reply read into the text the green line starts with (a refusal raises).
+    virtual TQuadroEmail quadroEmailMDFe() const { return {}; }
+    virtual void prepararEmailMDFe(TEmailDocumento& /*email*/) {}
+    virtual QString requisitarEmailMDFe(TQuery* endereco, const TEmailDocumento& email) = 0;
+    virtual QString lerRespostaEmailMDFe(const QString& /*resposta*/) { return {}; }
     // The manifest's XML an export writes (arquivo_mdfe: the one stored with it).
     virtual QString xmlExportacaoMDFe(const QString& chave_acesso, const QString& arquivo_mdfe) = 0;
     // The DAMDFE of the selection's current manifest: as a PDF file for the preview, and on the

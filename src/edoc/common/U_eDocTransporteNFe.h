@@ -112,10 +112,16 @@ public:
     // Before the DANFEs of the selection are printed or previewed: the document manager is told
     // whether they print the taxable unit (nothing for the native centre).
     virtual void enviarImprimirUnidadeTributada() {}
-    // DANFE and XML of one note to every billing ("FA") address of the recipient; never raises.
-    virtual void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
-                                const QString& nome, double codigo_empresa, const QStringList& xml,
-                                bool exibirLogEmail) = 0;
+    // The e-mail of one note to every billing ("FA") address of the recipient
+    // (TPaginaNFe::enviarEmailNFe frames it): how it is framed; its XML file and DANFE made
+    // ready (the service attaches its own); the recipient's addresses opened (EMAIL among the
+    // columns); one address's e-mail asked for, with its reply as it came; the reply read into
+    // the text the green line starts with (a refusal raises).
+    virtual TQuadroEmail quadroEmailNFe() const { return {}; }
+    virtual void prepararEmailNFe(TEmailDocumento& /*email*/) {}
+    virtual TQuery* enderecosEmailNFe(double id_entidade, double codigo_empresa) = 0;
+    virtual QString requisitarEmailNFe(TQuery* endereco, const TEmailDocumento& email) = 0;
+    virtual QString lerRespostaEmailNFe(const QString& /*resposta*/) { return {}; }
 
     // What the NF-e entry says when the id names no note of the company's own.
     virtual QString textoSemNotaPropria() const {

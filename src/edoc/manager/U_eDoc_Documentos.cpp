@@ -32,13 +32,7 @@ const QString kRaizDocumentos = QStringLiteral("/ManagerAPIWeb/");
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// E-mail and XML export.
-
-void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
-                             const QString& nome, double, const QStringList&, bool) {
-    // The service attaches its own XML and PDF: no stored XML and no company go with it.
-    enviarEmailNFe(chave_acesso, nome, numero, id_entidade);
-}
+// XML export.
 
 void TF_eDoc::exportarXmlManager(const QString& caminho, const QString& chave_acesso, const QString& pasta) {
     QString xml;
