@@ -5,7 +5,11 @@
 #include "platform/db/TField.h"
 #include "platform/db/TQuery.h"
 #include "platform/rtl/Exception.h"
+#include "platform/vcl/Colors.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TPageControl.h"
+#include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TTimer.h"
 #include "platform/vcl/TTabSheet.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "framework/FormParts.h"
@@ -15,6 +19,57 @@ QString chave(const QVariant& id) {
     return id.toString().trimmed();
 }
 }  // namespace
+
+void TPaginaDocumento::atualizarStatusServico(const std::function<TRespostaStatus()>& requisitar) {
+    if (!f->btnAtualizaStatus->Enabled())
+        return;
+    try {
+        f->btnAtualizaStatus->setEnabled(false);
+        f->exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+        const TRespostaStatus resposta = requisitar();
+        if (resposta.temporizador != TRespostaStatus::Temporizador::Manter)
+            f->TimerAtualizaStatus->setEnabled(resposta.temporizador == TRespostaStatus::Temporizador::Ligar);
+        if (resposta.limparLog)
+            f->RichProgresso->Clear();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(e.Message);
+    }
+}
+
+void TPaginaDocumento::enviarEmailDocumento(TEmailDocumento& email, const std::function<QString(TQuery*)>& enviado,
+                                            const TPassosEmail& passos) {
+    const bool linhas = email.exibirLogEmail || passos.quadro.linhasSempre;
+    try {
+        passos.preparar(email);
+        if (linhas) {
+            f->exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
+            f->exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
+        }
+        TQuery* enderecos = passos.enderecos();
+        if (enderecos->IsEmpty() && linhas && !email.semEndereco.isEmpty())
+            f->exibirLog(email.semEndereco, clRed);
+        for (enderecos->First(); !enderecos->Eof(); enderecos->Next()) {
+            if (linhas)
+                f->exibirLog(QStringLiteral("Enviando email..."), clBlack);
+            const QString resposta = passos.requisitar(enderecos, email);
+            if (linhas)
+                f->exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+            const QString lida = passos.lerResposta(resposta);
+            if (linhas)
+                f->exibirLog(lida + enviado(enderecos), clGreen);
+        }
+    } catch (const EAbort&) {
+        f->habilitarBotoes(true, 0);
+        if (passos.quadro.repassaInterrupcao)
+            throw;
+    } catch (const Exception& e) {
+        f->habilitarBotoes(true, 0);
+        if (linhas)
+            f->exibirLog(e.Message, clRed);
+    }
+}
 
 QList<QVariant> TPaginaDocumento::idsDaSelecao(TQuery* selecao, const QString& campo) {
     QList<QVariant> ids;

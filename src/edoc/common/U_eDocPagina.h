@@ -7,8 +7,11 @@
 // routines of its own unit, on its own queries. The form keeps the components, the lifecycle
 // and the services every page uses (progress log, status panel, timers, EPEC banner).
 
+#include <functional>
+
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class TF_eDocCentro;
@@ -24,6 +27,65 @@ struct TRespostaCancelamento {
     QString dataCancelamento;
     bool comData = false;
 };
+
+// What a service-status request leaves for the refresh around it (TPaginaDocumento::
+// atualizarStatusServico): the refresh timer switched on, off or left as it is (an expired
+// certificate leaves it, so the button stays off), and whether the progress log is cleared.
+struct TRespostaStatus {
+    enum class Temporizador { Manter, Ligar, Desligar };
+    Temporizador temporizador = Temporizador::Manter;
+    bool limparLog = false;
+};
+
+// One document's e-mail as its page sends it (TPaginaDocumento::enviarEmailDocumento): its key,
+// number and XML, the subject and message, the red line when its recipient has no address
+// (none: nothing is said), whether the caller asked for the progress lines, and the files
+// attached as the transport made them ready (none: the service attaches its own).
+struct TEmailDocumento {
+    QString chave_acesso{};
+    QString numero{};
+    QStringList xml{};
+    QString assunto{};
+    QString mensagem{};
+    QString semEndereco{};
+    bool exibirLogEmail = false;
+    QString arquivoXml{};
+    QString arquivoPdf{};
+};
+
+// How a transport's e-mail is framed: whether its progress lines show even when the caller asked
+// for none, and whether a stop (EAbort) reaches the caller instead of ending the e-mail quietly
+// (the document manager's do both).
+struct TQuadroEmail {
+    bool linhasSempre = false;
+    bool repassaInterrupcao = false;
+};
+
+// The transport's steps of one document's e-mail: the attachments made ready, the addresses
+// opened (a row per address, EMAIL among its columns), one address's e-mail asked for with its
+// reply as it came, and the reply read into the text the green line starts with (a refusal
+// raises).
+struct TPassosEmail {
+    TQuadroEmail quadro;
+    std::function<void(TEmailDocumento&)> preparar;
+    std::function<TQuery*()> enderecos;
+    std::function<QString(TQuery*, const TEmailDocumento&)> requisitar;
+    std::function<QString(const QString&)> lerResposta;
+};
+
+// The e-mail steps of a transport T from its routines of one kind, with the addresses as the page
+// opens them.
+template <class T>
+TPassosEmail passosEmail(T* transporte, TQuadroEmail (T::*quadro)() const, void (T::*preparar)(TEmailDocumento&),
+                         std::function<TQuery*()> enderecos, QString (T::*requisitar)(TQuery*, const TEmailDocumento&),
+                         QString (T::*lerResposta)(const QString&)) {
+    return {.quadro = (transporte->*quadro)(),
+            .preparar = [=](TEmailDocumento& email) { (transporte->*preparar)(email); },
+            .enderecos = std::move(enderecos),
+            .requisitar = [=](TQuery* endereco,
+                              const TEmailDocumento& email) { return (transporte->*requisitar)(endereco, email); },
+            .lerResposta = [=](const QString& resposta) { return (transporte->*lerResposta)(resposta); }};
+}
 
 class TPaginaDocumento {
 public:
@@ -52,6 +114,21 @@ public:
     // mode changed to the one chosen in the mode box.
     virtual void atualizarStatus() = 0;
     virtual void alterarModo() = 0;
+    // The status refresh of the page's kind: nothing while the "Atualiza" button is off;
+    // otherwise the button off, "Consultando Status do Serviço...", the transport's request
+    // (which shows the answer in the labels), then the timer and the log as its reply says. A
+    // failure is raised with its message.
+    void atualizarStatusServico(const std::function<TRespostaStatus()>& requisitar);
+
+    // One document's e-mail to each of its addresses: the attachments, "Configurando envio de
+    // email..." and "Carregando parâmetros...", the addresses (none: semEndereco in red, when
+    // given), then for each "Enviando email...", the request, "Recuperando retorno..." and the
+    // green line (the reply read, then enviado for the address's row). The lines show when the
+    // caller asked for them or the transport always shows them. A failure gives the buttons
+    // back and ends the e-mail with its message in red where the lines show; nothing is raised
+    // but a stop the transport passes on.
+    void enviarEmailDocumento(TEmailDocumento& email, const std::function<QString(TQuery*)>& enviado,
+                              const TPassosEmail& passos);
     // "Inutiliza": the numbering of the page's kind declared unused; a page without one refuses.
     virtual void inutilizar();
     [[noreturn]] static void recusarInutilizacao();

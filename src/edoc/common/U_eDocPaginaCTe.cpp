@@ -318,7 +318,7 @@ public:
     void prepararEntradaCTe(TQuery* lista) override { pagina_->prepararEntradaPadraoCTe(lista); }
     QStringList modosCTe() override { return pagina_->modosCTeDoEstado(); }
     TRespostaModo requisitarModoCTe(const QString&) override { semTransporteCTe(); }
-    void atualizarStatusCTe() override { semTransporteCTe(); }
+    TRespostaStatus requisitarStatusCTe() override { semTransporteCTe(); }
     void verificarEnvioCTe() override { semTransporteCTe(); }
     TRetornoManager requisitarEnvioCTe(const TCTe&) override { semTransporteCTe(); }
     bool retornoEnvioCTe(const TCTe&, TRetornoManager&, const QString&) override { semTransporteCTe(); }
@@ -331,10 +331,9 @@ public:
     }
     QString exportarDACTE(TQuery*) override { semTransporteCTe(); }
     void imprimirDACTE(TQuery*) override { semTransporteCTe(); }
-    void enviarEmailCTe(const QString&, double, double, const QString&, const QString&, double, const QStringList&,
-                        bool) override {
-        semTransporteCTe();
-    }
+    void prepararEmailCTe(TEmailDocumento&) override { semTransporteCTe(); }
+    TQuery* enderecosEmailCTe(double, double) override { semTransporteCTe(); }
+    QString requisitarEmailCTe(TQuery*, const TEmailDocumento&) override { semTransporteCTe(); }
 
 private:
     TPaginaCTe* pagina_;
@@ -729,7 +728,7 @@ bool TPaginaCTe::enviarCTeSelecionados(TQuery* selecao) {
     try {
         f->RichProgresso->Clear();
         if (transporte->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
-            transporte->atualizarStatusCTe();
+            atualizarStatusCTe();
         TRetornoManager retorno;
         enviarCTe(selecao, retorno);
         f->exibirLog(QString(), clBlack);
@@ -758,7 +757,7 @@ bool TPaginaCTe::resolverCTeSelecionados(TQuery* selecao) {
         return false;
     try {
         if (transporte->atualizaStatusCTeAntes() && selecao->Active() && !selecao->IsEmpty())
-            transporte->atualizarStatusCTe();
+            atualizarStatusCTe();
         exigirTransporteCTe();
         for (selecao->First(); !selecao->Eof(); selecao->Next()) {
             TRetornoManager retorno;
@@ -1258,7 +1257,7 @@ void TPaginaCTe::gerenciaCancelamentoCTe(TQuery* selecao) {
     if (!f->respostasCancelamento().confirmado)
         return;
     if (transporte->atualizaStatusAntesCancelamentoCTe())
-        transporte->atualizarStatusCTe();
+        atualizarStatusCTe();
     for (selecao->First(); !selecao->Eof(); selecao->Next())
         cancelarCTe(selecao->FieldByName(QStringLiteral("ID_CTE"))->AsFloat());
     remarcarSelecaoCTe(selecao);
@@ -1460,10 +1459,32 @@ void TPaginaCTe::gerenciaReenvioEmailsCte(TQuery* query, bool pEnviandoAposAutor
         double entidade = 0;
         QString nome;
         tomadorCTe(query, entidade, nome);
-        transporte->enviarEmailCTe(texto(query, "CHAVE_ACESSO"), numero(query, "ID_CTE"), entidade,
-                                   texto(query, "NUMERO_DOCUMENTO"), nome, numero(query, "CODIGO_EMPRESA"),
-                                   QStringList{texto(query, "ARQUIVO_CTE")}, !pEnviandoAposAutorizacao);
+        enviarEmailCTe(texto(query, "CHAVE_ACESSO"), numero(query, "ID_CTE"), entidade,
+                       texto(query, "NUMERO_DOCUMENTO"), nome, numero(query, "CODIGO_EMPRESA"),
+                       QStringList{texto(query, "ARQUIVO_CTE")}, !pEnviandoAposAutorizacao);
     }
+}
+
+void TPaginaCTe::enviarEmailCTe(const QString& chave_acesso, double /*id_cte*/, double id_entidade,
+                                const QString& numero_cte, const QString& nome, double codigo_empresa,
+                                const QStringList& xml, bool exibirLogEmail) {
+    TEmailDocumento email{
+        .chave_acesso = chave_acesso,
+        .numero = numero_cte,
+        .xml = xml,
+        .assunto = QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero_cte,
+        .mensagem = QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"),
+        .semEndereco = QStringLiteral("Não existe email cadastrado para destinatário: ") + nome +
+                       QStringLiteral(", cte :") + numero_cte,
+        .exibirLogEmail = exibirLogEmail,
+    };
+    const QString enviado = QStringLiteral("! CTe: ") + numero_cte + QStringLiteral(" ! Destinatário :") + nome;
+    enviarEmailDocumento(
+        email, [&](TQuery*) { return enviado; },
+        passosEmail(
+            transporte, &TTransporteCTe::quadroEmailCTe, &TTransporteCTe::prepararEmailCTe,
+            [&] { return transporte->enderecosEmailCTe(id_entidade, codigo_empresa); },
+            &TTransporteCTe::requisitarEmailCTe, &TTransporteCTe::lerRespostaEmailCTe));
 }
 
 void TPaginaCTe::tomadorCTe(TQuery* selecao, double& id_entidade, QString& nome) {
@@ -1962,7 +1983,11 @@ void TPaginaCTe::reenviarEmail() {
 }
 
 void TPaginaCTe::atualizarStatus() {
-    transporte->atualizarStatusCTe();
+    atualizarStatusCTe();
+}
+
+void TPaginaCTe::atualizarStatusCTe() {
+    atualizarStatusServico([this] { return transporte->requisitarStatusCTe(); });
 }
 
 void TPaginaCTe::alterarModo() {
@@ -1974,5 +1999,5 @@ void TPaginaCTe::alterarModo() {
 void TPaginaCTe::alterarModoCTe(const QString& modo) {
     f->caixaModo.alterarModo(
         modo, transporte->quadroModoCTe(), [&] { return transporte->requisitarModoCTe(modo); },
-        [this] { transporte->atualizarStatusCTe(); });
+        [this] { atualizarStatusCTe(); });
 }

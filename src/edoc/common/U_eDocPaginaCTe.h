@@ -96,6 +96,9 @@ public:
     void imprimir() override;
     void reenviarEmail() override;
     void atualizarStatus() override;
+    // "Atualiza" on the CT-e and trip pages: the page's status refresh around the transport's
+    // request.
+    void atualizarStatusCTe();
     void alterarModo() override;
     void inutilizar() override;
     // The trip page shown: the transport's set-up on its list; the mode, the transport's.
@@ -234,6 +237,10 @@ public:
     void exportarXmlCTe(const QString& chave_acesso, const QString& pasta, const QString& arquivo_cte);
     // E-mail resend of the CT-e pages: the check, the question, the transport's sending.
     void reenviarEmailCTeFacade();
+    // DACTE and XML of one CT-e to the billing addresses of its taker, through the transport's
+    // steps; never raises but for a stop the transport passes on.
+    void enviarEmailCTe(const QString& chave_acesso, double id_cte, double id_entidade, const QString& numero_cte,
+                        const QString& nome, double codigo_empresa, const QStringList& xml, bool exibirLogEmail);
     // The line "emaildestinatario=" with the billing addresses ("FA") of the CT-e's taker,
     // joined by ","; a taker without one is named in three red lines of the log.
     void montarEmailDestinatarioCTe(TCTe& cte);

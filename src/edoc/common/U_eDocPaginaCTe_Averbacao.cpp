@@ -109,7 +109,7 @@ void TPaginaCTe::averbarSeguroCTe(TQuery* query, bool atualizarStatus) {
     };
     try {
         if (atualizarStatus && query->Active() && !query->IsEmpty())
-            transporte->atualizarStatusCTe();
+            atualizarStatusCTe();
         processarAverbacaoCTe(query);
         processarAverbacaoCTe(selecionarCTeAverbacaoPendente());
         restaurar();

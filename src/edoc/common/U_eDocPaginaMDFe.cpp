@@ -19,6 +19,7 @@
 #include "platform/vcl/TComboBox.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
+#include "platform/db/TParams.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/net/TIdHTTP.h"
 #include "platform/vcl/TPageControl.h"
@@ -803,7 +804,7 @@ void TPaginaMDFe::encerrarMDFe(double id_mdfe) {
 
 void TPaginaMDFe::atualizarStatusAntesOperacaoMDFe(TQuery* selecao) {
     if (transporte->atualizaStatusAntesMDFe() && selecao->Active() && !selecao->IsEmpty())
-        transporte->atualizarStatusMDFe();
+        atualizarStatusMDFe();
 }
 
 void TPaginaMDFe::gerenciaEncerramentoMDFe(TQuery* selecao) {
@@ -976,11 +977,41 @@ void TPaginaMDFe::gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposA
     selecao->First();
     while (!selecao->Eof()) {
         if (!pEnviandoAposAutorizacao || texto(selecao, "SITUACAO_MDFE") == QLatin1String("A"))
-            transporte->enviarEmailMDFe(texto(selecao, "CHAVE_ACESSO"), numero(selecao, "ID_MDFE"),
-                                        !pEnviandoAposAutorizacao, QStringList{texto(selecao, "ARQUIVO_MDFE")},
-                                        numero(selecao, "CODIGO_EMPRESA"), texto(selecao, "NUMERO_MDFE"));
+            enviarEmailMDFe(texto(selecao, "CHAVE_ACESSO"), numero(selecao, "ID_MDFE"), !pEnviandoAposAutorizacao,
+                            QStringList{texto(selecao, "ARQUIVO_MDFE")}, numero(selecao, "CODIGO_EMPRESA"),
+                            texto(selecao, "NUMERO_MDFE"));
         selecao->Next();
     }
+}
+
+void TPaginaMDFe::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail,
+                                  const QStringList& xml, double codigo_empresa, const QString& numero_mdfe) {
+    TEmailDocumento email{
+        .chave_acesso = chave_acesso,
+        .numero = numero_mdfe,
+        .xml = xml,
+        .assunto = QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais"),
+        .mensagem = QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais"),
+        .exibirLogEmail = exibirLogEmail,
+    };
+    const auto enviado = [&](TQuery* endereco) {
+        return QStringLiteral("! MDFe: ") + numero_mdfe + QStringLiteral(" ! Destinatário :") +
+               texto(endereco, "EMAIL");
+    };
+    const auto enderecos = [&] {
+        TQuery* q = consultaEmailMDFe();
+        q->Close();
+        // The native centre's list also carries the company's mail server.
+        if (TParam* empresa = q->Params().FindParam(QStringLiteral("CODIGO_EMPRESA")))
+            empresa->SetAsFloat(codigo_empresa);
+        q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
+        q->Open();
+        return q;
+    };
+    enviarEmailDocumento(
+        email, enviado,
+        passosEmail(transporte, &TTransporteMDFe::quadroEmailMDFe, &TTransporteMDFe::prepararEmailMDFe, enderecos,
+                    &TTransporteMDFe::requisitarEmailMDFe, &TTransporteMDFe::lerRespostaEmailMDFe));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1323,7 +1354,11 @@ void TPaginaMDFe::reenviarEmail() {
 }
 
 void TPaginaMDFe::atualizarStatus() {
-    transporte->atualizarStatusMDFe();
+    atualizarStatusMDFe();
+}
+
+void TPaginaMDFe::atualizarStatusMDFe() {
+    atualizarStatusServico([this] { return transporte->requisitarStatusMDFe(); });
 }
 
 void TPaginaMDFe::alterarModo() {
@@ -1333,7 +1368,7 @@ void TPaginaMDFe::alterarModo() {
 void TPaginaMDFe::alterarModoMDFe(const QString& modo) {
     f->caixaModo.alterarModo(
         modo, transporte->quadroModoMDFe(), [&] { return transporte->requisitarModoMDFe(modo); },
-        [this] { transporte->atualizarStatusMDFe(); });
+        [this] { atualizarStatusMDFe(); });
 }
 
 bool TPaginaMDFe::abrirManifestosEntrada() {

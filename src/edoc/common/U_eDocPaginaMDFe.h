@@ -86,6 +86,8 @@ public:
     // The centre's status read before an operation on a selection that holds a manifest, when
     // the centre asks for it.
     void atualizarStatusAntesOperacaoMDFe(TQuery* selecao);
+    // "Atualiza" on the manifest page: the page's status refresh around the transport's request.
+    void atualizarStatusMDFe();
     void setarSituacaoMDFeProcessamento(double id_mdfe);
     void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno);
     void setarSituacaoMDFeDenegado(double id_mdfe);
@@ -128,6 +130,10 @@ public:
     void reenviarEmailMDFeFacade();
     void verificaSelecaoReenviarEmailMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
     void gerenciaReenvioEmailsMDFe(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    // XML and DAMDFE of one manifest to the addresses of its parties (Q_MDFeEmail), through the
+    // transport's steps; never raises but for a stop the transport passes on.
+    void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
+                         double codigo_empresa, const QString& numero_mdfe);
     void exportarXmlMDFeFacade();
     void verificaSelecaoExportaXMLMDFe(TQuery* selecao);
     // Writes the manifest's exported XML (the transport's, from the stored text) as

@@ -149,7 +149,6 @@ namespace {
 // does nothing.
 class TTransporteNFeIndisponivel : public TTransporteNFe {
 public:
-    explicit TTransporteNFeIndisponivel(TF_eDocCentro* form) : form_(form) {}
     void prepararModosNFe() override {}
     void prepararNFCe() override {
         throw Exception(
@@ -159,7 +158,7 @@ public:
     TRespostaModo requisitarModoNFe(const QString&) override {
         throw Exception(QStringLiteral("A alteração do modo da NF-e não está disponível nesta central."));
     }
-    void atualizarStatusNFe() override {
+    TRespostaStatus requisitarStatusNFe() override {
         throw Exception(QStringLiteral("A consulta do serviço da NF-e não está disponível nesta central."));
     }
     bool recusarEnvioLoteNFe(TQuery*) override {
@@ -180,24 +179,24 @@ public:
     void exportarDanfe(TQuery*, const QString&) override {
         throw Exception(QStringLiteral("A DANFE em PDF não está disponível nesta central."));
     }
-    void enviarEmailNFe(const QString&, double, const QString&, const QString&, double, const QStringList&,
-                        bool exibirLogEmail) override {
-        if (exibirLogEmail)
-            form_->exibirLog(QStringLiteral("O envio de e-mail de NF-e não está disponível nesta central."), clRed);
-    }
+    void prepararEmailNFe(TEmailDocumento&) override { semEmail(); }
+    TQuery* enderecosEmailNFe(double, double) override { semEmail(); }
+    QString requisitarEmailNFe(TQuery*, const TEmailDocumento&) override { semEmail(); }
 
 private:
+    [[noreturn]] static void semEmail() {
+        throw Exception(QStringLiteral("O envio de e-mail de NF-e não está disponível nesta central."));
+    }
     [[noreturn]] static void semCancelamento() {
         throw Exception(QStringLiteral("O cancelamento de NF-e não está disponível nesta central."));
     }
-    TF_eDocCentro* form_;
 };
 
 }  // namespace
 
 TPaginaNFe::TPaginaNFe(TF_eDocCentro* form, TTabSheet* abaNFe, TTabSheet* abaRomaneio, TTabSheet* abaOrdemCompra,
                        TPanel* painelImpressao)
-    : TComponent(form), TPaginaDocumento(form), semTransporte(std::make_unique<TTransporteNFeIndisponivel>(form)) {
+    : TComponent(form), TPaginaDocumento(form), semTransporte(std::make_unique<TTransporteNFeIndisponivel>()) {
     Name = QStringLiteral("PaginaNFe");
     transporte = semTransporte.get();
     TabSheetNFe = abaNFe;
@@ -1963,7 +1962,17 @@ void TPaginaNFe::reenviarEmail() {
 }
 
 void TPaginaNFe::atualizarStatus() {
-    transporte->atualizarStatusNFe();
+    atualizarStatusNFe();
+}
+
+void TPaginaNFe::atualizarStatusNFe() {
+    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
+        return;
+    // Contingencies on paper and EPEC do not ask the authority.
+    const QString forma = formaEmissaoNFe().descricao;
+    if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
+        return;
+    atualizarStatusServico([this] { return transporte->requisitarStatusNFe(); });
 }
 
 void TPaginaNFe::alterarModo() {
@@ -1974,5 +1983,5 @@ void TPaginaNFe::alterarModo() {
 void TPaginaNFe::alterarModoNFe(const QString& modo) {
     f->caixaModo.alterarModo(
         modo, transporte->quadroModoNFe(), [&] { return transporte->requisitarModoNFe(modo); },
-        [this] { transporte->atualizarStatusNFe(); });
+        [this] { atualizarStatusNFe(); });
 }

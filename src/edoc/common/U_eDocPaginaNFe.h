@@ -87,6 +87,9 @@ public:
     void imprimir() override;
     void reenviarEmail() override;
     void atualizarStatus() override;
+    // "Atualiza" on the NF-e pages: nothing for a company abroad (country 5860) or in FS-DA or
+    // EPEC; otherwise the page's status refresh around the transport's request.
+    void atualizarStatusNFe();
     void alterarModo() override;
     void inutilizar() override;
     // The romaneio page shown: the transport's set-up; the mode, the transport's; after a send,
@@ -319,6 +322,10 @@ public:
     // Each note of the query from its first row: with pEnviandoAposAutorizacao only the
     // authorised ones, without progress lines.
     void gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutorizacao);
+    // DANFE and XML of one note to every billing ("FA") address of the recipient, through the
+    // transport's steps; never raises but for a stop the transport passes on.
+    void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero, const QString& nome,
+                        double codigo_empresa, const QStringList& xml, bool exibirLogEmail);
 
     // Slips and titles of the notes (U_eDocPaginaNFe_Documentos.cpp).
     // The slips of "Documentos": the output notes not paid by trade bill, on one slip form of

@@ -124,12 +124,33 @@ void TPaginaNFe::gerenciaReenvioemails(TQuery* selecao, bool pEnviandoAposAutori
     for (selecao->First(); !selecao->Eof(); selecao->Next()) {
         if (pEnviandoAposAutorizacao && edoc::textoSeHouver(selecao, "SITUACAO") != QLatin1String("A"))
             continue;
-        transporte->enviarEmailNFe(
-            edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), edoc::numeroSeHouver(selecao, "ID_ENTIDADE_DEST"),
-            edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO"), edoc::textoSeHouver(selecao, "NOME_DEST"),
-            edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA"), QStringList{edoc::textoSeHouver(selecao, "ARQUIVO_NFE")},
-            !pEnviandoAposAutorizacao);
+        enviarEmailNFe(edoc::textoSeHouver(selecao, "CHAVE_ACESSO"), edoc::numeroSeHouver(selecao, "ID_ENTIDADE_DEST"),
+                       edoc::textoSeHouver(selecao, "NUMERO_DOCUMENTO"), edoc::textoSeHouver(selecao, "NOME_DEST"),
+                       edoc::numeroSeHouver(selecao, "CODIGO_EMPRESA"),
+                       QStringList{edoc::textoSeHouver(selecao, "ARQUIVO_NFE")}, !pEnviandoAposAutorizacao);
     }
+}
+
+void TPaginaNFe::enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
+                                const QString& nome, double codigo_empresa, const QStringList& xml,
+                                bool exibirLogEmail) {
+    TEmailDocumento email{
+        .chave_acesso = chave_acesso,
+        .numero = numero,
+        .xml = xml,
+        .assunto = QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero,
+        .mensagem = QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica"),
+        .semEndereco = QStringLiteral("Não  existe email cadastrado para destinatário: ") + nome +
+                       QStringLiteral(", nota :") + numero,
+        .exibirLogEmail = exibirLogEmail,
+    };
+    const QString enviado = QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + nome;
+    enviarEmailDocumento(
+        email, [&](TQuery*) { return enviado; },
+        passosEmail(
+            transporte, &TTransporteNFe::quadroEmailNFe, &TTransporteNFe::prepararEmailNFe,
+            [&] { return transporte->enderecosEmailNFe(id_entidade, codigo_empresa); },
+            &TTransporteNFe::requisitarEmailNFe, &TTransporteNFe::lerRespostaEmailNFe));
 }
 
 // ---------------------------------------------------------------------------------------------

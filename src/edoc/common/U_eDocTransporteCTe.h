@@ -54,10 +54,10 @@ public:
     virtual QStringList modosCTe() = 0;
     // The emission mode chosen in the mode box asked for, and the answer (the mode box frames
     // the change as the transport's quadro says, TCaixaModo::alterarModo); the service status
-    // into the labels.
+    // into the labels, with what the refresh around it does next (TPaginaCTe::atualizarStatusCTe).
     virtual TRespostaModo requisitarModoCTe(const QString& modo) = 0;
     virtual TQuadroModo quadroModoCTe() const { return {}; }
-    virtual void atualizarStatusCTe() = 0;
+    virtual TRespostaStatus requisitarStatusCTe() = 0;
     // The mode the transport says it is in when the centre is shown ("": none to read).
     virtual QString lerModoCTe() { return {}; }
     // Whether the page reads the service status before a send or resolve of a selection, and
@@ -139,9 +139,15 @@ public:
     virtual QString exportarDACTE(TQuery* selecao) = 0;
     virtual void imprimirDACTE(TQuery* selecao) = 0;
     // Whether the authorised CT-e of a send are mailed to their takers after it (the service
-    // mails them itself), and DACTE and XML of one CT-e to the addresses of the entity.
+    // mails them itself). The e-mail of one CT-e to the billing addresses of its taker
+    // (TPaginaCTe::enviarEmailCTe frames it): how it is framed; its XML file and DACTE made ready
+    // (the service attaches its own); the taker's addresses opened (EMAIL among the columns);
+    // one address's e-mail asked for, with its reply as it came; the reply read into the text
+    // the green line starts with (a refusal raises).
     virtual bool emailAposEnvioCTe() const { return true; }
-    virtual void enviarEmailCTe(const QString& chave_acesso, double id_cte, double id_entidade,
-                                const QString& numero_cte, const QString& nome, double codigo_empresa,
-                                const QStringList& xml, bool exibirLogEmail) = 0;
+    virtual TQuadroEmail quadroEmailCTe() const { return {}; }
+    virtual void prepararEmailCTe(TEmailDocumento& /*email*/) {}
+    virtual TQuery* enderecosEmailCTe(double id_entidade, double codigo_empresa) = 0;
+    virtual QString requisitarEmailCTe(TQuery* endereco, const TEmailDocumento& email) = 0;
+    virtual QString lerRespostaEmailCTe(const QString& /*resposta*/) { return {}; }
 };

@@ -53,10 +53,10 @@ public:
 
     // The emission mode chosen in the mode box asked for, and the answer (the mode box frames
     // the change as the transport's quadro says, TCaixaModo::alterarModo); the service status
-    // into the labels.
+    // into the labels, with what the refresh around it does next (TPaginaMDFe::atualizarStatusMDFe).
     virtual TRespostaModo requisitarModoMDFe(const QString& modo) = 0;
     virtual TQuadroModo quadroModoMDFe() const { return {}; }
-    virtual void atualizarStatusMDFe() = 0;
+    virtual TRespostaStatus requisitarStatusMDFe() = 0;
     // The mode the transport says it is in when the centre is shown ("": none to read).
     virtual QString lerModoMDFe() { return {}; }
     // Whether the transport is in contingency when the page opens.
@@ -107,9 +107,14 @@ public:
     virtual QStringList sqlCancelamentoMDFe() const = 0;
     virtual TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) = 0;
 
-    // XML and DAMDFE of one manifest to the addresses of its parties.
-    virtual void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail,
-                                 const QStringList& xml, double codigo_empresa, const QString& numero_mdfe) = 0;
+    // The e-mail of one manifest to the addresses of its parties (TPaginaMDFe::enviarEmailMDFe
+    // frames it): how it is framed; its XML file and DAMDFE made ready (the service attaches its
+    // own); one address's e-mail (a row of the page's Q_MDFeEmail) asked for, with its reply as
+    // it came; the reply read into the text the green line starts with (a refusal raises).
+    virtual TQuadroEmail quadroEmailMDFe() const { return {}; }
+    virtual void prepararEmailMDFe(TEmailDocumento& /*email*/) {}
+    virtual QString requisitarEmailMDFe(TQuery* endereco, const TEmailDocumento& email) = 0;
+    virtual QString lerRespostaEmailMDFe(const QString& /*resposta*/) { return {}; }
     // What the page sets up when it is shown (the document manager binds the connection to the
     // issuer of the list's first manifest and reads the service's status).
     virtual void ajustarAbaMDFe() {}

@@ -16,6 +16,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Colors.h"
 #include "edoc/common/U_eDocCaixaModo.h"
+#include "edoc/common/U_eDocPagina.h"
 #include "shared/U_KEVRA.h"
 
 class TQuery;
@@ -105,12 +106,13 @@ public:
     // labels; the point-of-sale (model 65) note the centre opened on (its company's
     // consumer-note component; a centre without one refuses the note); the emission mode chosen
     // in the mode box asked for, and the answer (the mode box frames the change as the
-    // transport's quadro says, TCaixaModo::alterarModo); the service status button.
+    // transport's quadro says, TCaixaModo::alterarModo); the service status asked for the
+    // status button, with what the refresh around it does next (TPaginaNFe::atualizarStatusNFe).
     virtual void prepararModosNFe() = 0;
     virtual void prepararNFCe() = 0;
     virtual TRespostaModo requisitarModoNFe(const QString& modo) = 0;
     virtual TQuadroModo quadroModoNFe() const { return {}; }
-    virtual void atualizarStatusNFe() = 0;
+    virtual TRespostaStatus requisitarStatusNFe() = 0;
     // The mode the transport says it is in when the centre is shown ("": none to read).
     virtual QString lerModoNFe() { return {}; }
     // Whether FS-DA is the mode box's second item whatever its text says (the document manager
@@ -223,10 +225,16 @@ public:
     // Before the DANFEs of the selection are printed or previewed: the document manager is told
     // whether they print the taxable unit (nothing for the native centre).
     virtual void enviarImprimirUnidadeTributada() {}
-    // DANFE and XML of one note to every billing ("FA") address of the recipient; never raises.
-    virtual void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
-                                const QString& nome, double codigo_empresa, const QStringList& xml,
-                                bool exibirLogEmail) = 0;
+    // The e-mail of one note to every billing ("FA") address of the recipient
+    // (TPaginaNFe::enviarEmailNFe frames it): how it is framed; its XML file and DANFE made
+    // ready (the service attaches its own); the recipient's addresses opened (EMAIL among the
+    // columns); one address's e-mail asked for, with its reply as it came; the reply read into
+    // the text the green line starts with (a refusal raises).
+    virtual TQuadroEmail quadroEmailNFe() const { return {}; }
+    virtual void prepararEmailNFe(TEmailDocumento& /*email*/) {}
+    virtual TQuery* enderecosEmailNFe(double id_entidade, double codigo_empresa) = 0;
+    virtual QString requisitarEmailNFe(TQuery* endereco, const TEmailDocumento& email) = 0;
+    virtual QString lerRespostaEmailNFe(const QString& /*resposta*/) { return {}; }
 
     // What the NF-e entry says when the id names no note of the company's own.
     virtual QString textoSemNotaPropria() const {

@@ -366,28 +366,18 @@ void TF_eDoc::lerModoManager() {
 // ---------------------------------------------------------------------------------------------
 // Status and mode of the MDF-e page.
 
-void TF_eDoc::atualizarStatusMDFe() {
-    atualizarStatusManager(QStringLiteral("mdfe"), &TF_eDoc::lerStatusMDFe);
+TRespostaStatus TF_eDoc::requisitarStatusMDFe() {
+    return requisitarStatusManager(QStringLiteral("mdfe"), &TF_eDoc::lerStatusMDFe);
 }
 
-void TF_eDoc::atualizarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&)) {
-    if (!btnAtualizaStatus->Enabled())
-        return;
-    try {
-        btnAtualizaStatus->setEnabled(false);
-        exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-        const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/status"));
-        if (avisosServico->verificarCertificadoVencido(resposta))
-            return;
-        validaException(resposta);
-        (this->*leitor)(resposta);
-        RichProgresso->Clear();
-        TimerAtualizaStatus->setEnabled(true);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
-    }
+TRespostaStatus TF_eDoc::requisitarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&)) {
+    const QString resposta = requisitarGet(kRaiz + tipo + QStringLiteral("/status"));
+    // An expired certificate is the banner's: the button stays off and the log keeps its lines.
+    if (avisosServico->verificarCertificadoVencido(resposta))
+        return {};
+    validaException(resposta);
+    (this->*leitor)(resposta);
+    return {.temporizador = TRespostaStatus::Temporizador::Ligar, .limparLog = true};
 }
 
 void TF_eDoc::lerStatusMDFe(const QString& resposta) {
@@ -728,39 +718,10 @@ QStringList TF_eDoc::sqlEmailMDFe() const {
         QStringLiteral(" order by EE.EMAIL")};
 }
 
-void TF_eDoc::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool, const QStringList&, double,
-                              const QString& numero_mdfe) {
-    // The service attaches its own XML and DAMDFE and mails from its own account.
-    comEnvioEmails([&] {
-        TQuery* q = paginaMDFe->consultaEmailMDFe();
-        q->Close();
-        q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
-        q->Open();
-        for (q->First(); !q->Eof(); q->Next()) {
-            const QString email = texto(q, "EMAIL");
-            const QString resposta =
-                postarEmailManager(QStringLiteral("mdfe"), email, chave_acesso,
-                                   QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais"),
-                                   QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos "
-                                                  "Fiscais"));
-            exibirLog(resposta + QStringLiteral("! MDFe: ") + numero_mdfe + QStringLiteral(" ! Destinatário :") + email,
-                      clGreen);
-        }
-    });
-}
-
-void TF_eDoc::comEnvioEmails(const std::function<void()>& envio) {
-    try {
-        exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
-        exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-        envio();
-    } catch (const EAbort&) {
-        habilitarBotoes(true, 0);
-        throw;
-    } catch (const Exception& e) {
-        habilitarBotoes(true, 0);
-        exibirLog(e.Message, clRed);
-    }
+// The service attaches its own XML and DAMDFE and mails from its own account.
+QString TF_eDoc::requisitarEmailMDFe(TQuery* endereco, const TEmailDocumento& email) {
+    return postarEmailManager(QStringLiteral("mdfe"), texto(endereco, "EMAIL"), email.chave_acesso, email.assunto,
+                              email.mensagem);
 }
 
 QString TF_eDoc::postarEmailManager(const QString& tipo, const QString& email, const QString& chave_acesso,
@@ -774,11 +735,11 @@ QString TF_eDoc::postarEmailManager(const QString& tipo, const QString& email, c
         QStringLiteral("Texto=") + textoEmail,
         QStringLiteral("AnexaPDF=1"),
     };
-    exibirLog(QStringLiteral("Enviando email..."), clBlack);
-    const QString resposta =
-        requisitarPost(kRaiz + tipo + QStringLiteral("/email"),
-                       {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
-    exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
+    return requisitarPost(kRaiz + tipo + QStringLiteral("/email"),
+                          {CodificarURLManager(campos.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))});
+}
+
+QString TF_eDoc::lerRespostaEmailManager(const QString& resposta) {
     validaException(resposta);
     return QString(resposta).remove(QStringLiteral("OK,"));
 }

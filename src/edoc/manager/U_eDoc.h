@@ -109,18 +109,22 @@ public:
     QStringList sqlEncerramentoMDFe() const override;
     QStringList sqlEmailMDFe() const override;
     void requisitarEncerramentoMDFe(TQuery* manifesto) override;
-    void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
-                         double codigo_empresa, const QString& numero_mdfe) override;
+    // The e-mails of every kind (mdfe, cte, nfe) show their lines whatever the caller asked and
+    // pass a stop on; each address is one post of the service (postarEmailManager), its reply
+    // read by lerRespostaEmailManager.
+    TQuadroEmail quadroEmailMDFe() const override { return {.linhasSempre = true, .repassaInterrupcao = true}; }
+    QString requisitarEmailMDFe(TQuery* endereco, const TEmailDocumento& email) override;
+    QString lerRespostaEmailMDFe(const QString& resposta) override { return lerRespostaEmailManager(resposta); }
     QString xmlExportacaoMDFe(const QString& chave_acesso, const QString& arquivo_mdfe) override;
     // One manifest's XML, as the service keeps it, saved in the folder under its key.
     void exportarXmlMDFe(const QString& chave_acesso, const QString& pasta) {
         paginaMDFe->gravarXMLExportado(chave_acesso, pasta, QString());
     }
-    void atualizarStatusMDFe() override;
+    TRespostaStatus requisitarStatusMDFe() override;
     void lerStatusMDFe(const QString& resposta);
     // The status of the kind's service (mdfe, cte) read by leitor into the panel; an expired
     // certificate shows the banner instead.
-    void atualizarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&));
+    TRespostaStatus requisitarStatusManager(const QString& tipo, void (TF_eDoc::*leitor)(const QString&));
     TRespostaModo requisitarModoMDFe(const QString& modo) override;
     TQuadroModo quadroModoMDFe() const override;
     // The DAMDFE comes from the service: its PDF is downloaded from the address the print
@@ -179,9 +183,10 @@ public:
     // justification when none was typed; the reception and destination order of the note's row
     // when the dialog listed several notes with reader items; a server error translated.
     void cancelarNotaFiscalBanco(double id_nota, const QString& justificativaNota, const QString& data_cancelamento);
+    // One note's e-mail to its recipient's addresses (the NF-e page's, TPaginaNFe::enviarEmailNFe).
     void enviarEmailNFe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
                         double id_entidade);
-    void atualizarStatusNFe() override;
+    TRespostaStatus requisitarStatusNFe() override;
     // The follow-ups queue the carrier e-mail without files and run the trip-monitoring form for
     // the layouts "T" and "A".
     void ajustarSeguimentos(TContextoSeguimentos& c) override;
@@ -228,7 +233,7 @@ public:
     TRespostaCancelamentoCTe requisitarCancelamentoCTe(TQuery* cte, const QString& justificativa) override;
     QStringList xmlCancelamentoCTe(const QString& chave_acesso, double id_cte, const TRespostaCancelamentoCTe& resposta,
                                    QString& dataCancelamento) override;
-    void atualizarStatusCTe() override;
+    TRespostaStatus requisitarStatusCTe() override;
     void lerStatusCTe(const QString& resposta);
     TRespostaModo requisitarModoCTe(const QString& modo) override;
     TQuadroModo quadroModoCTe() const override;
@@ -253,9 +258,10 @@ public:
     void inutilizarCTe() override;
     // A CT-e to its taker, one request per billing address. Right after a send nothing is
     // mailed: the CT-e's text named the takers and the service mails them.
-    void enviarEmailCTe(const QString& chave_acesso, double id_cte, double id_entidade, const QString& numero_cte,
-                        const QString& nome, double codigo_empresa, const QStringList& xml,
-                        bool exibirLogEmail) override;
+    TQuadroEmail quadroEmailCTe() const override { return {.linhasSempre = true, .repassaInterrupcao = true}; }
+    TQuery* enderecosEmailCTe(double id_entidade, double) override { return enderecosEmailEntidade(id_entidade); }
+    QString requisitarEmailCTe(TQuery* endereco, const TEmailDocumento& email) override;
+    QString lerRespostaEmailCTe(const QString& resposta) override { return lerRespostaEmailManager(resposta); }
     bool emailAposEnvioCTe() const override { return false; }
     // The CT-e text carries the line "emaildestinatario=" of the taker's addresses and no
     // consumption-tax reform group (the service's dictionary has no such fields).
@@ -286,20 +292,15 @@ public:
     bool atualizaStatusAntesCancelamentoCTe() const override { return true; }
 
     // One e-mail of a document of the kind (nfe, cte, mdfe) to one address, with the XML and
-    // the PDF the service attaches; the reply without its "OK,".
+    // the PDF the service attaches: the service's reply as it came; read, a refusal raises and
+    // the reply loses its "OK,".
     QString postarEmailManager(const QString& tipo, const QString& email, const QString& chave_acesso,
                                const QString& assunto, const QString& textoEmail);
+    QString lerRespostaEmailManager(const QString& resposta);
 
-    // The document e-mailed to each billing ("FA") address of the entity, each reply logged in
-    // green with sufixoLog; semEmail in red when the entity has none.
-    // The frame of an e-mail send: its two opening lines, then envio; a failure is logged in red
-    // and the buttons come back (an abort passes on).
-    void comEnvioEmails(const std::function<void()>& envio);
-    void enviarEmailsEntidade(const QString& tipo, const QString& chave_acesso, double id_entidade,
-                              const QString& assunto, const QString& textoEmail, const QString& sufixoLog,
-                              const QString& semEmail);
     // The recipient's billing ("FA") addresses (:id_entidade), read by the NF-e and CT-e
     // e-mails; the service mails from its own account, so no mail server is read here.
+    TQuery* enderecosEmailEntidade(double id_entidade);
     TQuery* Q_email = nullptr;
 
     // Printing and previews (U_eDoc_Impressao.cpp). The PDFs come from the service: the reply of
@@ -319,8 +320,10 @@ public:
     // FS-DA is the mode list's second item, whatever its text says (the item is marked when the
     // company may not use it).
     bool fsdaPelaPosicaoNFe() const override { return true; }
-    void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero, const QString& nome,
-                        double codigo_empresa, const QStringList& xml, bool exibirLogEmail) override;
+    TQuadroEmail quadroEmailNFe() const override { return {.linhasSempre = true, .repassaInterrupcao = true}; }
+    TQuery* enderecosEmailNFe(double id_entidade, double) override { return enderecosEmailEntidade(id_entidade); }
+    QString requisitarEmailNFe(TQuery* endereco, const TEmailDocumento& email) override;
+    QString lerRespostaEmailNFe(const QString& resposta) override { return lerRespostaEmailManager(resposta); }
     // One document's XML fetched from the service into "<key>.xml" in the folder (the page's
     // export, with the XML the service gives: a key that names no file is refused before
     // anything is fetched; the CT-e's reads the company's group and issuer afresh once the

@@ -249,8 +249,8 @@ QStringList TF_eDoc::xmlCancelamentoCTe(const QString& chave_acesso, double id_c
     return xml.isEmpty() ? QStringList() : QStringList{xml};
 }
 
-void TF_eDoc::atualizarStatusCTe() {
-    atualizarStatusManager(QStringLiteral("cte"), &TF_eDoc::lerStatusCTe);
+TRespostaStatus TF_eDoc::requisitarStatusCTe() {
+    return requisitarStatusManager(QStringLiteral("cte"), &TF_eDoc::lerStatusCTe);
 }
 
 void TF_eDoc::lerStatusCTe(const QString& resposta) {
@@ -300,12 +300,7 @@ TQuadroModo TF_eDoc::quadroModoCTe() const {
     return {.servico = true, .atualizaStatusForaContingencia = true};
 }
 
-void TF_eDoc::enviarEmailCTe(const QString& chave_acesso, double, double id_entidade, const QString& numero,
-                             const QString& destinatario, double, const QStringList&, bool) {
-    enviarEmailsEntidade(QStringLiteral("cte"), chave_acesso, id_entidade,
-                         QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero,
-                         QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"),
-                         QStringLiteral("! CTe: ") + numero + QStringLiteral(" ! Destinatário :") + destinatario,
-                         QStringLiteral("Não existe email cadastrado para destinatário: ") + destinatario +
-                             QStringLiteral(", cte :") + numero);
+QString TF_eDoc::requisitarEmailCTe(TQuery* endereco, const TEmailDocumento& email) {
+    return postarEmailManager(QStringLiteral("cte"), texto(endereco, "EMAIL"), email.chave_acesso, email.assunto,
+                              email.mensagem);
 }

@@ -32,13 +32,7 @@ const QString kRaizDocumentos = QStringLiteral("/ManagerAPIWeb/");
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// E-mail and XML export.
-
-void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
-                             const QString& nome, double, const QStringList&, bool) {
-    // The service attaches its own XML and PDF: no stored XML and no company go with it.
-    enviarEmailNFe(chave_acesso, nome, numero, id_entidade);
-}
+// XML export.
 
 QString TF_eDoc::xmlExportacaoNFe(const QString& chave_acesso, double) {
     try {
@@ -124,7 +118,7 @@ void TF_eDoc::ajustarAbaViagemCTe(TQuery* viagens) {
     viagens->First();
     configurarConexaoManager(texto(viagens, "CNPJ"));
     if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
-        atualizarStatusCTe();
+        paginaCTe->atualizarStatusCTe();
 }
 
 void TF_eDoc::ajustarAbaRomaneioNFe() {
@@ -136,7 +130,7 @@ void TF_eDoc::ajustarAbaMDFe() {
     TQuery* manifestos = paginaMDFe->Q_MDFe;
     configurarConexaoManager(manifestos->Active() && !manifestos->IsEmpty() ? cnpjPrimeiroMDFe() : QString());
     if (btnAtualizaStatus->Enabled() && clienteManager->configurado())
-        atualizarStatusMDFe();
+        paginaMDFe->atualizarStatusMDFe();
     btnImprime->setLeft(351);
     btnPreview->setVisible(false);
 }

@@ -260,59 +260,39 @@ QString TF_eDoc::obterXmlCancelamentoNFe(const QString& chave_acesso) {
 
 void TF_eDoc::enviarEmailNFe(const QString& chave_acesso, const QString& destinatario, const QString& numero,
                              double id_entidade) {
-    enviarEmailsEntidade(QStringLiteral("nfe"), chave_acesso, id_entidade,
-                         QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero,
-                         QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica"),
-                         QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + destinatario,
-                         QStringLiteral("Não  existe email cadastrado para destinatário: ") + destinatario +
-                             QStringLiteral(", nota :") + numero);
+    // The service attaches its own XML and PDF: no stored XML and no company go with it.
+    paginaNFe->enviarEmailNFe(chave_acesso, id_entidade, numero, destinatario, 0, {}, true);
 }
 
-void TF_eDoc::enviarEmailsEntidade(const QString& tipo, const QString& chave_acesso, double id_entidade,
-                                   const QString& assunto, const QString& textoEmail, const QString& sufixoLog,
-                                   const QString& semEmail) {
-    comEnvioEmails([&] {
-        if (!Q_email)
-            Q_email = NovaConsulta(
-                this, QStringLiteral("Q_email"),
-                {QStringLiteral("select distinct EE.EMAIL"), QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
-                 QStringLiteral(" where EE.TIPO = 'FA' and EE.ID_ENTIDADE = :id_entidade"),
-                 QStringLiteral(" order by EE.EMAIL")});
-        Q_email->Close();
-        Q_email->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
-        Q_email->Open();
-        if (Q_email->IsEmpty()) {
-            exibirLog(semEmail, clRed);
-            return;
-        }
-        // One post per address; a failure stops this document's remaining addresses.
-        for (Q_email->First(); !Q_email->Eof(); Q_email->Next())
-            exibirLog(postarEmailManager(tipo, texto(Q_email, "EMAIL"), chave_acesso, assunto, textoEmail) + sufixoLog,
-                      clGreen);
-    });
+QString TF_eDoc::requisitarEmailNFe(TQuery* endereco, const TEmailDocumento& email) {
+    return postarEmailManager(QStringLiteral("nfe"), texto(endereco, "EMAIL"), email.chave_acesso, email.assunto,
+                              email.mensagem);
 }
 
-void TF_eDoc::atualizarStatusNFe() {
-    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860") ||
-        !btnAtualizaStatus->Enabled())
-        return;
-    const QString forma = paginaNFe->formaEmissaoNFe().descricao;
-    if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
-        return;
-    btnAtualizaStatus->setEnabled(false);
-    exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+TQuery* TF_eDoc::enderecosEmailEntidade(double id_entidade) {
+    if (!Q_email)
+        Q_email = NovaConsulta(
+            this, QStringLiteral("Q_email"),
+            {QStringLiteral("select distinct EE.EMAIL"), QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
+             QStringLiteral(" where EE.TIPO = 'FA' and EE.ID_ENTIDADE = :id_entidade"),
+             QStringLiteral(" order by EE.EMAIL")});
+    Q_email->Close();
+    Q_email->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
+    Q_email->Open();
+    return Q_email;
+}
+
+TRespostaStatus TF_eDoc::requisitarStatusNFe() {
     const QString resposta = requisitarGet(kNFe + QStringLiteral("status"));
     if (avisosServico->verificarCertificadoVencido(resposta))
-        return;
+        return {};
     carregarModosNFe();
     const QString modo = caixaModo.validarStatus(resposta);
-    if (modo.trimmed().toUpper() == QLatin1String("EPEC")) {
-        TimerAtualizaStatus->setEnabled(false);
-    } else {
-        validaException(resposta);
-        TimerAtualizaStatus->setEnabled(true);
-    }
-    RichProgresso->Clear();
+    // In EPEC the service is not asked again until the mode changes.
+    if (modo.trimmed().toUpper() == QLatin1String("EPEC"))
+        return {.temporizador = TRespostaStatus::Temporizador::Desligar, .limparLog = true};
+    validaException(resposta);
+    return {.temporizador = TRespostaStatus::Temporizador::Ligar, .limparLog = true};
 }
 
 void TF_eDoc::carregarModosNFe() {

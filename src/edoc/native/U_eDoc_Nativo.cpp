@@ -132,53 +132,33 @@ bool TF_eDoc_Nativo::PaginaNFSeVisivel() const {
     return paginaNFSe->ativa();
 }
 
-void TF_eDoc_Nativo::enviarEmailEntidade(TEmailSettings& email, double id_entidade, double codigo_empresa,
-                                         const QString& assunto, const QString& mensagem, bool exibirLogEmail,
-                                         const QString& semEndereco, const QString& enviado,
-                                         const std::function<void()>& preparar, const std::function<void()>& enviar) {
-    try {
-        preparar();
-        if (exibirLogEmail) {
-            exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
-            exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-        }
-        // Q_email: the recipient's billing addresses with the company's mail server.
-        auto Q_email = NovaConsulta({
-            QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
-            QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
-            QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
-            QStringLiteral("  join KEVRA_NFE.PARAMETROS P on P.CODIGO_EMPRESA = :codigo_empresa"),
-            QStringLiteral(" where EE.TIPO = 'FA' and EE.ID_ENTIDADE = :id_entidade"),
-            QStringLiteral(" order by EE.EMAIL"),
-        });
-        Q_email->Name = QStringLiteral("Q_email");
-        Q_email->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
-        Q_email->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
-        Q_email->Open();
-        if (Q_email->IsEmpty() && exibirLogEmail)
-            exibirLog(semEndereco, clRed);
-        for (; !Q_email->Eof(); Q_email->Next()) {
-            if (exibirLogEmail)
-                exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            email.ServidorSmtp = Q_email->FieldByName(QStringLiteral("SERVIDOR_SMTP"))->AsString();
-            email.Porta = Q_email->FieldByName(QStringLiteral("PORTA_SMTP"))->AsInteger();
-            email.EmailRemetente = Q_email->FieldByName(QStringLiteral("EMAIL_REMETENTE"))->AsString();
-            email.Usuario = Q_email->FieldByName(QStringLiteral("USUARIO_AUT_SMTP"))->AsString();
-            email.Senha = Q_email->FieldByName(QStringLiteral("SENHA_EMAIL"))->AsString();
-            email.EmailDestinatario = Q_email->FieldByName(QStringLiteral("EMAIL"))->AsString();
-            email.CC.clear();
-            email.CCo.clear();
-            email.Assunto = assunto;
-            email.Mensagem = mensagem;
-            enviar();
-            if (exibirLogEmail) {
-                exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-                exibirLog(enviado, clGreen);
-            }
-        }
-    } catch (const Exception&) {
-        falhaEmail(exibirLogEmail);
-    }
+TQuery* TF_eDoc_Nativo::enderecosEmailEntidade(double id_entidade, double codigo_empresa) {
+    Q_email = NovaConsulta({
+        QStringLiteral("select distinct EE.EMAIL, P.SERVIDOR_SMTP, P.EMAIL_REMETENTE, P.PORTA_SMTP,"),
+        QStringLiteral("       P.USUARIO_AUT_SMTP, P.SENHA_EMAIL"),
+        QStringLiteral("  from KEVRA_VEN.ENTIDADE_EMAIL EE"),
+        QStringLiteral("  join KEVRA_NFE.PARAMETROS P on P.CODIGO_EMPRESA = :codigo_empresa"),
+        QStringLiteral(" where EE.TIPO = 'FA' and EE.ID_ENTIDADE = :id_entidade"),
+        QStringLiteral(" order by EE.EMAIL"),
+    });
+    Q_email->Name = QStringLiteral("Q_email");
+    Q_email->ParamByName(QStringLiteral("codigo_empresa"))->SetAsFloat(codigo_empresa);
+    Q_email->ParamByName(QStringLiteral("id_entidade"))->SetAsFloat(id_entidade);
+    Q_email->Open();
+    return Q_email.get();
+}
+
+void TF_eDoc_Nativo::configurarEmail(TEmailSettings& settings, TQuery* endereco, const TEmailDocumento& email) {
+    settings.ServidorSmtp = endereco->FieldByName(QStringLiteral("SERVIDOR_SMTP"))->AsString();
+    settings.Porta = endereco->FieldByName(QStringLiteral("PORTA_SMTP"))->AsInteger();
+    settings.EmailRemetente = endereco->FieldByName(QStringLiteral("EMAIL_REMETENTE"))->AsString();
+    settings.Usuario = endereco->FieldByName(QStringLiteral("USUARIO_AUT_SMTP"))->AsString();
+    settings.Senha = endereco->FieldByName(QStringLiteral("SENHA_EMAIL"))->AsString();
+    settings.EmailDestinatario = endereco->FieldByName(QStringLiteral("EMAIL"))->AsString();
+    settings.CC.clear();
+    settings.CCo.clear();
+    settings.Assunto = email.assunto;
+    settings.Mensagem = email.mensagem;
 }
 
 QString TF_eDoc_Nativo::textoStatusServico(const std::function<QString()>& consultar, bool* emOperacao) {
@@ -193,16 +173,5 @@ QString TF_eDoc_Nativo::textoStatusServico(const std::function<QString()>& consu
         return operando ? QStringLiteral("Serviço em operação") : retorno.descricaoRetorno;
     } catch (...) {
         return QStringLiteral("Não foi possível verificar o status do serviço");
-    }
-}
-
-void TF_eDoc_Nativo::falhaEmail(bool exibirLogEmail) {
-    habilitarBotoes(true, 0);
-    try {
-        throw;
-    } catch (const EAbort&) {
-    } catch (const Exception& e) {
-        if (exibirLogEmail)
-            exibirLog(e.Message, clRed);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 // The native e-document centre: the shared centre screen whose transport is the fiscal
 // component on the form. It builds, signs and transmits the documents itself and reads the tax
@@ -63,7 +64,7 @@ public:
 
     // The MDF-e page through the fiscal component.
     TRespostaModo requisitarModoMDFe(const QString& modo) override;
-    void atualizarStatusMDFe() override;
+    TRespostaStatus requisitarStatusMDFe() override;
     bool envioEmLoteMDFe() const override { return false; }
     QList<TRespostaEnvioMDFe> requisitarEnvioMDFe(const QList<TEnvioMDFe>& manifestos) override;
     TRetornoManager lerRespostaEnvioMDFe(const TRespostaEnvioMDFe& resposta,
@@ -82,8 +83,10 @@ public:
     void requisitarEncerramentoMDFe(TQuery* manifesto) override;
     QStringList sqlCancelamentoMDFe() const override;
     TRespostaCancelamento requisitarCancelamentoMDFe(TQuery* manifesto, const QString& justificativa) override;
-    void enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail, const QStringList& xml,
-                         double codigo_empresa, const QString& numero_mdfe) override;
+    // A manifest's e-mail: its XML written and its DAMDFE exported into the temporary folder,
+    // then one mail per address of the page's list through the component's mail settings.
+    void prepararEmailMDFe(TEmailDocumento& email) override;
+    QString requisitarEmailMDFe(TQuery* endereco, const TEmailDocumento& email) override;
     bool emContingenciaMDFe() override;
     QString xmlExportacaoMDFe(const QString& chave_acesso, const QString& arquivo_mdfe) override;
     void exportarDAMDFE(TQuery* selecao, const QString& pdf) override;
@@ -164,14 +167,19 @@ public:
     void carregarModosNFe();
     TRespostaModo requisitarModoNFe(const QString& modo) override;
     void prepararModosNFe() override;
-    void atualizarStatusNFe() override;
+    TRespostaStatus requisitarStatusNFe() override;
     // The DANFE through the NF-e component, with the company's logo and template; a note
     // without its XML in the row takes the component's "<key>-nfe.xml" (and keeps it in the row).
     void imprimirDanfe(TQuery* selecao) override;
     void exportarDanfe(TQuery* selecao, const QString& pdf) override;
     QString xmlAutorizadoNFe(TQuery* selecao);
-    void enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero, const QString& nome,
-                        double codigo_empresa, const QStringList& xml, bool exibirLogEmail) override;
+    // A note's e-mail: its XML written and its DANFE exported into the temporary folder, then
+    // one mail per billing address of the recipient through the component's mail settings.
+    void prepararEmailNFe(TEmailDocumento& email) override;
+    TQuery* enderecosEmailNFe(double id_entidade, double codigo_empresa) override {
+        return enderecosEmailEntidade(id_entidade, codigo_empresa);
+    }
+    QString requisitarEmailNFe(TQuery* endereco, const TEmailDocumento& email) override;
     // What the slip form asks of the centre that shows the notes (registered while it exists).
     bool CentroExibindo() const override { return isVisible(); }
     bool PaginaNFeVisivel() const override;
@@ -206,7 +214,7 @@ public:
     QString ultimaChaveConsultaCTe_;
     QStringList modosCTe() override;
     TRespostaModo requisitarModoCTe(const QString& modo) override;
-    void atualizarStatusCTe() override;
+    TRespostaStatus requisitarStatusCTe() override;
     // The CT-e and trip entries: the page's set-up, then the contingency group and the
     // environment from the component.
     void prepararEntradaCTe(TQuery* lista) override;
@@ -220,10 +228,13 @@ public:
     // chosen for the centre.
     QString exportarDACTE(TQuery* selecao) override;
     void imprimirDACTE(TQuery* selecao) override;
-    // DACTE and XML of one CT-e to the addresses of the entity; never raises.
-    void enviarEmailCTe(const QString& chave_acesso, double id_cte, double id_entidade, const QString& numero_cte,
-                        const QString& nome, double codigo_empresa, const QStringList& xml,
-                        bool exibirLogEmail) override;
+    // A CT-e's e-mail: its XML written and its DACTE exported into the temporary folder, then
+    // one mail per billing address of the taker through the component's mail settings.
+    void prepararEmailCTe(TEmailDocumento& email) override;
+    TQuery* enderecosEmailCTe(double id_entidade, double codigo_empresa) override {
+        return enderecosEmailEntidade(id_entidade, codigo_empresa);
+    }
+    QString requisitarEmailCTe(TQuery* endereco, const TEmailDocumento& email) override;
     // The CT-e mode of the document-manager service's configuration (modoCTeDoManager).
     QString retornaModoCTe();
     // A CT-e number-range invalidation, as an invalidation dialog calls it: the authority offers
@@ -237,20 +248,14 @@ private:
     // the upper-cased text; another text leaves it): a contingency is named as it was asked,
     // the normal mode "Normal".
     static TRespostaModo respostaModoComponente(const QString& modo, bool contingencia);
-    // One document to every billing ("FA") address of the entity through a component's e-mail
-    // settings: `preparar` writes the attachments, `enviar` sends one mail; with exibirLogEmail
-    // the progress, `semEndereco` when the entity has none and `enviado` after each mail. A
-    // failure is written in red (with exibirLogEmail) and enables the buttons again; never raises.
-    void enviarEmailEntidade(TEmailSettings& email, double id_entidade, double codigo_empresa, const QString& assunto,
-                             const QString& mensagem, bool exibirLogEmail, const QString& semEndereco,
-                             const QString& enviado, const std::function<void()>& preparar,
-                             const std::function<void()>& enviar);
+    // The entity's billing ("FA") addresses with the company's mail server (Q_email, made anew
+    // for each document), and one address's mail settings of a component from its row.
+    TQuery* enderecosEmailEntidade(double id_entidade, double codigo_empresa);
+    std::unique_ptr<TQuery> Q_email;
+    static void configurarEmail(TEmailSettings& settings, TQuery* endereco, const TEmailDocumento& email);
     // The labels' text for one status request: "107" is the service in operation (emOperacao,
     // when given, says so); a failure to ask or to read the answer is shown, never raised.
     static QString textoStatusServico(const std::function<QString()>& consultar, bool* emOperacao = nullptr);
-    // An e-mail that failed, called inside the catch of an Exception: the buttons again, and the
-    // failure in red with exibirLogEmail (an abort writes nothing).
-    void falhaEmail(bool exibirLogEmail);
 
     int esperaRecibo_ = 5000;
 };

@@ -133,26 +133,18 @@ void TF_eDoc_Nativo::statusServicoCTe() {
     caixaModo.lblScan->setCaption(textoStatusServico([this] { return spdCTe->StatusDoServico(); }));
 }
 
-void TF_eDoc_Nativo::atualizarStatusCTe() {
-    if (!btnAtualizaStatus->Enabled())
-        return;
+TRespostaStatus TF_eDoc_Nativo::requisitarStatusCTe() {
+    statusServicoCTe();
+    // A certificate whose expiry cannot be read does not hold the button; an expired one does.
+    QDateTime vencimento;
     try {
-        btnAtualizaStatus->setEnabled(false);
-        exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-        statusServicoCTe();
-        QDateTime vencimento;
-        try {
-            vencimento = spdCTe->GetVencimentoCertificado();
-        } catch (const Exception&) {
-            vencimento = QDateTime();
-        }
-        if (!vencimento.isValid() || QDateTimeToDateTime(vencimento) >= DataHoraServidor())
-            TimerAtualizaStatus->setEnabled(true);
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
+        vencimento = spdCTe->GetVencimentoCertificado();
+    } catch (const Exception&) {
+        vencimento = QDateTime();
     }
+    if (!vencimento.isValid() || QDateTimeToDateTime(vencimento) >= DataHoraServidor())
+        return {.temporizador = TRespostaStatus::Temporizador::Ligar};
+    return {};
 }
 
 QStringList TF_eDoc_Nativo::modosCTe() {
@@ -285,24 +277,18 @@ void TF_eDoc_Nativo::imprimirDACTE(TQuery* selecao) {
 // ---------------------------------------------------------------------------------------
 // E-mail
 
-void TF_eDoc_Nativo::enviarEmailCTe(const QString& chave_acesso, double, double id_entidade, const QString& numero_cte,
-                                    const QString& nome, double codigo_empresa, const QStringList& xml,
-                                    bool exibirLogEmail) {
-    const QString arquivoXml = GetNomeDiretorioTemp() + os::accessKeyForFileName(chave_acesso) + QStringLiteral(".xml");
-    const QString pdf = GetNomeDiretorioTemp() + os::accessKeyForFileName(chave_acesso) + QStringLiteral(".pdf");
-    enviarEmailEntidade(
-        spdCTe->EmailSettings, id_entidade, codigo_empresa,
-        QStringLiteral("Envio de Conhecimento Transporte Eletrônico CT-e: ") + numero_cte,
-        QStringLiteral("Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"), exibirLogEmail,
-        QStringLiteral("Não existe email cadastrado para destinatário: ") + nome + QStringLiteral(", cte :") +
-            numero_cte,
-        QStringLiteral("! CTe: ") + numero_cte + QStringLiteral(" ! Destinatário :") + nome,
-        [&] {
-            const QString conteudo = xml.join(QStringLiteral("\r\n"));
-            gravarArquivo(arquivoXml, conteudo);
-            spdCTe->ExportarDACTEParaPDF(conteudo, QString(), pdf, 1);
-        },
-        [&] { spdCTe->EnviarConhecimentoTomadorAnexos(arquivoXml, pdf, QString()); });
+void TF_eDoc_Nativo::prepararEmailCTe(TEmailDocumento& email) {
+    email.arquivoXml = GetNomeDiretorioTemp() + os::accessKeyForFileName(email.chave_acesso) + QStringLiteral(".xml");
+    email.arquivoPdf = GetNomeDiretorioTemp() + os::accessKeyForFileName(email.chave_acesso) + QStringLiteral(".pdf");
+    const QString conteudo = email.xml.join(QStringLiteral("\r\n"));
+    gravarArquivo(email.arquivoXml, conteudo);
+    spdCTe->ExportarDACTEParaPDF(conteudo, QString(), email.arquivoPdf, 1);
+}
+
+QString TF_eDoc_Nativo::requisitarEmailCTe(TQuery* endereco, const TEmailDocumento& email) {
+    configurarEmail(spdCTe->EmailSettings, endereco, email);
+    spdCTe->EnviarConhecimentoTomadorAnexos(email.arquivoXml, email.arquivoPdf, QString());
+    return {};
 }
 
 void TF_eDoc_Nativo::prcInutilizarCTe(TObject*, const QString& aAno, const QString&, const QString&,

@@ -136,14 +136,12 @@ TRespostaModo TF_eDoc_Nativo::requisitarModoMDFe(const QString& modo) {
     return respostaModoComponente(modo, spdMDFe->ModoOperacao != moNormal);
 }
 
-void TF_eDoc_Nativo::atualizarStatusMDFe() {
-    if (!btnAtualizaStatus->Enabled())
-        return;
-    btnAtualizaStatus->setEnabled(false);
-    exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
+TRespostaStatus TF_eDoc_Nativo::requisitarStatusMDFe() {
     statusServicoMDFe();
+    // With an expired certificate the button stays off; the log keeps its lines either way.
     if (QDateTimeToDateTime(spdMDFe->VencimentoCertificado()) >= DataHoraServidor())
-        TimerAtualizaStatus->setEnabled(true);
+        return {.temporizador = TRespostaStatus::Temporizador::Ligar};
+    return {};
 }
 
 // The component sends one manifest at a time, synchronously; the authorised manifest it
@@ -224,50 +222,19 @@ TRespostaCancelamento TF_eDoc_Nativo::requisitarCancelamentoMDFe(TQuery* q, cons
     return r;
 }
 
-void TF_eDoc_Nativo::enviarEmailMDFe(const QString& chave_acesso, double id_mdfe, bool exibirLogEmail,
-                                     const QStringList& xml, double codigo_empresa, const QString& numero_mdfe) {
-    try {
-        const QString pasta = GetNomeDiretorioTemp();
-        const QString pdf = pasta + os::accessKeyForFileName(chave_acesso) + QStringLiteral(".pdf");
-        const QString arquivoXml = pasta + chave_acesso + QStringLiteral(".xml");
-        const QString conteudo = xml.join(QStringLiteral("\r\n"));
-        gravarArquivo(arquivoXml, conteudo);
-        spdMDFe->ExportarMDFe(conteudo, QString(), pdf, 1);
-        if (exibirLogEmail) {
-            exibirLog(QStringLiteral("Configurando envio de email..."), clBlack);
-            exibirLog(QStringLiteral("Carregando parâmetros..."), clBlack);
-        }
-        TQuery* q = paginaMDFe->consultaEmailMDFe();
-        q->Close();
-        q->ParamByName(QStringLiteral("CODIGO_EMPRESA"))->SetAsFloat(codigo_empresa);
-        q->ParamByName(QStringLiteral("ID_MDFE"))->SetAsFloat(id_mdfe);
-        q->Open();
-        while (!q->Eof()) {
-            if (exibirLogEmail)
-                exibirLog(QStringLiteral("Enviando email..."), clBlack);
-            TEmailSettings& m = spdMDFe->EmailSettings;
-            m.ServidorSmtp = texto(q, "SERVIDOR_SMTP");
-            m.Porta = q->FieldByName(QStringLiteral("PORTA_SMTP"))->AsInteger();
-            m.EmailRemetente = texto(q, "EMAIL_REMETENTE");
-            m.Usuario = texto(q, "USUARIO_AUT_SMTP");
-            m.Senha = texto(q, "SENHA_EMAIL");
-            m.EmailDestinatario = texto(q, "EMAIL");
-            m.CC.clear();
-            m.CCo.clear();
-            m.Assunto = QStringLiteral("Envio de Manifesto Eletrônico de Documentos Fiscais");
-            m.Mensagem = QStringLiteral("Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais");
-            spdMDFe->EnviaEmailXMLMDFe(arquivoXml, pdf, texto(q, "EMAIL"));
-            if (exibirLogEmail) {
-                exibirLog(QStringLiteral("Recuperando retorno..."), clBlack);
-                exibirLog(
-                    QStringLiteral("! MDFe: ") + numero_mdfe + QStringLiteral(" ! Destinatário :") + texto(q, "EMAIL"),
-                    clGreen);
-            }
-            q->Next();
-        }
-    } catch (const Exception&) {
-        falhaEmail(exibirLogEmail);
-    }
+void TF_eDoc_Nativo::prepararEmailMDFe(TEmailDocumento& email) {
+    const QString pasta = GetNomeDiretorioTemp();
+    email.arquivoPdf = pasta + os::accessKeyForFileName(email.chave_acesso) + QStringLiteral(".pdf");
+    email.arquivoXml = pasta + email.chave_acesso + QStringLiteral(".xml");
+    const QString conteudo = email.xml.join(QStringLiteral("\r\n"));
+    gravarArquivo(email.arquivoXml, conteudo);
+    spdMDFe->ExportarMDFe(conteudo, QString(), email.arquivoPdf, 1);
+}
+
+QString TF_eDoc_Nativo::requisitarEmailMDFe(TQuery* endereco, const TEmailDocumento& email) {
+    configurarEmail(spdMDFe->EmailSettings, endereco, email);
+    spdMDFe->EnviaEmailXMLMDFe(email.arquivoXml, email.arquivoPdf, texto(endereco, "EMAIL"));
+    return {};
 }
 
 void TF_eDoc_Nativo::statusServicoMDFe() {

@@ -530,32 +530,18 @@ void TF_eDoc_Nativo::prepararModosNFe() {
     caixaModo.exibirAmbiente(spdNFe->Ambiente);
 }
 
-void TF_eDoc_Nativo::atualizarStatusNFe() {
-    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))).trimmed() == QLatin1String("5860") ||
-        !btnAtualizaStatus->Enabled())
-        return;
-    // Contingencies on paper and EPEC do not ask the authority.
-    const QString forma = paginaNFe->formaEmissaoNFe().descricao;
-    if (forma == QLatin1String("FS-DA") || forma == QLatin1String("EPEC"))
-        return;
-    try {
-        btnAtualizaStatus->setEnabled(false);
-        exibirLog(QStringLiteral("Consultando Status do Serviço..."), clBlack);
-        // A point-of-sale note asks the consumer notes' service.
-        if (paginaNFe->FIs_NFCe && spdNFCe)
-            statusServicoNFCe();
-        else
-            statusServicoNFe();
-        // With an expired certificate the button stays off and the log keeps its lines.
-        if (DataHoraServidor() <= QDateTimeToDateTime(spdNFe->GetVencimentoCertificado())) {
-            TimerAtualizaStatus->setEnabled(spdNFe->ModoOperacao != TspdNFe::moEPEC);
-            RichProgresso->Clear();
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        throw Exception(e.Message);
-    }
+TRespostaStatus TF_eDoc_Nativo::requisitarStatusNFe() {
+    // A point-of-sale note asks the consumer notes' service.
+    if (paginaNFe->FIs_NFCe && spdNFCe)
+        statusServicoNFCe();
+    else
+        statusServicoNFe();
+    // With an expired certificate the button stays off and the log keeps its lines.
+    if (DataHoraServidor() > QDateTimeToDateTime(spdNFe->GetVencimentoCertificado()))
+        return {};
+    return {.temporizador = spdNFe->ModoOperacao != TspdNFe::moEPEC ? TRespostaStatus::Temporizador::Ligar
+                                                                    : TRespostaStatus::Temporizador::Desligar,
+            .limparLog = true};
 }
 
 TRetornoManager TF_eDoc_Nativo::InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
@@ -614,25 +600,21 @@ void TF_eDoc_Nativo::exportarDanfe(TQuery* selecao, const QString& pdf) {
 // ---------------------------------------------------------------------------------------
 // E-mail
 
-void TF_eDoc_Nativo::enviarEmailNFe(const QString& chave_acesso, double id_entidade, const QString& numero,
-                                    const QString& nome, double codigo_empresa, const QStringList& xml,
-                                    bool exibirLogEmail) {
-    const QString pdf = GetNomeDiretorioTemp() + os::accessKeyForFileName(chave_acesso) + QStringLiteral(".pdf");
-    const QString arquivoXml = GetNomeDiretorioTemp() + chave_acesso + QStringLiteral(".xml");
-    enviarEmailEntidade(
-        spdNFe->EmailSettings, id_entidade, codigo_empresa, QStringLiteral("NOTA FISCAL ELETRÔNICA : ") + numero,
-        QStringLiteral("Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica"), exibirLogEmail,
-        QStringLiteral("Não  existe email cadastrado para destinatário: ") + nome + QStringLiteral(", nota :") + numero,
-        QStringLiteral("! Nota: ") + numero + QStringLiteral(" ! Destinatário :") + nome,
-        [&] {
-            if (Caminho_RTM.isEmpty())
-                Caminho_RTM = spdNFe->DiretorioTemplates + QStringLiteral("Danfe/retrato.rtm");
-            const QString conteudo = xml.join(QStringLiteral("\r\n"));
-            edoc::gravarArquivo(arquivoXml, conteudo);
-            spdNFe->DanfeSettings.LogotipoEmitente = Caminho_Logo;
-            spdNFe->ExportarDanfe(QStringLiteral("1"), conteudo, Caminho_RTM, 1, pdf, false);
-        },
-        [&] { spdNFe->EnviarNotaDestinatarioAnexos(pdf, arquivoXml, QString()); });
+void TF_eDoc_Nativo::prepararEmailNFe(TEmailDocumento& email) {
+    email.arquivoPdf = GetNomeDiretorioTemp() + os::accessKeyForFileName(email.chave_acesso) + QStringLiteral(".pdf");
+    email.arquivoXml = GetNomeDiretorioTemp() + email.chave_acesso + QStringLiteral(".xml");
+    if (Caminho_RTM.isEmpty())
+        Caminho_RTM = spdNFe->DiretorioTemplates + QStringLiteral("Danfe/retrato.rtm");
+    const QString conteudo = email.xml.join(QStringLiteral("\r\n"));
+    edoc::gravarArquivo(email.arquivoXml, conteudo);
+    spdNFe->DanfeSettings.LogotipoEmitente = Caminho_Logo;
+    spdNFe->ExportarDanfe(QStringLiteral("1"), conteudo, Caminho_RTM, 1, email.arquivoPdf, false);
+}
+
+QString TF_eDoc_Nativo::requisitarEmailNFe(TQuery* endereco, const TEmailDocumento& email) {
+    configurarEmail(spdNFe->EmailSettings, endereco, email);
+    spdNFe->EnviarNotaDestinatarioAnexos(email.arquivoPdf, email.arquivoXml, QString());
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/vcl/Colors.h"
 #include "platform/vcl/TApplication.h"
 #include "platform/vcl/TRichEdit.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "shared/U_KEVRA.h"
 
 namespace {
@@ -48,7 +49,7 @@ public:
     void prepararModosNFe() override {}
     void prepararNFCe() override {}
     TRespostaModo requisitarModoNFe(const QString&) override { return {}; }
-    void atualizarStatusNFe() override {}
+    TRespostaStatus requisitarStatusNFe() override { return {}; }
     bool recusarEnvioLoteNFe(TQuery*) override { return true; }
     void formaEmissaoLoteNFe(TQuery*, TNFe&) override {}
     void montarTX2NFe(TNFe&) override {}
@@ -56,8 +57,8 @@ public:
     TRetornoManager consultarNFe(const QString&, double) override { return {}; }
     void imprimirDanfe(TQuery*) override {}
     void exportarDanfe(TQuery*, const QString&) override {}
-    void enviarEmailNFe(const QString&, double, const QString&, const QString&, double, const QStringList&,
-                        bool) override {}
+    TQuery* enderecosEmailNFe(double, double) override { return nullptr; }
+    QString requisitarEmailNFe(TQuery*, const TEmailDocumento&) override { return {}; }
 
     bool cancelamentoNFeEmSavepoint() const override { return savepoint; }
     bool livrosAntesDasLinhasCancelamentoNFe() const override { return livrosAntes; }
@@ -127,7 +128,137 @@ protected:
     TTransporteNFe* doCentro = nullptr;
 };
 
+// A transport whose note e-mail finds the addresses it is given, keeps the ones it is asked to
+// mail, and answers each as it is told: a stop or a failure at an address, a refusal in a reply.
+class TransporteEmail : public TransporteCancelamento {
+public:
+    using TransporteCancelamento::TransporteCancelamento;
+    TQuadroEmail quadroEmailNFe() const override { return quadro; }
+    void prepararEmailNFe(TEmailDocumento& email) override { email.arquivoXml = QStringLiteral("anexo.xml"); }
+    TQuery* enderecosEmailNFe(double, double) override {
+        QStringList linhas{QStringLiteral("select EMAIL from (")};
+        for (const QString& e : enderecos)
+            linhas << (linhas.size() > 1 ? QStringLiteral(" union all select '") : QStringLiteral("select '")) + e +
+                          QStringLiteral("' EMAIL from DUAL");
+        if (enderecos.isEmpty())
+            linhas << QStringLiteral("select 'x' EMAIL from DUAL where 1 = 0");
+        linhas << QStringLiteral(") order by EMAIL");
+        lista = NovaConsulta(linhas);
+        lista->Open();
+        return lista.get();
+    }
+    QString requisitarEmailNFe(TQuery* endereco, const TEmailDocumento& email) override {
+        const QString e = endereco->FieldByName(QStringLiteral("EMAIL"))->AsString();
+        pedidos << e + QLatin1Char(';') + email.arquivoXml + QLatin1Char(';') + email.assunto;
+        if (e == paraNo)
+            throw EAbort(QString());
+        return e == recusado ? QStringLiteral("recusa") : QStringLiteral("OK,");
+    }
+    QString lerRespostaEmailNFe(const QString& resposta) override {
+        if (resposta == QLatin1String("recusa"))
+            throw Exception(QStringLiteral("Endereço recusado pelo servidor"));
+        return QStringLiteral("lido ");
+    }
+    TQuadroEmail quadro;
+    QStringList enderecos;
+    QString recusado;
+    QString paraNo;
+    QStringList pedidos;
+    std::unique_ptr<TQuery> lista;
+};
+
 }  // namespace
+
+// One note's e-mail through the page's frame: the lines in their order around each address's
+// request and its reply, the recipient without an address, a refused reply ending the note's
+// e-mail in red with the buttons back, the lines the transport always shows, and a stop that
+// only the transport that passes it on raises.
+TEST_F(TransporteNFe, TheEmailFrameWritesItsLinesAroundEachAddressAndEndsOnAFailure) {
+    TransporteEmail transporte(centro, db);
+    TTransporteNFe* doCentro = centro->paginaNFe->transporte;
+    centro->paginaNFe->transporte = &transporte;
+    const QString enviado = QStringLiteral("lido ! Nota: 7 ! Destinatário :Cliente");
+    const QStringList abertura{QStringLiteral("Configurando envio de email..."),
+                               QStringLiteral("Carregando parâmetros...")};
+    const QStringList porEndereco{QStringLiteral("Enviando email..."), QStringLiteral("Recuperando retorno..."),
+                                  enviado};
+    const struct {
+        const char* caso;
+        QStringList enderecos;
+        bool linhas;
+        TQuadroEmail quadro;
+        QString recusado;
+        QString paraNo;
+        QStringList esperadas;
+        int pedidos;
+        bool interrompe;
+    } casos[] = {
+        {"two addresses", {"b@x.test", "a@x.test"}, true, {}, {}, {}, abertura + porEndereco + porEndereco, 2, false},
+        {"no lines asked", {"a@x.test", "b@x.test"}, false, {}, {}, {}, {}, 2, false},
+        {"lines always shown", {"a@x.test"}, false, {.linhasSempre = true}, {}, {}, abertura + porEndereco, 1, false},
+        {"no address",
+         {},
+         true,
+         {},
+         {},
+         {},
+         abertura + QStringList{QStringLiteral("Não  existe email cadastrado para destinatário: Cliente, nota :7")},
+         0,
+         false},
+        {"a refused reply",
+         {"a@x.test", "b@x.test"},
+         true,
+         {},
+         "a@x.test",
+         {},
+         abertura + QStringList{QStringLiteral("Enviando email..."), QStringLiteral("Recuperando retorno..."),
+                                QStringLiteral("Endereço recusado pelo servidor")},
+         1,
+         false},
+        {"a stop kept", {"a@x.test"}, true, {}, {}, "a@x.test", abertura + QStringList{"Enviando email..."}, 1, false},
+        {"a stop passed on",
+         {"a@x.test"},
+         true,
+         {.repassaInterrupcao = true},
+         {},
+         "a@x.test",
+         abertura + QStringList{"Enviando email..."},
+         1,
+         true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        transporte.quadro = c.quadro;
+        transporte.enderecos = c.enderecos;
+        transporte.recusado = c.recusado;
+        transporte.paraNo = c.paraNo;
+        transporte.pedidos.clear();
+        centro->RichProgresso->Clear();
+        centro->habilitarBotoes(false, 0);
+        const auto enviar = [&] {
+            centro->paginaNFe->enviarEmailNFe(QStringLiteral("4126"), 5, QStringLiteral("7"), QStringLiteral("Cliente"),
+                                              1, {QStringLiteral("<nfeProc/>")}, c.linhas);
+        };
+        if (c.interrompe)
+            EXPECT_THROW(enviar(), EAbort);
+        else
+            EXPECT_NO_THROW(enviar());
+        EXPECT_EQ(centro->RichProgresso->Lines(), c.esperadas);
+        ASSERT_EQ(transporte.pedidos.size(), c.pedidos);
+        if (c.pedidos > 0)
+            EXPECT_EQ(transporte.pedidos.first(), QStringLiteral("a@x.test;anexo.xml;NOTA FISCAL ELETRÔNICA : 7"));
+        const bool falhou = !c.recusado.isEmpty() || !c.paraNo.isEmpty();
+        EXPECT_EQ(centro->btnEnvia->Enabled(), falhou);
+        for (int i = 0; i < centro->RichProgresso->LineCount(); ++i) {
+            const QString linha = centro->RichProgresso->Lines().at(i);
+            const TColor cor = linha == enviado                                          ? clGreen
+                               : abertura.contains(linha) || porEndereco.contains(linha) ? clBlack
+                                                                                         : clRed;
+            EXPECT_EQ(centro->RichProgresso->LineColor(i), cor) << linha.toStdString();
+        }
+    }
+    centro->paginaNFe->transporte = doCentro;
+}
 
 // The page's frame around the transport's request: the books cancelled inside its transaction
 // before the request, a refusal undone and shown in the transport's colour, a cancellation
@@ -210,7 +341,7 @@ TEST_F(TransporteNFe, ACentreWithoutOneRefusesWhatNeedsTheAuthority) {
         {"O envio de NF-e não está disponível nesta central.", [&] { pagina->enviarLoteNFe(nullptr, retorno); }},
         {"A consulta de NF-e não está disponível nesta central.", [&] { pagina->resolverNFeFacade(nullptr); }},
         {"O cancelamento de NF-e não está disponível nesta central.", [&] { t->verificarCancelamentoNFe(); }},
-        {"A consulta do serviço da NF-e não está disponível nesta central.", [&] { t->atualizarStatusNFe(); }},
+        {"A consulta do serviço da NF-e não está disponível nesta central.", [&] { t->requisitarStatusNFe(); }},
         {"A impressão da DANFE não está disponível nesta central.", [&] { t->imprimirDanfe(nullptr); }},
         {"A DANFE em PDF não está disponível nesta central.", [&] { t->exportarDanfe(nullptr, QString()); }},
         {"A NFC-e (nota do ponto de venda) não pode ser gerenciada por esta central: o componente da NFC-e não "
@@ -227,9 +358,9 @@ TEST_F(TransporteNFe, ACentreWithoutOneRefusesWhatNeedsTheAuthority) {
         }
     }
     // A note's e-mail is not raised: the progress log says so in red, and only when it shows.
-    t->enviarEmailNFe(QString(), 0, QString(), QString(), 1, {}, false);
+    pagina->enviarEmailNFe(QString(), 0, QString(), QString(), 1, {}, false);
     EXPECT_EQ(centro->RichProgresso->LineCount(), 0);
-    t->enviarEmailNFe(QString(), 0, QString(), QString(), 1, {}, true);
+    pagina->enviarEmailNFe(QString(), 0, QString(), QString(), 1, {}, true);
     ASSERT_EQ(centro->RichProgresso->LineCount(), 1);
     EXPECT_EQ(centro->RichProgresso->Lines().last(),
               QStringLiteral("O envio de e-mail de NF-e não está disponível nesta central."));

@@ -544,7 +544,7 @@ TEST_F(CentroManager, AnUnreachableServiceLeavesTheCentreWithoutControlForItsLif
 TEST_F(CentroManager, TheStatusAndModePanelFollowTheService) {
     centro();
     form->caixaModo.lblSefaz->setCaption(QString());
-    form->atualizarStatusMDFe();
+    form->paginaMDFe->atualizarStatusMDFe();
     EXPECT_EQ(form->caixaModo.lblAmbiente->Caption(), "2 - Homologação");
     EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "Serviço em Operação");
     EXPECT_EQ(form->caixaModo.comboModo->ItemIndex(), 0);
@@ -642,7 +642,7 @@ TEST_F(CentroManager, AnExpiredCertificateInTheStatusShowsTheBannerAndReadsNoSta
     configurar(falso.port());
     centro();
     form->caixaModo.lblSefaz->setCaption("antes");
-    form->atualizarStatusMDFe();
+    form->paginaMDFe->atualizarStatusMDFe();
     EXPECT_EQ(form->avisosServico->MemoMensagemFalhaComunicacao->Text().trimmed(),
               "Atenção! Certificado vencido em 01/12/2026 23:59:59");
     EXPECT_TRUE(form->avisosServico->pnlStatusComunicacaoManager->isVisibleTo(form));
@@ -750,7 +750,7 @@ TEST_F(CentroManager, DamdfeTimeLimitsAndTheEmittersLoginFollowTheService) {
              form->IdHTTP1->ConnectTimeout = 200;
              form->btnAtualizaStatus->setEnabled(true);
              try {
-                 form->atualizarStatusMDFe();
+                 form->paginaMDFe->atualizarStatusMDFe();
                  ADD_FAILURE() << "no time-out";
              } catch (const Exception& e) {
                  EXPECT_EQ(e.Message,

@@ -175,14 +175,14 @@ TEST_F(CentroNFCe, TheStatusRefreshOfAPointOfSaleNoteAsksTheConsumerServiceInThe
     // While the button is off nothing is asked.
     form->caixaModo.lblSefaz->setCaption(QStringLiteral("antes"));
     form->btnAtualizaStatus->setEnabled(false);
-    form->atualizarStatusNFe();
+    form->paginaNFe->atualizarStatusNFe();
     EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "antes");
     // On: the consumer service is asked, the button stays off until its timer and, with a
     // valid certificate, the log is cleared.
     form->btnAtualizaStatus->setEnabled(true);
     form->TimerAtualizaStatus->setEnabled(false);
     form->exibirLog(QStringLiteral("linha anterior"), clBlack);
-    form->atualizarStatusNFe();
+    form->paginaNFe->atualizarStatusNFe();
     EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), QStringLiteral("Serviço em operação"));
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
     EXPECT_TRUE(form->TimerAtualizaStatus->Enabled());

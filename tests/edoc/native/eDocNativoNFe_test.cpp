@@ -477,15 +477,21 @@ TEST_F(PaginaNFe, TheResolveFacadeRunsTheFollowUpsOfTheNotesItSettled) {
 
 namespace {
 
-// A centre that records the notes it is asked to e-mail instead of mailing them.
+// A centre that records the notes it is asked to e-mail instead of mailing them: it makes no
+// attachments and finds no address.
 class CentroQueAnotaEmails : public TF_eDoc_Nativo {
 public:
     using TF_eDoc_Nativo::TF_eDoc_Nativo;
-    void enviarEmailNFe(const QString&, double, const QString& numero, const QString&, double, const QStringList&,
-                        bool exibirLogEmail) override {
-        enviados << numero + (exibirLogEmail ? QStringLiteral(" com linhas") : QString());
+    void prepararEmailNFe(TEmailDocumento& email) override {
+        enviados << email.numero + (email.exibirLogEmail ? QStringLiteral(" com linhas") : QString());
+    }
+    TQuery* enderecosEmailNFe(double, double) override {
+        semEnderecos = NovaConsulta({QStringLiteral("select 'x' EMAIL from DUAL where 1 = 0")});
+        semEnderecos->Open();
+        return semEnderecos.get();
     }
     QStringList enviados;
+    std::unique_ptr<TQuery> semEnderecos;
 };
 
 }  // namespace

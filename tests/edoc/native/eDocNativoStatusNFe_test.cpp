@@ -58,7 +58,7 @@ TEST_F(StatusNFe, TheRefreshAsksOnceUntilItsTimerAndSkipsPaperAndEpecModes) {
         form->caixaModo.comboModo->setItemIndex(0);
         form->caixaModo.lblSefaz->setCaption(QStringLiteral("antes"));
         form->btnAtualizaStatus->setEnabled(true);
-        form->atualizarStatusNFe();
+        form->paginaNFe->atualizarStatusNFe();
         EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "antes") << modo;
         EXPECT_TRUE(form->btnAtualizaStatus->Enabled()) << modo;
     }
@@ -67,7 +67,7 @@ TEST_F(StatusNFe, TheRefreshAsksOnceUntilItsTimerAndSkipsPaperAndEpecModes) {
     form->btnAtualizaStatus->setEnabled(true);
     form->TimerAtualizaStatus->setEnabled(false);
     form->exibirLog(QStringLiteral("linha anterior"), clBlack);
-    form->atualizarStatusNFe();
+    form->paginaNFe->atualizarStatusNFe();
     EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "Serviço em operação");
     // The certificate is valid: the timer gives the button back later and the log is cleared.
     EXPECT_FALSE(form->btnAtualizaStatus->Enabled());
@@ -75,7 +75,7 @@ TEST_F(StatusNFe, TheRefreshAsksOnceUntilItsTimerAndSkipsPaperAndEpecModes) {
     EXPECT_EQ(log(form), QString());
     // While the button is off nothing is asked.
     form->caixaModo.lblSefaz->setCaption(QStringLiteral("antes"));
-    form->atualizarStatusNFe();
+    form->paginaNFe->atualizarStatusNFe();
     EXPECT_EQ(form->caixaModo.lblSefaz->Caption(), "antes");
     form->TimerAtualizaStatusTimer(nullptr);
     EXPECT_TRUE(form->btnAtualizaStatus->Enabled());
