@@ -239,10 +239,11 @@ TEST_F(TransporteNFe, TheEmailFrameWritesItsLinesAroundEachAddressAndEndsOnAFail
             centro->paginaNFe->enviarEmailNFe(QStringLiteral("4126"), 5, QStringLiteral("7"), QStringLiteral("Cliente"),
                                               1, {QStringLiteral("<nfeProc/>")}, c.linhas);
         };
-        if (c.interrompe)
+        if (c.interrompe) {
             EXPECT_THROW(enviar(), EAbort);
-        else
+        } else {
             EXPECT_NO_THROW(enviar());
+        }
         EXPECT_EQ(centro->RichProgresso->Lines(), c.esperadas);
         ASSERT_EQ(transporte.pedidos.size(), c.pedidos);
         if (c.pedidos > 0)
