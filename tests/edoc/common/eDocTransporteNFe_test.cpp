@@ -246,8 +246,9 @@ TEST_F(TransporteNFe, TheEmailFrameWritesItsLinesAroundEachAddressAndEndsOnAFail
         }
         EXPECT_EQ(centro->RichProgresso->Lines(), c.esperadas);
         ASSERT_EQ(transporte.pedidos.size(), c.pedidos);
-        if (c.pedidos > 0)
+        if (c.pedidos > 0) {
             EXPECT_EQ(transporte.pedidos.first(), QStringLiteral("a@x.test;anexo.xml;NOTA FISCAL ELETRÔNICA : 7"));
+        }
         const bool falhou = !c.recusado.isEmpty() || !c.paraNo.isEmpty();
         EXPECT_EQ(centro->btnEnvia->Enabled(), falhou);
         for (int i = 0; i < centro->RichProgresso->LineCount(); ++i) {
