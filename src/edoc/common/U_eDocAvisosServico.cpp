@@ -5,11 +5,19 @@
 #include <QTextOption>
 
 #include "framework/FormParts.h"
+#include "platform/db/TField.h"
+#include "platform/db/TParam.h"
+#include "platform/db/TQuery.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TGroupBox.h"
 #include "platform/vcl/TLabel.h"
 #include "platform/vcl/TMemo.h"
 #include "platform/vcl/TPanel.h"
 #include "edoc/common/U_eDocCentro.h"
+#include "edoc/common/U_eDocPaginaNFe.h"
+#include "shared/U_KEVRA.h"
 
 using framework::painel;
 using framework::rotulo;
@@ -76,4 +84,46 @@ bool TAvisosServico::verificarCertificadoVencido(const QString& resposta) {
     }
     exibirFalhaComunicacao(true, QStringLiteral("Atenção! ") + resposta.mid(p, 43));
     return true;
+}
+
+void TAvisosServico::VerificaVencimentoCertificado(const QString& tipo) {
+    lblInfoCertificado->setCaption(QString());
+    try {
+        const QString data = transporte->requisitarVencimentoCertificado(tipo);
+        if (data.isEmpty()) {
+            lblInfoCertificado->setCaption(QStringLiteral("Data de Validade do Certificado não encontrada!"));
+            return;
+        }
+        f->paginaNFe->lblInfoDataCertificado->setCaption(data);
+        // The company's days of warning; 50 when it has none (or no settings are open).
+        TField* diasAviso = f->Q_Parametros->Active() && !f->Q_Parametros->IsEmpty()
+                                ? f->Q_Parametros->FindField(QStringLiteral("QTD_DIAS_NOTIFICACAO"))
+                                : nullptr;
+        const int aviso = diasAviso && !diasAviso->IsNull() ? diasAviso->AsInteger() : 50;
+        auto q =
+            NovaConsulta({QStringLiteral("select TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS"),
+                          QStringLiteral("  from DUAL")});
+        q->ParamByName(QStringLiteral("DATA"))
+            ->SetAsString(data.size() == 10 ? data + QStringLiteral(" 00:00:00") : data);
+        q->Open();
+        const int dias = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("DIAS"))->AsInteger();
+        QString texto;
+        if (dias > 0 && dias < aviso)
+            texto = QStringLiteral("Faltam ") + QString::number(dias) +
+                    QStringLiteral(" Dia(s) para vencer o Certificado Digital!");
+        else if (dias == 0)
+            texto = QStringLiteral("O Certificado Digital Vence Hoje!");
+        else if (dias < 0)
+            texto = QStringLiteral("O Certificado Digital expirou!");
+        if (!texto.isEmpty()) {
+            lblInfoCertificado->setCaption(texto);
+            f->paginaNFe->lblInfoDataCertificado->setFontColor(clRed);
+        }
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        MessageDlg(QStringLiteral("Não foi possível localizar o certificado digital. ") +
+                       transporte->conferenciaCertificado() + QStringLiteral("\r") + e.Message,
+                   mtError, mbOK);
+    }
 }

@@ -13,6 +13,18 @@ class TLabel;
 class TMemo;
 class TPanel;
 
+// What the certificate notice asks of the centre's transport.
+class TTransporteCertificado {
+public:
+    virtual ~TTransporteCertificado() = default;
+    // The expiry of the signing certificate of the kind ("nfe", "cte", "mdfe" or "nfse") as the
+    // date label shows it ("DD/MM/YYYY", a time may follow); empty when none is known. A failure
+    // is raised.
+    virtual QString requisitarVencimentoCertificado(const QString& tipo) = 0;
+    // What the failure box asks the user to check (its second sentence).
+    virtual QString conferenciaCertificado() const = 0;
+};
+
 class TAvisosServico {
 public:
     // Creates the certificate notice at the top of the form.
@@ -26,6 +38,17 @@ public:
     TLabel* lblInfoCertificado = nullptr;
     TPanel* pnlStatusComunicacaoManager = nullptr;
     TMemo* MemoMensagemFalhaComunicacao = nullptr;
+
+    // The centre's transport, set by the centre when it is made.
+    TTransporteCertificado* transporte = nullptr;
+
+    // The certificate notice of the kind: the expiry date in the date label and, when the days
+    // left from the server's date are above 0 and below the company's QTD_DIAS_NOTIFICACAO (50
+    // without one), "Faltam N Dia(s) para vencer o Certificado Digital!", on the day itself "O
+    // Certificado Digital Vence Hoje!", afterwards "O Certificado Digital expirou!", the date then
+    // in red; with no date "Data de Validade do Certificado não encontrada!". A failure is the
+    // error box; the notice stays as far as it got.
+    void VerificaVencimentoCertificado(const QString& tipo);
 
     // A service status reply that tells of an expired signing certificate ("CERTIFICADO VENCIDO
     // EM", any case): the notice "Atenção! " + the 43 characters from there in the communication

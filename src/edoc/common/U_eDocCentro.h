@@ -291,9 +291,11 @@ public:
     TPaginaMDFe* paginaMDFe = nullptr;
     // End of the MDF-e page section.
 
-    // The certificate notice of the kind's transport (the fiscal component's certificate, the
-    // document-manager service's).
-    virtual void VerificaVencimentoCertificado(const QString& tipo) = 0;
+    // The certificate notice of the kind (TAvisosServico), with the expiry the centre's transport
+    // reads (the fiscal component's certificate, the document-manager service's).
+    virtual void VerificaVencimentoCertificado(const QString& tipo) {
+        avisosServico->VerificaVencimentoCertificado(tipo);
+    }
 
 protected:
     void comBotoesDesabilitados(const std::function<void()>& operacao);

@@ -1,11 +1,12 @@
 // The received-documents page: its list and grid, the view of the centre opened on an entry
-// note, and the facades' step for the list's current row (the XML export is the same for both
-// centres; the DANFE or DACTE is each centre's).
+// note, and the facades' step for the list's current row (the XML export and the lines around
+// the DANFE or DACTE are the same for both centres; the document itself is each centre's).
 
 #include "edoc/common/U_eDocPaginaDFe.h"
 
 #include <QFile>
 
+#include "edoc/common/EdocApoio.h"
 #include "edoc/common/U_eDocCentro.h"
 #include "edoc/common/U_eDocPaginaNFe.h"
 #include "framework/FormParts.h"
@@ -17,6 +18,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Colors.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TDBText.h"
 #include "platform/vcl/TGroupBox.h"
@@ -29,12 +31,17 @@
 #include "platform/vcl/TcxGrid.h"
 #include "platform/vcl/TcxGridDBColumn.h"
 #include "platform/vcl/TcxGridDBTableView.h"
+#include "shared/U_KEVRA_Arquivos.h"
 
 namespace {
 
 const QString kEntradaNova = QStringLiteral("Ex_F_Nota_Entrada_Novo");
 
 }  // namespace
+
+QString TTransporteDFe::buscaDocumentoDestinado(bool) const {
+    return QStringLiteral("Buscando documento eletrônico...");
+}
 
 TPaginaDFe::TPaginaDFe(TF_eDocCentro* form, TTabSheet* aba) : TComponent(form), TPaginaDocumento(form) {
     Name = QStringLiteral("PaginaDFe");
@@ -161,13 +168,42 @@ bool TPaginaDFe::tratarDocumentoDestinado(const QString& tipo) {
         return false;
     vTipo = tipo;
     try {
-        transporte->processarDocumentoDestinado();
+        processarDocumentoDestinado();
     } catch (const EAbort&) {
         // The refusal was shown.
     } catch (const Exception& e) {
         f->exibirLog(e.Message, clRed);
     }
     return true;
+}
+
+void TPaginaDFe::processarDocumentoDestinado() {
+    f->RichProgresso->Clear();
+    if (vTipo == QLatin1String("Exportar")) {
+        exportarDocumentoDestinado();
+        return;
+    }
+    const QString especie = Q_NotasDestinadas->FieldByName(QStringLiteral("ESPECIE"))->AsString().toUpper();
+    const bool nfe = especie == QLatin1String("NFE");
+    if (!nfe && especie != QLatin1String("CTE"))
+        return;
+    const bool desenha = transporte->desenhaDocumentoDestinado();
+    if (desenha && !abrirXMLDocumentoDestinado()) {
+        MessageDlg(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"), mtWarning, mbOK);
+        Abort();
+    }
+    f->exibirLog(transporte->buscaDocumentoDestinado(nfe), clBlack);
+    if (desenha && !documentoDestinadoParaDesenhar())
+        return;
+    f->exibirLog(
+        (nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
+            Q_NotasDestinadas->FieldByName(QStringLiteral("NOTA_ENTRADA"))->AsString() + QStringLiteral(" ..."),
+        clBlack);
+    const QString pdf = transporte->requisitarDocumentoDestinado(nfe);
+    if (pdf.isEmpty())
+        return;
+    f->exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clGreen);
+    AbreArquivo(JuntaPDFs({pdf}, edoc::nomePdfJuntado(nfe ? QStringLiteral("Danfe") : QStringLiteral("Dactes"))));
 }
 
 bool TPaginaDFe::abrirXMLDocumentoDestinado() {

@@ -21,13 +21,21 @@ class TF_eDocCentro;
 class TcxGrid;
 class TcxGridDBTableView;
 
-// What the received-documents page asks of the centre's transport: the DANFE or DACTE of the
-// page's current document for the page's vTipo (the native centre draws it from the stored XML
-// with its component, the document manager downloads the service's), or its XML exported.
+// What the received-documents page asks of the centre's transport for the DANFE or DACTE of the
+// page's current document (the native centre draws it from the stored XML with its component,
+// the document manager has the service make it); the page writes the lines around the request.
 class TTransporteDFe {
 public:
     virtual ~TTransporteDFe() = default;
-    virtual void processarDocumentoDestinado() = 0;
+    // A transport that draws the document itself needs its XML in the store (else the box
+    // "Nenhum Documento Selecionado para ser Impresso!") and draws only a closed entry note's.
+    virtual bool desenhaDocumentoDestinado() const { return false; }
+    // The search line of an NF-e (nfe) or a CT-e.
+    virtual QString buscaDocumentoDestinado(bool nfe) const;
+    // The request, after the download line, for the page's vTipo ("Imprimir" or "Visualizar"):
+    // the PDF of the DANFE (nfe) or DACTE to open, or empty when there is nothing to open (the
+    // service printed it and the step said so). A refusal is raised.
+    virtual QString requisitarDocumentoDestinado(bool nfe) = 0;
     // For a company that issues NF-e, the page's opening checks the certificate's validity and
     // shows its panel (true); a transport that answers false has set up its own connection
     // instead and keeps the panel hidden.
@@ -74,6 +82,10 @@ public:
     // When the current received document is the facades' subject, its step runs (a failure in
     // red) and the answer is true.
     bool tratarDocumentoDestinado(const QString& tipo);
+    // Export, print or preview (vTipo) of the current received NF-e or CT-e: the export is the
+    // page's; the DANFE or DACTE is the transport's request between the page's lines, and the
+    // PDF it answers is opened.
+    void processarDocumentoDestinado();
     // The current document's stored XML (false when the store has none), and its export.
     bool abrirXMLDocumentoDestinado();
     QString xmlDocumentoDestinado();

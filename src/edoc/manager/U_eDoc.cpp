@@ -81,6 +81,7 @@ TF_eDoc::TF_eDoc(TComponent* owner) : TF_eDocCentro(owner) {
     paginaCTe->transporte = this;
     paginaNFSe->transporte = this;
     paginaDFe->transporte = this;
+    avisosServico->transporte = this;
     // The CT-e pages register cargo insurance with the insurer as the native centre does.
     paginaCTe->averbacao = std::make_shared<TAverbacaoSeguroIntegracao>();
     // The undo of a load's invoicing goes on whatever its consignment shipment, and a page
@@ -211,58 +212,20 @@ void TF_eDoc::gerenciarMDFe() {
     ShowModal();
 }
 
-void TF_eDoc::VerificaVencimentoCertificado(const QString& tipo) {
-    avisosServico->lblInfoCertificado->setCaption(QString());
-    try {
-        // The NF-e entries reach here first: the connection is the company's.
-        if (tipo == QLatin1String("nfe") && !clienteManager->configurado())
-            configurarConexaoManager(QString());
-        // The company's days of warning; 50 when it has none.
-        TField* diasAviso = Q_Parametros->FieldByName(QStringLiteral("QTD_DIAS_NOTIFICACAO"));
-        const int aviso = diasAviso->IsNull() ? 50 : diasAviso->AsInteger();
-        const QString grupo = texto(Q_Parametros, "EDOC_GRUPO");
-        const QString cnpj = texto(Q_Parametros, "CNPJ");
-        QString caminho = kRaiz + tipo + QStringLiteral("/modo?GETVENCIMENTOCERTIFICADO");
-        if (tipo == QLatin1String("nfse"))
-            caminho += QStringLiteral("&nomecidade=") + CodificarURLManager(texto(Q_Parametros, "CIDADE"));
-        caminho += QStringLiteral("&Grupo=") + CodificarURLManager(grupo) + QStringLiteral("&CNPJ=") +
-                   CodificarURLManager(cnpj);
-        const QString resposta = requisitarGet(caminho);
-        validaException(resposta);
-        const QString data = resposta.trimmed();
-        if (data.isEmpty()) {
-            avisosServico->lblInfoCertificado->setCaption(
-                QStringLiteral("Data de Validade do Certificado não encontrada!"));
-            return;
-        }
-        paginaNFe->lblInfoDataCertificado->setCaption(data);
-        auto q =
-            NovaConsulta({QStringLiteral("select TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS"),
-                          QStringLiteral("  from DUAL")});
-        q->ParamByName(QStringLiteral("DATA"))
-            ->SetAsString(data.size() == 10 ? data + QStringLiteral(" 00:00:00") : data);
-        q->Open();
-        const int dias = q->IsEmpty() ? 0 : q->FieldByName(QStringLiteral("DIAS"))->AsInteger();
-        QString aviso_texto;
-        if (dias > 0 && dias < aviso)
-            aviso_texto = QStringLiteral("Faltam ") + QString::number(dias) +
-                          QStringLiteral(" Dia(s) para vencer o Certificado Digital!");
-        else if (dias == 0)
-            aviso_texto = QStringLiteral("O Certificado Digital Vence Hoje!");
-        else if (dias < 0)
-            aviso_texto = QStringLiteral("O Certificado Digital expirou!");
-        if (!aviso_texto.isEmpty()) {
-            avisosServico->lblInfoCertificado->setCaption(aviso_texto);
-            paginaNFe->lblInfoDataCertificado->setFontColor(clRed);
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Não foi possível localizar o certificado digital. Favor verifique o cadastro no "
-                                  "Manager eDoc!\r") +
-                       e.Message,
-                   mtError, mbOK);
-    }
+QString TF_eDoc::requisitarVencimentoCertificado(const QString& tipo) {
+    // The NF-e entries reach here first: the connection is the company's.
+    if (tipo == QLatin1String("nfe") && !clienteManager->configurado())
+        configurarConexaoManager(QString());
+    const QString grupo = texto(Q_Parametros, "EDOC_GRUPO");
+    const QString cnpj = texto(Q_Parametros, "CNPJ");
+    QString caminho = kRaiz + tipo + QStringLiteral("/modo?GETVENCIMENTOCERTIFICADO");
+    if (tipo == QLatin1String("nfse"))
+        caminho += QStringLiteral("&nomecidade=") + CodificarURLManager(texto(Q_Parametros, "CIDADE"));
+    caminho +=
+        QStringLiteral("&Grupo=") + CodificarURLManager(grupo) + QStringLiteral("&CNPJ=") + CodificarURLManager(cnpj);
+    const QString resposta = requisitarGet(caminho);
+    validaException(resposta);
+    return resposta.trimmed();
 }
 
 bool TF_eDoc::verificaCertificadoDestinados() {

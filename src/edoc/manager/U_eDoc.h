@@ -31,6 +31,7 @@ class TF_eDoc : public TF_eDocCentro,
                 public TTransporteCTe,
                 public TTransporteNFSe,
                 public TTransporteDFe,
+                public TTransporteCertificado,
                 public IProgressoCentroGerenciador {
 public:
     explicit TF_eDoc(TComponent* owner);
@@ -66,7 +67,12 @@ public:
                                       const QString& chave_acesso, double id);
     // Refuses a send while the service numbers the documents of the kind itself.
     void verificarNumeracaoAutomatica(const QString& tipo, const QString& nomeDocumento);
-    void VerificaVencimentoCertificado(const QString& tipo) override;
+    // The certificate's expiry as the service answers it for the kind and the company's group
+    // and CNPJ (TTransporteCertificado).
+    QString requisitarVencimentoCertificado(const QString& tipo) override;
+    QString conferenciaCertificado() const override {
+        return QStringLiteral("Favor verifique o cadastro no Manager eDoc!");
+    }
 
     // Mode and reachability: the showing reads the service's mode right after the first
     // preference load, the mode of the page shown's kind (the kind's configuration, mdfe or nfe:
@@ -311,8 +317,9 @@ public:
     void exportarDanfe(TQuery* selecao, const QString& pdf) override;
     QString exportarDACTE(TQuery* selecao) override;
     void imprimirDACTE(TQuery* selecao) override;
-    // A received document of the entry-note screen: its DANFE or DACTE from the service.
-    void processarDocumentoDestinado() override { processarNotaImportada(); }
+    // A received document of the entry-note screen: its DANFE or DACTE from the service, or the
+    // service's print of it.
+    QString requisitarDocumentoDestinado(bool nfe) override;
     // A received note binds the connection to the company; no certificate is checked or shown.
     bool verificaCertificadoDestinados() override;
 
@@ -357,7 +364,6 @@ public:
     QString ultimaMensagemCancelamento;
 
 private:
-    void processarNotaImportada();
     // The person the preference row belongs to.
     double vIdEntidadePreferencia = 0;
     // The person's row in edit; a centre closed before it was shown loads it here.

@@ -1,8 +1,8 @@
 // Printing and previewing through the document manager: the DANFE and the DACTE are the
 // service's; a PDF is fetched from the address its print request answers and the PDFs are merged
 // (qpdf) and opened or sent to the print spool by the shell, and a print goes to the service's
-// printer chosen in the user's preference. The received documents of the entry-note screen are
-// exported, printed or previewed from the row the centre lists.
+// printer chosen in the user's preference. A received document of the entry-note screen is
+// previewed from the service's PDF or printed by the service.
 
 #include <QFile>
 
@@ -116,21 +116,8 @@ void TF_eDoc::imprimirDACTE(TQuery* selecao) {
 // ---------------------------------------------------------------------------------------------
 // Received documents of the entry-note screen.
 
-void TF_eDoc::processarNotaImportada() {
-    RichProgresso->Clear();
+QString TF_eDoc::requisitarDocumentoDestinado(bool nfe) {
     const QString chave = texto(paginaDFe->Q_NotasDestinadas, "chave_acesso_nfe");
-    if (paginaDFe->vTipo == QLatin1String("Exportar")) {
-        paginaDFe->exportarDocumentoDestinado();
-        return;
-    }
-    const QString especie = texto(paginaDFe->Q_NotasDestinadas, "especie").toUpper();
-    const bool nfe = especie == QLatin1String("NFE");
-    if (!nfe && especie != QLatin1String("CTE"))
-        return;
-    exibirLog(QStringLiteral("Buscando documento eletrônico..."), clBlack);
-    exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
-                  texto(paginaDFe->Q_NotasDestinadas, "nota_entrada") + QStringLiteral(" ..."),
-              clBlack);
     if (paginaDFe->vTipo == QLatin1String("Visualizar")) {
         const QString tipo = nfe ? QStringLiteral("nfe") : QStringLiteral("cte");
         const QString resposta = requisitarGet(pedidoPdf(tipo, chave));
@@ -142,9 +129,9 @@ void TF_eDoc::processarNotaImportada() {
                             os::digitsForFileName(chave, 44, 44, QStringLiteral("Chave de acesso")) +
                             QStringLiteral(".pdf");
         clienteManager->baixarPdf(resposta, pdf);
-        exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clGreen);
-        AbreArquivo(JuntaPDFs({pdf}, nomePdfJuntado(nfe ? QStringLiteral("Danfe") : QStringLiteral("Dactes"))));
-    } else if (paginaDFe->vTipo == QLatin1String("Imprimir")) {
+        return pdf;
+    }
+    if (paginaDFe->vTipo == QLatin1String("Imprimir")) {
         const QString resposta =
             requisitarGet(nfe ? pedidoImpressaoNFe(chave, impressoraManager()) : pedidoImpressaoCTe(chave));
         if (contemExcecao(resposta)) {
@@ -153,4 +140,5 @@ void TF_eDoc::processarNotaImportada() {
         }
         MessageDlg(QStringLiteral("Documento impresso na impressora padrão!"), mtInformation, mbOK);
     }
+    return QString();
 }

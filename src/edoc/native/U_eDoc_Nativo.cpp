@@ -42,6 +42,7 @@ TF_eDoc_Nativo::TF_eDoc_Nativo(TComponent* owner) : TF_eDocCentro(owner) {
     paginaMDFe->transporte = this;
     paginaCTe->transporte = this;
     paginaDFe->transporte = this;
+    avisosServico->transporte = this;
     spdNFe = new TspdNFe(this);
     spdNFe->Name = QStringLiteral("spdNFe");
     spdCTe = new TspdCTe(this);

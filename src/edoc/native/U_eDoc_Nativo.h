@@ -31,6 +31,7 @@ class TF_eDoc_Nativo : public TF_eDocCentro,
                        public TTransporteNFe,
                        public TTransporteCTe,
                        public TTransporteDFe,
+                       public TTransporteCertificado,
                        public IInutilizacaoNFe,
                        public ICentroBoleto {
 public:
@@ -47,7 +48,11 @@ public:
     int FNumeroTentativas = 2;
 
     void gerenciarMDFe() override;
-    void VerificaVencimentoCertificado(const QString& tipo) override;
+    // The certificate's expiry as the kind's fiscal component reads it (TTransporteCertificado).
+    QString requisitarVencimentoCertificado(const QString& tipo) override;
+    QString conferenciaCertificado() const override {
+        return QStringLiteral("Favor verifique o parâmetro \"caminho do certificado\"!");
+    }
 
     // Normal and contingency status of the MDF-e service into lblSefaz and lblScan; the
     // component's mode is the user's again afterwards, and failures are shown, not raised.
@@ -191,9 +196,11 @@ public:
     TRetornoManager InutilizarNFe(const QString& aAno, const QString& aCNPJCPF, const QString& aModelo,
                                   const QString& aSerie, const QString& aNFIni, const QString& aNFFin,
                                   const QString& aJustificativa) override;
-    // A received NF-e's DANFE or CT-e's DACTE of the entry-note screen, made of its stored XML
-    // and opened (U_eDoc_Nativo_Destinados.cpp); its XML export is the shared one.
-    void processarDocumentoDestinado() override;
+    // A received NF-e's DANFE or CT-e's DACTE of the entry-note screen, drawn from its stored XML
+    // (U_eDoc_Nativo_Destinados.cpp); its XML export is the shared one.
+    bool desenhaDocumentoDestinado() const override { return true; }
+    QString buscaDocumentoDestinado(bool nfe) const override;
+    QString requisitarDocumentoDestinado(bool nfe) override;
     // Milliseconds before the first receipt query of an asynchronous batch (5000).
     void definirEsperaRecibo(int ms) { esperaRecibo_ = ms; }
 

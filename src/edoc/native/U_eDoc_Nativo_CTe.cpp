@@ -1,6 +1,6 @@
 // The native centre's CT-e transport (TTransporteCTe): the CT-e and trip pages' send, consult,
 // resolve, mode, service status, cancellation, DACTE and e-mail requests through the fiscal
-// component, and the certificate expiry notice of every document kind.
+// component, and the certificate expiry of every document kind for the notice.
 
 #include <functional>
 
@@ -49,50 +49,18 @@ using framework::recusar;
 // ---------------------------------------------------------------------------------------
 // Certificate expiry
 
-void TF_eDoc_Nativo::VerificaVencimentoCertificado(const QString& tipo) {
-    try {
-        avisosServico->lblInfoCertificado->setCaption(QString());
-        // The company's days of warning; 50 when it has none.
-        TField* dias_ = Q_Parametros->Active() && !Q_Parametros->IsEmpty()
-                            ? Q_Parametros->FindField(QStringLiteral("QTD_DIAS_NOTIFICACAO"))
-                            : nullptr;
-        const int aviso = dias_ && !dias_->IsNull() ? dias_->AsInteger() : 50;
-        QDateTime vencimento;
-        if (tipo == QLatin1String("cte"))
-            vencimento = spdCTe->GetVencimentoCertificado();
-        else if (tipo == QLatin1String("mdfe"))
-            vencimento = spdMDFe->GetVencimentoCertificado();
-        else if (tipo == QLatin1String("nfe"))
-            vencimento = spdNFe->GetVencimentoCertificado();
-        if (!vencimento.isValid()) {
-            // "nfse" and the rest have no date.
-            avisosServico->lblInfoCertificado->setCaption(
-                QStringLiteral("Data de Validade do Certificado não encontrada!"));
-            return;
-        }
-        const QString data = FormatDateTime(QStringLiteral("dd/mm/yyyy"), QDateTimeToDateTime(vencimento));
-        paginaNFe->lblInfoDataCertificado->setCaption(data);
-        const int dias = static_cast<int>(DateOf(QDateTimeToDateTime(vencimento)) - DateOf(DataHoraServidor()));
-        QString aviso_;
-        if (dias > 0 && dias < aviso)
-            aviso_ = QStringLiteral("Faltam ") + QString::number(dias) +
-                     QStringLiteral(" Dia(s) para vencer o Certificado Digital!");
-        else if (dias == 0)
-            aviso_ = QStringLiteral("O Certificado Digital Vence Hoje!");
-        else if (dias < 0)
-            aviso_ = QStringLiteral("O Certificado Digital expirou!");
-        if (!aviso_.isEmpty()) {
-            avisosServico->lblInfoCertificado->setCaption(aviso_);
-            paginaNFe->lblInfoDataCertificado->setStyleSheet(QStringLiteral("color: red"));
-        }
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        MessageDlg(QStringLiteral("Não foi possível localizar o certificado digital. Favor verifique o parâmetro "
-                                  "\"caminho do certificado\"!\r") +
-                       e.Message,
-                   mtError, mbOK);
-    }
+QString TF_eDoc_Nativo::requisitarVencimentoCertificado(const QString& tipo) {
+    QDateTime vencimento;
+    if (tipo == QLatin1String("cte"))
+        vencimento = spdCTe->GetVencimentoCertificado();
+    else if (tipo == QLatin1String("mdfe"))
+        vencimento = spdMDFe->GetVencimentoCertificado();
+    else if (tipo == QLatin1String("nfe"))
+        vencimento = spdNFe->GetVencimentoCertificado();
+    // "nfse" and the rest have no date.
+    if (!vencimento.isValid())
+        return QString();
+    return FormatDateTime(QStringLiteral("dd/mm/yyyy"), QDateTimeToDateTime(vencimento));
 }
 
 // ---------------------------------------------------------------------------------------

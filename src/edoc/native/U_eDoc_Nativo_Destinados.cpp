@@ -1,6 +1,6 @@
 // The received documents of the entry-note screen through the native centre's components: the
-// DANFE of a received NF-e and the DACTE of a received CT-e are made of their stored XML and
-// opened as one merged PDF (Imprime and Preview alike).
+// DANFE of a received NF-e and the DACTE of a received CT-e are made of their stored XML (Imprime
+// and Preview alike); the page opens the PDF.
 
 #include <QDir>
 #include <QFile>
@@ -40,29 +40,13 @@ struct SemLogotipo {
 
 }  // namespace
 
-void TF_eDoc_Nativo::processarDocumentoDestinado() {
-    RichProgresso->Clear();
-    if (paginaDFe->vTipo == QLatin1String("Exportar")) {
-        paginaDFe->exportarDocumentoDestinado();
-        return;
-    }
-    const QString especie = campo(paginaDFe->Q_NotasDestinadas, "ESPECIE").toUpper();
-    const bool nfe = especie == QLatin1String("NFE");
-    if (!nfe && especie != QLatin1String("CTE"))
-        return;
-    if (!paginaDFe->abrirXMLDocumentoDestinado()) {
-        MessageDlg(QStringLiteral("Nenhum Documento Selecionado para ser Impresso!"), mtWarning, mbOK);
-        Abort();
-    }
-    exibirLog(
-        nfe ? QStringLiteral("Buscando documentos eletrônicos...") : QStringLiteral("Buscando documento eletrônico..."),
-        clBlack);
+QString TF_eDoc_Nativo::buscaDocumentoDestinado(bool nfe) const {
+    return nfe ? QStringLiteral("Buscando documentos eletrônicos...")
+               : QStringLiteral("Buscando documento eletrônico...");
+}
+
+QString TF_eDoc_Nativo::requisitarDocumentoDestinado(bool nfe) {
     const QString chave = campo(paginaDFe->Q_NotasDestinadas, "CHAVE_ACESSO_NFE");
-    if (!paginaDFe->documentoDestinadoParaDesenhar())
-        return;
-    exibirLog((nfe ? QStringLiteral("Realizando download da NF-e ") : QStringLiteral("Realizando download da CT-e ")) +
-                  campo(paginaDFe->Q_NotasDestinadas, "NOTA_ENTRADA") + QStringLiteral(" ..."),
-              clBlack);
     if ((nfe && !spdNFe) || (!nfe && !spdCTe))
         throw Exception(QStringLiteral("O componente fiscal do documento eletrônico não está configurado."));
     QString xml = paginaDFe->xmlDocumentoDestinado();
@@ -97,6 +81,5 @@ void TF_eDoc_Nativo::processarDocumentoDestinado() {
         SemLogotipo semLogo(spdCTe->DacteSettings.LogotipoEmitente);
         spdCTe->ExportarDACTEParaPDF(xml, spdCTe->DiretorioTemplates + QStringLiteral("Dacte/retrato.rtm"), pdf, 1);
     }
-    exibirLog(QStringLiteral("Donwload realizado com sucesso, abrindo arquivo ..."), clGreen);
-    AbreArquivo(JuntaPDFs({pdf}, edoc::nomePdfJuntado(nfe ? QStringLiteral("Danfe") : QStringLiteral("Dactes"))));
+    return pdf;
 }
