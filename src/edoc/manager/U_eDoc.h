@@ -364,6 +364,7 @@ public:
     QString ultimaMensagemCancelamento;
 
 private:
+    QString processarNotaImportada(bool nfe);
     // The person the preference row belongs to.
     double vIdEntidadePreferencia = 0;
     // The person's row in edit; a centre closed before it was shown loads it here.

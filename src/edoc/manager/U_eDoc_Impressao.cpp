@@ -117,6 +117,12 @@ void TF_eDoc::imprimirDACTE(TQuery* selecao) {
 // Received documents of the entry-note screen.
 
 QString TF_eDoc::requisitarDocumentoDestinado(bool nfe) {
+    return processarNotaImportada(nfe);
+}
+
+// The service's side of a received document, for the page's vTipo: the DANFE or DACTE as a PDF
+// to open, or the service's print of it; a reply with an exception is logged in red and stops.
+QString TF_eDoc::processarNotaImportada(bool nfe) {
     const QString chave = texto(paginaDFe->Q_NotasDestinadas, "chave_acesso_nfe");
     if (paginaDFe->vTipo == QLatin1String("Visualizar")) {
         const QString tipo = nfe ? QStringLiteral("nfe") : QStringLiteral("cte");

@@ -87,8 +87,9 @@ TEST(PaginaDFe, TheRequestComesAfterTheSearchAndDownloadLinesOfADocumentTheTrans
         EXPECT_EQ(centro->RichProgresso->Lines(), c.linhas);
         const bool pedido = c.linhas.size() == 2;
         ASSERT_EQ(transporte.pedidos.size(), pedido ? 1 : 0);
-        if (pedido)
+        if (pedido) {
             EXPECT_EQ(transporte.pedidos.first(), c.linhas);
+        }
     }
     centro->Free();
     QCoreApplication::processEvents();
