@@ -120,6 +120,10 @@ QString TPaginaDocumento::lerModoTransporte() {
     return f->paginaNFe->lerModoTransporte();
 }
 
+void TPaginaDocumento::cancelarNotaSelecionada(double id_nota) {
+    f->paginaNFe->cancelarNotaSelecionada(id_nota);
+}
+
 bool TPaginaDocumento::verificarAntesDaOperacao(const QString& recusaPDV) {
     if (!recusaPDV.isEmpty() && f->paginaNFe->FIs_NFCe) {
         framework::avisar(recusaPDV);

@@ -141,6 +141,13 @@ public:
     virtual QString lerModoTransporte();
     // What follows the page's send once the buttons are back (the romaneio page's follow-ups).
     virtual void aposEnvio() {}
+    // "Documentos": the printouts of the documents ticked on the page (the CT-e and the NF-e
+    // pages have theirs; any other page has none and does nothing).
+    virtual void documentos() {}
+    // One ticked note of a cancellation through the NF-e reasons dialog
+    // (TPaginaNFe::gerenciaCancelamento), cancelled as the page cancels its notes; a page without
+    // notes of its own there cancels it as the NF-e pages do.
+    virtual void cancelarNotaSelecionada(double id_nota);
 
     // The checks the centre makes before a send, resolve or cancellation whatever page is shown:
     // a point-of-sale note the centre was opened on is sent and resolved only at the point of

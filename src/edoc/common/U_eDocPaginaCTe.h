@@ -105,6 +105,8 @@ public:
     void ajustarAbaAtiva() override;
     QString lerModoTransporte() override;
     TRecusasFaturamento recusasFaturamento() const override;
+    // "Documentos" on the CT-e and trip pages (documentosCTe).
+    void documentos() override;
 
     // Entries and modes. The set-up the transports share once the entry's list holds a CT-e
     // (the company's settings, the certificate notice, the reasons, the FS-DA switch, the modes

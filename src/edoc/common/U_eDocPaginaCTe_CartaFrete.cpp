@@ -573,10 +573,12 @@ void TPaginaCTe::geraNotaEntradaCartaFrete() {
 }
 
 void TF_eDocCentro::btnDocumentosClick(TObject*) {
-    if (paginaCTe->paginaCTeAtiva())
-        paginaCTe->documentosCTe();
-    else if (paginaNFe->ativa())
-        btnDocumentosNFeClick();
+    if (TPaginaDocumento* pagina = paginaDocumentoAtiva())
+        pagina->documentos();
+}
+
+void TPaginaCTe::documentos() {
+    documentosCTe();
 }
 
 void TPaginaCTe::documentosCTe() {

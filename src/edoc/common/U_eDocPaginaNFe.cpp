@@ -1125,7 +1125,10 @@ QString TTransporteNFe::xmlExportacaoNFe(const QString&, double id_nota_fiscal) 
 // Cancellation of the NF-e pages' notes.
 
 void TPaginaNFe::cancelarNFeFacade() {
-    TQuery* selecao = f->selecionarNFe();
+    cancelarNFeFacade(f->selecionarNFe(), *this);
+}
+
+void TPaginaNFe::cancelarNFeFacade(TQuery* selecao, TPaginaDocumento& pagina) {
     selecao->First();
     verificaSelecaoCancelamento(selecao);
     if (!framework::confirmar(QStringLiteral("Deseja realmente Cancelar esta(s) NFe(s)?")))
@@ -1133,10 +1136,10 @@ void TPaginaNFe::cancelarNFeFacade() {
     f->habilitarBotoes(false, 0);
     BotoesDeVoltaNFe voltar{f};
     f->RichProgresso->Clear();
-    cancelarNFeComDialogo(selecao, 0, true);
+    cancelarNFeComDialogo(selecao, 0, true, &pagina);
 }
 
-bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancelarViagem) {
+bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancelarViagem, TPaginaDocumento* pagina) {
     const QList<QVariant> notas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     try {
         std::unique_ptr<TF_eDocNFeCancelamento> dialogo(f->criarDialogoCancelamento(f->paginaAtiva(TabSheetRomaneio)));
@@ -1147,7 +1150,7 @@ bool TPaginaNFe::cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancel
             ~Solta() { form->paginaNFe->dialogoCancelamentoNFe = nullptr; }
         } solta{f};
         f->respostasCancelamento().limpar();
-        gerenciaCancelamento(selecao);
+        gerenciaCancelamento(selecao, pagina);
         // The load's trip goes once no note of it is left, whatever the dialog was answered: the
         // trip's own rule decides (say, for a load whose notes were all cancelled before).
         if (cancelarViagem)
@@ -1178,7 +1181,7 @@ QString situacaoDaNota(double id_nota) {
 
 }  // namespace
 
-void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
+void TPaginaNFe::gerenciaCancelamento(TQuery* selecao, TPaginaDocumento* pagina) {
     const QVariant empresa = f->Q_Parametros->Active() && !f->Q_Parametros->IsEmpty()
                                  ? f->Q_Parametros->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value()
                                  : selecao->FieldByName(QStringLiteral("CODIGO_EMPRESA"))->Value();
@@ -1192,25 +1195,28 @@ void TPaginaNFe::gerenciaCancelamento(TQuery* selecao) {
     }
     if (!f->respostasCancelamento().confirmado)
         return;
-    const bool eletronica = !f->Q_ParametrosVendas->IsEmpty() &&
-                            f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
     const QList<QVariant> selecionadas = TPaginaDocumento::idsDaSelecao(selecao, QStringLiteral("ID_NOTA_FISCAL"));
     QList<double> notas;
     for (const QVariant& id : selecionadas)
         notas << id.toDouble();
     TSeguimentosNFe seguimentos(contextoSeguimentos());
-    for (double id : notas) {
-        if (f->paginaNFSe->ativa()) {
-            f->paginaNFSe->cancelarNFSe(id);
-        } else if (eletronica) {
-            // The transport's cancellation asks the Supplier Pay cancellation of a note the
-            // authority cancelled.
-            cancelarNFe(id);
-        } else {
-            cancelarNotaImpressa(id);
-        }
-    }
+    for (double id : notas)
+        (pagina ? *pagina : f->paginaMostrada()).cancelarNotaSelecionada(id);
     f->reselecionarDocumentos(selecionadas);
+}
+
+void TPaginaNFe::cancelarNotaSelecionada(double id_nota) {
+    // Nothing on the way of a cancellation opens the sales settings again: each note reads the
+    // company's as the dialog did.
+    const bool eletronica = !f->Q_ParametrosVendas->IsEmpty() &&
+                            f->Q_ParametrosVendas->FieldByName(QStringLiteral("UTILIZA_NFE"))->AsInteger() != 0;
+    if (eletronica) {
+        // The transport's cancellation asks the Supplier Pay cancellation of a note the authority
+        // cancelled.
+        cancelarNFe(id_nota);
+    } else {
+        cancelarNotaImpressa(id_nota);
+    }
 }
 
 QString TPaginaNFe::justificativaCancelamentoNFe(const QString& justificativaNota) const {
@@ -1945,6 +1951,10 @@ void TPaginaNFe::cancelar() {
     cancelarNFeFacade();
 }
 
+void TPaginaNFe::documentos() {
+    f->btnDocumentosNFeClick();
+}
+
 void TPaginaNFe::exportarXml() {
     exportarXmlNFeFacade();
 }
@@ -1966,7 +1976,10 @@ void TPaginaNFe::atualizarStatus() {
 }
 
 void TPaginaNFe::atualizarStatusNFe() {
-    if (VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA"))) == QLatin1String("5860"))
+    QString pais = VarToStr(BuscaConfiguracao(QStringLiteral("CODIGO_PAIS_EMPRESA")));
+    if (transporte->paisEmpresaSemBrancosNFe())
+        pais = pais.trimmed();
+    if (pais == QLatin1String("5860"))
         return;
     // Contingencies on paper and EPEC do not ask the authority.
     const QString forma = formaEmissaoNFe().descricao;

@@ -97,6 +97,11 @@ public:
     void ajustarAbaAtiva() override;
     QString lerModoTransporte() override;
     void aposEnvio() override;
+    // "Documentos" on the NF-e pages: the duplicatas and slips of the ticked notes.
+    void documentos() override;
+    // A ticked note cancelled at the authority, or in the books for a company without NF-e (its
+    // sales settings, which the cancellation opened for the dialog).
+    void cancelarNotaSelecionada(double id_nota) override;
 
     static QStringList sqlNFe();
     static QStringList sqlRomaneio();
@@ -275,15 +280,20 @@ public:
     void gerenciaExportacao(TQuery* selecao, const QString& pasta);
     void exportarXmlNFe(const QString& chave_acesso, const QString& pasta, double id_nota_fiscal);
 
-    // "Cancela" on the NF-e and NFS-e pages: the selection checked, confirmed, the reasons
-    // dialog, then each note cancelled (electronically, or in the books for a company without
-    // NF-e).
+    // "Cancela" on the NF-e pages, on their selection; with a selection and a page, the same
+    // frame for the page's selection (the NFS-e page's): the selection checked, confirmed, the
+    // buttons off and the log cleared, then the reasons dialog with each note cancelled by the
+    // page (TPaginaDocumento::cancelarNotaSelecionada).
     void cancelarNFeFacade();
-    // The reasons dialog (its reprint choice imprime) and the cancellation of the selection,
-    // then, with cancelarViagem, the trip monitoring of the load, confirmed or not; true when the
-    // user confirmed. Failures other than an abort are logged in red.
-    bool cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancelarViagem);
-    void gerenciaCancelamento(TQuery* selecao);
+    void cancelarNFeFacade(TQuery* selecao, TPaginaDocumento& pagina);
+    // The reasons dialog (its reprint choice imprime) and the cancellation of the selection, each
+    // note by pagina (none: the page shown), then, with cancelarViagem, the trip monitoring of
+    // the load, confirmed or not; true when the user confirmed. Failures other than an abort are
+    // logged in red.
+    bool cancelarNFeComDialogo(TQuery* selecao, int imprime, bool cancelarViagem, TPaginaDocumento* pagina = nullptr);
+    // The company's sales settings, the dialog and, confirmed, each note of the selection
+    // cancelled by pagina (none: the page shown), the notes ticked again after.
+    void gerenciaCancelamento(TQuery* selecao, TPaginaDocumento* pagina = nullptr);
     // A note cancelled in the host's books with the dialog's answers: its reprint flag, physical
     // reception and destination order (each note's own when the dialog listed several notes with
     // reader items), the note's justification when the user gave none; a server error is

@@ -118,6 +118,10 @@ public:
     // Whether FS-DA is the mode box's second item whatever its text says (the document manager
     // marks the item when the company may not use it); otherwise the mode is read by its text.
     virtual bool fsdaPelaPosicaoNFe() const { return false; }
+    // Whether the status refresh reads the company's country (CODIGO_PAIS_EMPRESA) without its
+    // surrounding blanks when it looks for a company abroad (the document manager compares it as
+    // stored).
+    virtual bool paisEmpresaSemBrancosNFe() const { return true; }
 
     // Send (the page's TPaginaNFe::enviarLoteNFe runs the frame: the lot built, the progress
     // lines, each note's answer written and shown, the e-mail follow-up). The transport's own

@@ -983,9 +983,14 @@ void TPaginaNFSe::resolver() {
     resolverNFSeFacade(selecionarNFSe());
 }
 
-// The NF-e pages' cancellation, which cancels each ticked note at the service.
+// The NF-e pages' cancellation frame on the page's own selection, each ticked note cancelled at
+// the service.
 void TPaginaNFSe::cancelar() {
-    f->paginaNFe->cancelarNFeFacade();
+    f->paginaNFe->cancelarNFeFacade(selecionarNFSe(), *this);
+}
+
+void TPaginaNFSe::cancelarNotaSelecionada(double id_nota) {
+    cancelarNFSe(id_nota);
 }
 
 void TPaginaNFSe::exportarXml() {

@@ -91,6 +91,8 @@ public:
     void atualizarStatus() override;
     void alterarModo() override;
     void inutilizar() override;
+    // A note ticked in the NF-e reasons dialog's cancellation: cancelled at the service.
+    void cancelarNotaSelecionada(double id_nota) override;
 
     // The list and its selection: the ticked notes under CLAUSULA_IN key 1, in the centre's NF-e
     // selection query (which every NFS-e operation walks).

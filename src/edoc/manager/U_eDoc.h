@@ -327,6 +327,7 @@ public:
     // FS-DA is the mode list's second item, whatever its text says (the item is marked when the
     // company may not use it).
     bool fsdaPelaPosicaoNFe() const override { return true; }
+    bool paisEmpresaSemBrancosNFe() const override { return false; }
     TQuadroEmail quadroEmailNFe() const override { return {.linhasSempre = true, .repassaInterrupcao = true}; }
     TQuery* enderecosEmailNFe(double id_entidade, double) override { return enderecosEmailEntidade(id_entidade); }
     QString requisitarEmailNFe(TQuery* endereco, const TEmailDocumento& email) override;

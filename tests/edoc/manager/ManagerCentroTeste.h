@@ -17,9 +17,11 @@
 #include "HostDb.h"
 #include "InsurerSimulator.h"
 #include "LoopbackCertificates.h"
+#include "ScreenScript.h"
 #include "edoc/common/ClienteManager.h"
 #include "edoc/common/U_eDocPaginaCTe.h"
 #include "edoc/manager/U_eDoc.h"
+#include "edoc/manager/U_eDocCancelamento.h"
 #include "integrations/IProgressoCentroGerenciador.h"
 #include "platform/db/TDatabase.h"
 #include "platform/db/TField.h"
@@ -28,6 +30,8 @@
 #include "platform/net/TIdHTTP.h"
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/TApplication.h"
+#include "platform/vcl/TMemo.h"
+#include "platform/vcl/TSpeedButton.h"
 #include "platform/vcl/TComboBox.h"
 #include "platform/vcl/TPageControl.h"
 #include "platform/vcl/TRichEdit.h"
@@ -183,6 +187,18 @@ protected:
         form->paginaNFe->Q_Romaneio->Close();
         form->paginaNFe->Q_Romaneio->Open();
         marcar(form->paginaNFe->Q_Romaneio, "ID_NOTA_FISCAL", ticadas);
+    }
+    // "Cancela" of the page shown, confirmed, the reasons dialog left by "Sair" with the
+    // justification given; whether both were asked.
+    bool cancelarPelaPagina(const QString& justificativa) {
+        screen::ScreenScript script;
+        script.expectConfirmation("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
+        script.expectModal<TF_eDocCancelamento>([&](TF_eDocCancelamento* d) {
+            d->MemoJustificativaCancelamento->setText(justificativa);
+            d->B_Sair->Click();
+        });
+        form->cancelarFacade();
+        return script.satisfied();
     }
     // Ticks exactly the rows of the list whose id column holds one of ids.
     static void marcar(TQuery* lista, const char* coluna, const QList<int>& ids) {

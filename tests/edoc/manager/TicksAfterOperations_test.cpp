@@ -67,14 +67,7 @@ TEST_F(TicksAfterOperations, AfterAServiceInvoiceCancellationOnlyTheCancelledNot
     ASSERT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
     ASSERT_EQ(marcados(lista, "ID_NOTA_FISCAL"), (QList<int>{9901}));
 
-    screen::ScreenScript script;
-    script.expectConfirmation("Deseja realmente Cancelar esta(s) NFe(s)?", mrYes);
-    script.expectModal<TF_eDocCancelamento>([](TF_eDocCancelamento* d) {
-        d->MemoJustificativaCancelamento->setText(QStringLiteral("Serviço não prestado ao cliente"));
-        d->B_Sair->Click();
-    });
-    form->cancelarFacade();
-    EXPECT_TRUE(script.satisfied()) << log().toStdString();
+    EXPECT_TRUE(cancelarPelaPagina(QStringLiteral("Serviço não prestado ao cliente"))) << log().toStdString();
     ASSERT_EQ(nota("SITUACAO", 9901).toString(), "C") << log().toStdString();
     EXPECT_EQ(nota("SITUACAO", 9902).toString(), "D");
     EXPECT_EQ(marcados(lista, "ID_NOTA_FISCAL"), (QList<int>{9901}));

@@ -285,6 +285,27 @@ TEST_F(ManagerNFSe, ACancellationIsBookedOnlyWhenTheServiceRecordReadsCancelled)
     EXPECT_TRUE(log().contains("Cancelamento de NFSe feito com sucesso!"));
 }
 
+// "Cancela" on the NFS-e page walks the page's own ticks and cancels each at the service, though
+// the romaneio list still has an authorised NF-e ticked: that note is neither asked of the NF-e
+// service nor touched.
+TEST_F(ManagerNFSe, CancelOnTheServiceInvoicePageCancelsOnlyItsOwnTickedNotesAtTheService) {
+    romaneioComNotas({9104}, {9104});
+    servico->nfse().chaveAutomatica = true;
+    TQuery* selecao = pagina({9901, 9902});
+    marcar(form->paginaNFSe->Q_NFSe, "ID_NOTA_FISCAL", {9901});
+    enviarSemChave(form->paginaNFSe->selecionarNFSe(), 1);
+    ASSERT_EQ(nota("SITUACAO", 9901).toString(), "A") << log().toStdString();
+    ASSERT_EQ(selecao, form->paginaNFe->Q_NFeSelecionada);
+
+    EXPECT_TRUE(cancelarPelaPagina(QStringLiteral("Serviço não prestado ao cliente"))) << log().toStdString();
+    EXPECT_EQ(nota("SITUACAO", 9901).toString(), "C") << log().toStdString();
+    EXPECT_EQ(registro(9901, "situacao"), "CANCELADA");
+    EXPECT_EQ(nota("SITUACAO", 9902).toString(), "D");
+    EXPECT_EQ(pedidos("/ManagerAPIWeb/nfse/cancela").size(), 1);
+    EXPECT_TRUE(pedidos("/ManagerAPIWeb/nfe/cancela").isEmpty());
+    EXPECT_EQ(nota("SITUACAO", 9104).toString(), "A");
+}
+
 // The printer the person chose in the document manager, kept as that centre stores it, names
 // the RPS's printer and the print request's, with the print mode; the preview asks for the PDF;
 // in the company's PDF mode the notes' PDFs come from the service and print merged here.
