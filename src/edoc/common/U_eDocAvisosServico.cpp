@@ -87,6 +87,8 @@ bool TAvisosServico::verificarCertificadoVencido(const QString& resposta) {
 }
 
 void TAvisosServico::VerificaVencimentoCertificado(const QString& tipo) {
+    if (!transporte)
+        return;
     lblInfoCertificado->setCaption(QString());
     try {
         const QString data = transporte->requisitarVencimentoCertificado(tipo);

@@ -292,10 +292,9 @@ public:
     // End of the MDF-e page section.
 
     // The certificate notice of the kind (TAvisosServico), with the expiry the centre's transport
-    // reads (the fiscal component's certificate, the document-manager service's).
-    virtual void VerificaVencimentoCertificado(const QString& tipo) {
-        avisosServico->VerificaVencimentoCertificado(tipo);
-    }
+    // reads (the fiscal component's certificate, the document-manager service's); a centre
+    // without one shows none.
+    void VerificaVencimentoCertificado(const QString& tipo) { avisosServico->VerificaVencimentoCertificado(tipo); }
 
 protected:
     void comBotoesDesabilitados(const std::function<void()>& operacao);

@@ -1113,12 +1113,21 @@ void TPaginaNFe::exportarXmlNFe(const QString& chave_acesso, const QString& past
     f->gravarArquivoXMLExportacao(chave_acesso, pasta, transporte->xmlExportacaoNFe(chave_acesso, id_nota_fiscal));
 }
 
-QString TTransporteNFe::xmlExportacaoNFe(const QString&, double id_nota_fiscal) {
+namespace {
+
+// The XML a note is stored with ("" for none or no such note).
+QString arquivoNFeGravado(double id_nota_fiscal) {
     auto q = NovaConsulta(
         {QStringLiteral("select ARQUIVO_NFE from kevra_nfe.nota_fiscal where ID_NOTA_FISCAL = :ID_NOTA_FISCAL")});
     q->ParamByName(QStringLiteral("ID_NOTA_FISCAL"))->SetAsFloat(id_nota_fiscal);
     q->Open();
     return q->IsEmpty() ? QString() : q->Fields().first()->AsString();
+}
+
+}  // namespace
+
+QString TTransporteNFe::xmlExportacaoNFe(const QString&, double id_nota_fiscal) {
+    return arquivoNFeGravado(id_nota_fiscal);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1492,11 +1501,7 @@ void TPaginaNFe::enviarLoteNFe(TQuery* selecao, TRetornoManager& retorno) {
         resolverRetornoNFe(documento);
         retorno = documento;
         if (const std::optional<QString> xml = transporte->xmlArquivoNFe(resposta.chave_acesso)) {
-            auto arquivo = NovaConsulta(
-                {QStringLiteral("select ARQUIVO_NFE from KEVRA_NFE.NOTA_FISCAL where ID_NOTA_FISCAL = :ID")});
-            arquivo->ParamByName(QStringLiteral("ID"))->SetAsFloat(resposta.id_nota);
-            arquivo->Open();
-            if (arquivo->IsEmpty() || arquivo->Fields().first()->AsString().trimmed().isEmpty())
+            if (arquivoNFeGravado(resposta.id_nota).trimmed().isEmpty())
                 edoc::gravarXMLNFe(resposta.id_nota, *xml);
         }
         f->habilitarBotoes(true, 0);

@@ -183,8 +183,6 @@ public:
     }
     TRetornoManager validaRetornoCancelamento(const QString& resposta, const QString& chave_acesso, double id_nota);
     QString obterXmlCancelamentoNFe(const QString& chave_acesso);
-    // A reply's XML field as the recipient's document of the kind (CortarXmlProcManager).
-    QString cortarXmlProc(const QString& texto, TPaginaManager tipo) { return CortarXmlProcManager(texto, tipo); }
     // The note cancelled in the books with what the cancellation dialog stored: the note's own
     // justification when none was typed; the reception and destination order of the note's row
     // when the dialog listed several notes with reader items; a server error translated.

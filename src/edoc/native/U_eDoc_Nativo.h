@@ -137,15 +137,9 @@ public:
     std::optional<QString> xmlArquivoNFe(const QString& chave_acesso) override;
     // A note answered cancelled is cancelled in the books too.
     bool livrosNoRetornoCanceladoNFe() const override { return true; }
-    // confirmar false: inside a caller's transaction, which the writer then leaves open.
-    void setarSituacaoNFeProcessamento(double id_nota, bool confirmar = true);
-    void setarSituacaoNFeAutorizada(const QString& protocolo, const QString& data_autorizacao, const QString& situacao,
-                                    double id_nota);
-    void setarSituacaoNFeDenegada(double id_nota);
     void setarSituacaoNFeDigitacao(double id_nota);
     void gravarXMLNFe(double id_nota, const QStringList& xml);
     void gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo);
-    void validarRegraTransportadora(double id_nota);
     TRetornoManager consultarNFe(const QString& chave_acesso, double id_nota) override;
     // The document form of a synchronous send's reply for its one note.
     void lerRetornoSincronoNFe(const QString& resposta, TRetornoManager& retorno, double id_nota);

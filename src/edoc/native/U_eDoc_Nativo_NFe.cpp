@@ -92,19 +92,6 @@ void TF_eDoc_Nativo::montarTX2NFe(TNFe& nota) {
 // ---------------------------------------------------------------------------------------
 // Row writers
 
-void TF_eDoc_Nativo::setarSituacaoNFeProcessamento(double id_nota, bool confirmar) {
-    edoc::setarSituacaoNFeProcessamento(id_nota, confirmar);
-}
-
-void TF_eDoc_Nativo::setarSituacaoNFeAutorizada(const QString& protocolo, const QString& data_autorizacao,
-                                                const QString& situacao, double id_nota) {
-    edoc::setarSituacaoNFeAutorizada(protocolo, data_autorizacao, situacao, id_nota);
-}
-
-void TF_eDoc_Nativo::setarSituacaoNFeDenegada(double id_nota) {
-    edoc::setarSituacaoNFeDenegada(id_nota);
-}
-
 void TF_eDoc_Nativo::setarSituacaoNFeDigitacao(double id_nota) {
     edoc::setarSituacaoNFeDigitacao(id_nota);
 }
@@ -115,10 +102,6 @@ void TF_eDoc_Nativo::gravarXMLNFe(double id_nota, const QStringList& xml) {
 
 void TF_eDoc_Nativo::gravarNumeroReciboNFe(double id_nota, const QString& numero_recibo) {
     edoc::gravarNumeroReciboNFe(id_nota, numero_recibo);
-}
-
-void TF_eDoc_Nativo::validarRegraTransportadora(double id_nota) {
-    edoc::validarRegraTransportadora(id_nota);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -314,8 +297,7 @@ TRespostaLoteNFe TF_eDoc_Nativo::consultarReenvioNFe(const TLoteNFe&, const TNFe
             QStringLiteral("NFe: ") + r.situacao + QStringLiteral(" - ") + r.descricaoSituacao, clRed};
         return respostas;
     }
-    TRetornoRecibo q;
-    LerRetornoProtocolos(spdNFe->ConsultarRecibo(r.recibo), 1, q);
+    const TRetornoRecibo q = consultarReciboNFe(r.recibo, 1);
     for (const TRetornoManager& protocolo : q.protNFe) {
         if (protocolo.chaveAcesso.isEmpty())
             continue;
@@ -361,8 +343,7 @@ void TF_eDoc_Nativo::enviar_nfeEpec_completo(TQuery* q_notas) {
         exibirLog(QStringLiteral("Processando retorno..."), clBlack);
         if (r.situacao != QLatin1String("103"))
             return;
-        TRetornoRecibo q;
-        LerRetornoProtocolos(spdNFe->ConsultarRecibo(r.recibo), quantidade, q);
+        const TRetornoRecibo q = consultarReciboNFe(r.recibo, quantidade);
         for (TRetornoManager protocolo : q.protNFe) {
             if (protocolo.chaveAcesso.isEmpty() ||
                 !q_notas->Locate(QStringLiteral("CHAVE_ACESSO"), protocolo.chaveAcesso))

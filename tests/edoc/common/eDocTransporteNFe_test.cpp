@@ -24,7 +24,6 @@ class CentroSemTransporteNFe : public TF_eDocCentro {
 public:
     using TF_eDocCentro::TF_eDocCentro;
     void gerenciarMDFe() override {}
-    void VerificaVencimentoCertificado(const QString&) override {}
 };
 
 class TransporteNFe : public ::testing::Test {
